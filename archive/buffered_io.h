@@ -1,0 +1,35 @@
+// The byte source and sink of the decoder and of stored entries: the own file read in pieces of
+// at most 2048 bytes within the entry's budget, output gathered and written in pieces of 2048.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+constexpr unsigned kIoBlockSize = 2068; // allocated at start-up; the first 2048 bytes are used
+constexpr unsigned kPieceSize = 2048;
+constexpr unsigned kMessageTextSize = 500;
+
+extern uint8_t* inputBlock;
+extern uint8_t* outputBlock;
+
+extern const uint8_t* inputPos;
+extern uint16_t inputLeft;
+extern uint8_t* outputPos;
+extern uint16_t outputCount;
+extern int16_t MemoryOutputMode;
+// In memory mode, one past the last byte of the destination area; nothing is written there or
+// beyond.
+extern uint8_t* outputEnd;
+
+// Fatal texts are formatted here before ShowFatal.
+extern char messageText[kMessageTextSize];
+
+uint16_t FillInput();
+int NextByte(uint16_t& slot);
+void FlushOutput();
+void CheckWrite(uint16_t written);
+[[noreturn]] void ReportReadError();
+void FlushWindow(unsigned count);
+
+} // namespace sfx

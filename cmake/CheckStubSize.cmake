@@ -1,0 +1,11 @@
+# Prints the stripped program's size and fails the build past the budget.
+file(SIZE "${PROGRAM}" size)
+math(EXPR left "${BUDGET} - ${size}")
+if(ENFORCE)
+    if(size GREATER BUDGET)
+        message(FATAL_ERROR "tarvel-sfx is ${size} bytes stripped, ${BUDGET} allowed: ${left} over budget")
+    endif()
+    message(STATUS "tarvel-sfx: ${size} bytes stripped (budget ${BUDGET}, ${left} left)")
+else()
+    message(STATUS "tarvel-sfx: ${size} bytes stripped (sanitizer build: budget not enforced)")
+endif()

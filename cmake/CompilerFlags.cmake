@@ -1,0 +1,14 @@
+# Warnings for everything we compile; size-oriented flags for the stub only.
+add_compile_options(-Wall -Wextra -Werror)
+
+if(TARVEL_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The stub ships inside every archive, so it is built for size; the hot loops (decoder, CRC)
+# raise their own optimisation level per file.
+set(TARVEL_STUB_FLAGS -Os -fno-rtti -ffunction-sections -fdata-sections
+    -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fvisibility=hidden)
+set(TARVEL_STUB_LINK_FLAGS -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--build-id=none
+    -Wl,--hash-style=gnu -Wl,-O1 -Wl,--as-needed)

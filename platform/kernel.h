@@ -1,0 +1,112 @@
+// Windows KERNEL operations: files, memory, modules, the environment, WIN.INI, program launch and
+// the string functions. Each keeps the platform's name, arguments and results.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "platform/win_types.h"
+
+namespace win {
+
+// --- Files ---------------------------------------------------------------------------------
+// Paths may use '\' or '/' as separators. Handles are close-on-exec.
+
+constexpr int OF_READ = 0x0000;
+constexpr int OF_SHARE_DENY_WRITE = 0x0020;
+
+// Opens an existing file for reading. Returns HFILE_ERROR on failure.
+HFILE _lopen(const char* path, int mode);
+// Creates a file, or empties an existing one, for reading and writing. Never follows a symbolic
+// link at the last component: an existing link makes the call fail. Returns HFILE_ERROR on failure.
+HFILE _lcreat(const char* path, int attribute);
+// Return the count moved, or (UINT)HFILE_ERROR (0xFFFF) on failure.
+UINT _lread(HFILE file, void* buffer, UINT count);
+UINT _lwrite(HFILE file, const void* buffer, UINT count);
+// origin 0: from the start, 1: from the current position, 2: from the end. Returns the new
+// position, or -1 on failure.
+LONG _llseek(HFILE file, LONG offset, int origin);
+// Returns 0, or HFILE_ERROR when the handle was not open.
+HFILE _lclose(HFILE file);
+
+// --- Memory --------------------------------------------------------------------------------
+// Every block comes zero-filled whatever the flags; 0 means no memory.
+
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+
+HLOCAL LocalAlloc(UINT flags, UINT bytes);
+// Returns 0 on success, the block on failure (as Windows does).
+HLOCAL LocalFree(HLOCAL block);
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);
+
+// --- Task, modules and system ----------------------------------------------------------------
+
+// The running program's own instance handle, as the task start-up hands it to WinMain.
+constexpr HINSTANCE kProgramInstance = 1;
+
+// Copies the module's full path (in the OEM character set, '\' separators) with a terminator into
+// buffer, at most size - 1 characters. Returns the number of characters copied, 0 on failure.
+int GetModuleFileName(HMODULE module, char* buffer, int size);
+// The loaded module whose file is the named path (the program itself or a shared library mapped
+// into it), compared without regard to '\' versus '/'; 0 when none is.
+HMODULE GetModuleHandle(const char* name);
+// Major version in the low byte, minor version in the high byte of the low word.
+DWORD GetVersion();
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+UINT SetErrorMode(UINT mode);
+// name=value strings, each ended by a zero byte, the block ended by an empty string.
+const char* GetDOSEnvironment();
+// Copies the Windows directory (on POSIX: the user's home directory) into buffer, at most size - 1
+// characters. Returns its length, or 0 when it does not fit.
+UINT GetWindowsDirectory(char* buffer, UINT size);
+// Reads a key of a section of WIN.INI; copies the value (or defaultValue) into buffer, at most
+// size - 1 characters, and returns the length copied.
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     int size);
+
+constexpr UINT SW_HIDE = 0;
+constexpr UINT SW_SHOWNORMAL = 1;
+constexpr UINT SW_SHOW = 5;
+// Starts a program. Returns 32 or more on success, an error below 32 on failure.
+UINT WinExec(const char* commandLine, UINT show);
+
+// Returns a module handle of 32 or more, or an error below 32.
+HINSTANCE LoadLibrary(const char* name);
+FARPROC GetProcAddress(HINSTANCE module, const char* name);
+
+// --- Strings -------------------------------------------------------------------------------
+// The array forms take their bound from the destination; the pointer forms take it as an
+// argument. None writes past its bound, and every result is terminated (bound 0 writes nothing).
+
+int lstrlen(const char* text);
+int lstrcmpi(const char* a, const char* b);
+char* lstrcpyn(char* destination, const char* source, size_t bound);
+char* lstrcatn(char* destination, const char* source, size_t bound);
+// Formats %s, %c, %d, %u, %x with flags '-' and '0' and a width; 'l' is accepted and changes
+// nothing, since every number argument is 32 bits wide (int32_t or uint32_t, never a 64-bit long).
+// Returns the length written.
+int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments);
+int wsprintfn(char* buffer, size_t bound, const char* format, ...);
+
+template <size_t N> char* lstrcpy(char (&destination)[N], const char* source) {
+    return lstrcpyn(destination, source, N);
+}
+template <size_t N> char* lstrcat(char (&destination)[N], const char* source) {
+    return lstrcatn(destination, source, N);
+}
+template <size_t N> int wsprintf(char (&buffer)[N], const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int length = wvsprintfn(buffer, N, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+} // namespace win

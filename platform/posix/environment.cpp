@@ -1,0 +1,47 @@
+// The DOS environment and the Windows directory.
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+
+extern char** environ;
+
+namespace win {
+
+// Made once from the process environment, in the DOS layout: strings end to end, then an empty one.
+const char* GetDOSEnvironment() {
+    static char* block;
+    if (block == nullptr) {
+        size_t size = 1;
+        for (char** entry = environ; *entry != nullptr; ++entry) size += strlen(*entry) + 1;
+        block = static_cast<char*>(calloc(1, size));
+        if (block == nullptr) return "\0";
+        char* out = block;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            size_t length = strlen(*entry) + 1;
+            memcpy(out, *entry, length);
+            out += length;
+        }
+    }
+    return block;
+}
+
+// The user's home directory: the proposed folder without TEMP must be one the user can write.
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    const char* home = getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : "/";
+    }
+    size_t length = strlen(home);
+    if (length + 1 > size) {
+        if (size > 0) buffer[0] = '\0';
+        return 0;
+    }
+    memcpy(buffer, home, length + 1);
+    return static_cast<UINT>(length);
+}
+
+} // namespace win

@@ -1,0 +1,79 @@
+// _lopen and friends over POSIX descriptors.
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+#include "platform/posix/posix_path.h"
+
+namespace win {
+
+namespace {
+
+// The program keeps handle 0 for "closed", so a descriptor 0 (standard input was closed) is moved.
+HFILE KeepOffZero(int fd) {
+    if (fd != 0) return fd < 0 ? HFILE_ERROR : fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved < 0 ? HFILE_ERROR : moved;
+}
+
+HFILE OpenPath(const char* path, int flags) {
+    char posixPath[posix::kMaxPosixPath];
+    if (!posix::ToPosixPath(path, posixPath)) return HFILE_ERROR;
+    int fd;
+    do {
+        fd = open(posixPath, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return KeepOffZero(fd);
+}
+
+} // namespace
+
+// Sharing modes have no POSIX counterpart; the one that matters here, denying writes to the
+// running program's own file, Linux enforces by itself (ETXTBSY).
+HFILE _lopen(const char* path, int /*mode*/) {
+    return OpenPath(path, O_RDONLY);
+}
+
+// O_NOFOLLOW: an archive must not write through a link planted where one of its files goes.
+// Created files get no execute permission: a local header carries none.
+HFILE _lcreat(const char* path, int /*attribute*/) {
+    return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = read(file, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<UINT>(done);
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(file, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done == 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<UINT>(done);
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    off_t position = lseek(file, offset, whence);
+    if (position < 0 || position > 0x7FFFFFFF) return -1;
+    return static_cast<LONG>(position);
+}
+
+HFILE _lclose(HFILE file) {
+    return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+} // namespace win

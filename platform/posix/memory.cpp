@@ -1,0 +1,67 @@
+// Local and global memory from the C++ heap, always zero-filled.
+#include <cstdlib>
+#include <new>
+
+#include "platform/kernel.h"
+#include "platform/testing.h"
+
+namespace win {
+
+struct GlobalBlock {
+    void* data;
+};
+
+namespace {
+
+unsigned allocationsUntilFailure; // 0: the seam is off
+
+bool InjectedFailure() {
+    if (allocationsUntilFailure == 0) return false;
+    return --allocationsUntilFailure == 0;
+}
+
+} // namespace
+
+void testing::FailAllocation(unsigned nth) {
+    allocationsUntilFailure = nth;
+}
+
+HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
+    if (InjectedFailure()) return nullptr;
+    return calloc(1, bytes == 0 ? 1 : bytes);
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+    free(block);
+    return nullptr;
+}
+
+HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
+    if (InjectedFailure()) return nullptr;
+    auto* block = static_cast<GlobalBlock*>(malloc(sizeof(GlobalBlock)));
+    if (block == nullptr) return nullptr;
+    block->data = calloc(1, bytes == 0 ? 1 : bytes);
+    if (block->data == nullptr) {
+        free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void* GlobalLock(HGLOBAL block) {
+    return block == nullptr ? nullptr : block->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL /*block*/) {
+    return FALSE; // no lock count is kept: the block is unlocked
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    if (block != nullptr) {
+        free(block->data);
+        free(block);
+    }
+    return nullptr;
+}
+
+} // namespace win

@@ -1,0 +1,83 @@
+// The program and the shared libraries mapped into it stand for the loaded modules.
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+#include "platform/keyboard.h"
+#include "platform/posix/posix_path.h"
+
+namespace win {
+
+namespace {
+
+// Visits the program's path (module 1), then each distinct file mapped into the process
+// (modules 2, 3, ...), until visit returns true. Returns the module that stopped the walk, or 0.
+template <typename Visit> HMODULE ForEachModule(Visit visit) {
+    char path[posix::kMaxPosixPath] = "";
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        if (visit(path)) return kProgramInstance;
+    }
+    FILE* maps = fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return 0;
+    char line[posix::kMaxPosixPath + 128];
+    char previous[posix::kMaxPosixPath] = "";
+    HMODULE module = kProgramInstance;
+    HMODULE found = 0;
+    while (found == 0 && fgets(line, sizeof line, maps) != nullptr) {
+        char* file = strchr(line, '/');
+        if (file == nullptr) continue;
+        file[strcspn(file, "\n")] = '\0';
+        if (strcmp(file, previous) == 0 || strcmp(file, path) == 0) continue;
+        lstrcpyn(previous, file, sizeof previous);
+        ++module;
+        if (visit(file)) found = module;
+    }
+    fclose(maps);
+    return found;
+}
+
+} // namespace
+
+int GetModuleFileName(HMODULE module, char* buffer, int size) {
+    if (size <= 0) return 0;
+    buffer[0] = '\0';
+    HMODULE current = 0;
+    ForEachModule([&](const char* path) {
+        current = current == 0 ? kProgramInstance : static_cast<HMODULE>(current + 1);
+        if (current != module) return false;
+        lstrcpyn(buffer, path, static_cast<size_t>(size));
+        return true;
+    });
+    AnsiToOem(buffer, buffer);
+    return lstrlen(buffer);
+}
+
+// A module is the same file, so a path through another link or a relative path finds it too.
+HMODULE GetModuleHandle(const char* name) {
+    char posixName[posix::kMaxPosixPath];
+    struct stat wanted;
+    if (!posix::ToPosixPath(name, posixName) || stat(posixName, &wanted) != 0) return 0;
+    return ForEachModule([&](const char* path) {
+        struct stat mapped;
+        return stat(path, &mapped) == 0 && mapped.st_dev == wanted.st_dev &&
+               mapped.st_ino == wanted.st_ino;
+    });
+}
+
+// Windows 95 reports itself as 3.95, so the in-use test runs.
+DWORD GetVersion() {
+    return 0x5F03;
+}
+
+UINT SetErrorMode(UINT mode) {
+    static UINT current;
+    UINT previous = current;
+    current = mode; // POSIX shows no critical-error boxes; the mode only has to be kept
+    return previous;
+}
+
+} // namespace win

@@ -1,0 +1,76 @@
+// WIN.INI: an INI file named by TARVEL_SFX_WIN_INI, else ~/.config/tarvel-sfx/win.ini.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/kernel.h"
+
+namespace win {
+
+namespace {
+
+bool OpenProfile(FILE** file) {
+    const char* named = getenv("TARVEL_SFX_WIN_INI");
+    if (named != nullptr && named[0] != '\0') {
+        *file = fopen(named, "re");
+        return *file != nullptr;
+    }
+    char path[1024];
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const char* home = getenv("HOME");
+    if (config != nullptr && config[0] != '\0')
+        wsprintfn(path, sizeof path, "%s/tarvel-sfx/win.ini", config);
+    else if (home != nullptr && home[0] != '\0')
+        wsprintfn(path, sizeof path, "%s/.config/tarvel-sfx/win.ini", home);
+    else
+        return false;
+    *file = fopen(path, "re");
+    return *file != nullptr;
+}
+
+char* Trim(char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    char* end = text + strlen(text);
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+        *--end = '\0';
+    return text;
+}
+
+// Finds key in section (both without regard to case); copies its value into value.
+bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
+    FILE* file;
+    if (!OpenProfile(&file)) return false;
+    char line[1024];
+    bool inSection = false, found = false;
+    while (!found && fgets(line, sizeof line, file) != nullptr) {
+        char* text = Trim(line);
+        if (*text == ';' || *text == '\0') continue;
+        if (*text == '[') {
+            char* close = strchr(text, ']');
+            if (close == nullptr) continue;
+            *close = '\0';
+            inSection = lstrcmpi(Trim(text + 1), section) == 0;
+            continue;
+        }
+        char* equals = strchr(text, '=');
+        if (!inSection || equals == nullptr) continue;
+        *equals = '\0';
+        if (lstrcmpi(Trim(text), key) != 0) continue;
+        lstrcpyn(value, Trim(equals + 1), bound);
+        found = true;
+    }
+    fclose(file);
+    return found;
+}
+
+} // namespace
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     int size) {
+    if (size <= 0) return 0;
+    if (!FindProfileValue(section, key, buffer, static_cast<size_t>(size)))
+        lstrcpyn(buffer, defaultValue, static_cast<size_t>(size));
+    return lstrlen(buffer);
+}
+
+} // namespace win

@@ -1,0 +1,65 @@
+#include "startup/self_check.h"
+
+#include "platform/kernel.h"
+#include "startup/abort.h"
+#include "startup/crc32.h"
+#include "startup/sfx_header.h"
+#include "startup/startup.h"
+
+namespace sfx {
+
+win::HFILE selfFile;
+
+void OpenSelf() {
+    selfFile = win::_lopen(selfPath, win::OF_READ | win::OF_SHARE_DENY_WRITE);
+    if (selfFile == win::HFILE_ERROR) {
+        selfFile = 0;
+        ShowHeaderCorrupt();
+    }
+}
+
+namespace {
+
+// The first position at which the 8 marker bytes stand in the region, or size when none does.
+uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t* marker) {
+    uint8_t wanted[kMarkerSize];
+    for (unsigned i = 0; i < kMarkerSize; ++i) wanted[i] = marker[i];
+    for (uint32_t p = 0; p + kMarkerSize <= size; ++p) {
+        if (region[p] != wanted[0]) continue;
+        unsigned i = 1;
+        while (i < kMarkerSize && region[p + i] == wanted[i]) ++i;
+        if (i == kMarkerSize) return p;
+    }
+    return size;
+}
+
+} // namespace
+
+// The covered region is read with one read whose count is 16 bits wide and whose all-ones value
+// means failure, so a zipStart above 65534 cannot be checked and is refused like a damaged one.
+void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
+    constexpr uint32_t kLargestRegion = 65534;
+    if (zipStart > kLargestRegion) ShowHeaderCorrupt();
+    // The copy is released on every way out, so an abort leaves nothing behind.
+    struct CopyBlock {
+        win::HGLOBAL block;
+        ~CopyBlock() {
+            win::GlobalUnlock(block);
+            win::GlobalFree(block);
+        }
+    } held{win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart)};
+    auto* copy = static_cast<uint8_t*>(win::GlobalLock(held.block));
+    if (copy == nullptr) ShowHeaderCorrupt();
+    if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) ShowHeaderCorrupt();
+    auto count = static_cast<win::UINT>(zipStart);
+    if (win::_lread(selfFile, copy, count) != count) ShowHeaderCorrupt();
+    uint32_t p = FindMarker(copy, zipStart, marker);
+    if (p == zipStart) ShowHeaderCorrupt();
+    // A record that runs past the region's end has only its bytes inside the region cleared.
+    for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i) copy[i] = 0;
+    runningCrc = 0xFFFFFFFF;
+    Crc32Update(copy, count);
+    if (~runningCrc != stubCrc) ShowHeaderCorrupt();
+}
+
+} // namespace sfx

@@ -1,0 +1,36 @@
+// The record that the builder patches into the program's initialised data: where the
+// configuration block and the archive lie, and the CRC-32 of everything in front of the archive.
+//
+// Layout, little-endian:
+//   0  8  marker "kfr" 01 "sfx" 02; the builder finds the record in the file by it
+//   8  4  stubCrc          CRC-32 of bytes 0 .. zipStart-1, with these four bytes taken as zero
+//  12  4  zipStart         offset of the archive's first local header
+//  16  4  configOffset     offset of the packed configuration block; 0 for none
+//  20  4  endRecordOffset  offset of the end-of-central-directory record; 0 skips the probe
+//  24  2  use3dControls    not 0: turn the 3D controls on
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+constexpr unsigned kSfxHeaderSize = 26;
+constexpr unsigned kMarkerSize = 8;
+constexpr unsigned kHeaderStubCrc = 8;
+constexpr unsigned kHeaderZipStart = 12;
+constexpr unsigned kHeaderConfigOffset = 16;
+constexpr unsigned kHeaderEndRecordOffset = 20;
+constexpr unsigned kHeaderUse3dControls = 24;
+static_assert(kHeaderUse3dControls + 2 == kSfxHeaderSize);
+
+// Volatile: the fields change in the file after the program is built, so every read must come
+// from the loaded data, and the marker must exist in one place only.
+extern volatile uint8_t sfxHeader[kSfxHeaderSize];
+
+uint32_t HeaderStubCrc();
+uint32_t HeaderZipStart();
+uint32_t HeaderConfigOffset();
+uint32_t HeaderEndRecordOffset();
+uint16_t HeaderUse3dControls();
+
+} // namespace sfx

@@ -1,0 +1,22 @@
+// Start-up and shutdown: the program-wide values they own and the steps around the dialog.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+constexpr int kPathSize = 262; // 260 characters, a terminator and one spare byte
+
+extern char selfPath[kPathSize]; // the program's own path, ANSI
+extern int16_t isWindows310;
+extern int16_t isWindows95;
+extern char* startupMessage; // 514-byte block, or null when there is none
+
+constexpr unsigned kStartupMessageBlock = 514;
+
+// Every step passes or aborts; returns 1.
+int InitSelfExtractor();
+// Frees the window and the two I/O blocks and closes the program's files.
+void ReleaseResources();
+
+} // namespace sfx

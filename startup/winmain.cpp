@@ -1,0 +1,28 @@
+// WinMain: from the task start-up to the program's end.
+#include "platform/task.h"
+
+#include "platform/kernel.h"
+#include "platform/keyboard.h"
+#include "startup/abort.h"
+#include "startup/startup.h"
+
+using namespace sfx;
+
+int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
+    win::SetErrorMode(win::SEM_FAILCRITICALERRORS | win::SEM_NOOPENFILEERRORBOX);
+    win::WORD version = static_cast<win::WORD>(win::GetVersion());
+    if (version == 0x0A03) isWindows310 = 1;
+    if (version == 0x5F03) isWindows95 = 1;
+    win::GetModuleFileName(instance, selfPath, 261);
+    win::OemToAnsi(selfPath, selfPath);
+
+    // The start-up abort frame: a failure has been shown, and the program simply ends.
+    try {
+        InitSelfExtractor();
+    } catch (const AbortSignal&) {
+        return 0;
+    }
+
+    ReleaseResources();
+    return 0;
+}

@@ -1,0 +1,17 @@
+#include "ui/main_dialog.h"
+
+namespace sfx {
+
+char unzipToFolder[kPathSize];
+char afterUnzipCommand[kCommandSize];
+int16_t overwriteFlag = 1;
+
+} // namespace sfx
+
+#include "ui/abort_poll.h"
+
+namespace sfx {
+
+win::HWND dialogWindow;
+
+} // namespace sfx
