@@ -14,19 +14,37 @@ constexpr unsigned kMaxLiteralLengths = 286;
 constexpr unsigned kMaxDistanceLengths = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
 
-// Copies count bytes forward, one after the other in effect: where the source lies less than a
-// word behind the destination, the bytes just written are what is read next.
+// Copies count bytes forward with the effect of copying one byte after the other: where the
+// source lies less than a word behind the destination, the bytes just written are read again.
+// Never writes outside the count bytes at to, since the window behind a run still holds bytes
+// that later copies may reach back to.
 inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
-    if (to < from || to - from >= 8) {
-        while (count >= 8) {
-            uint64_t word;
-            std::memcpy(&word, from, 8);
-            std::memcpy(to, &word, 8);
-            to += 8;
-            from += 8;
-            count -= 8;
+    auto word = [](uint8_t* t, const uint8_t* f) {
+        uint64_t w;
+        std::memcpy(&w, f, 8);
+        std::memcpy(t, &w, 8);
+    };
+    if (to > from && to - from >= 8) {
+        // Each word's source was complete before the word is written, the last word included,
+        // which overlaps the one before it.
+        if (count >= 8) {
+            unsigned done = 0;
+            for (; done + 8 <= count; done += 8) word(to + done, from + done);
+            if (done < count) word(to + count - 8, from + count - 8);
+        } else if (count >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else {
+            while (count-- > 0) *to++ = *from++;
         }
-        while (count-- > 0) *to++ = *from++;
+    } else if (to < from) {
+        // The source lies at the window's end and the destination before it: copying forward
+        // reads every byte before it is overwritten.
+        std::memmove(to, from, count);
     } else if (to - from == 1) {
         std::memset(to, *from, count);
     } else {
@@ -42,8 +60,44 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     // nothing to decode such a symbol with: the block is a data error.
     if (literalTable == nullptr) return kInflateDataError;
 
-    BitInput in;
-    in.Load();
+    // The bit state and input position live in plain locals, so that the compiler can keep them
+    // in registers; only the rare slow refill goes through a BitInput in memory.
+    BitInput start;
+    start.Load();
+    uint64_t buffer = start.buffer;
+    unsigned count = start.count;
+    unsigned padding = start.padding;
+    const uint8_t* in = start.pos;
+    unsigned left = start.left;
+    auto refill = [&]() -> bool {
+        if (left >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            buffer |= word << count;
+            unsigned taken = (63 - count) >> 3;
+            in += taken;
+            left -= taken;
+            count += taken * 8;
+            return true;
+        }
+        BitInput slow{buffer, count, padding, in, left};
+        bool ok = slow.FillSlowly();
+        buffer = slow.buffer;
+        count = slow.count;
+        padding = slow.padding;
+        in = slow.pos;
+        left = slow.left;
+        return ok;
+    };
+    auto drop = [&](unsigned n) {
+        buffer >>= n;
+        count -= n;
+    };
+    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & ((1u << n) - 1); };
+
     uint8_t* const window = slidingWindow;
     unsigned pos = windowPos;
     const uint32_t literalMask = (1u << literalBits) - 1;
@@ -52,47 +106,46 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
 
     for (;;) {
         // One refill serves the longest literal, or a whole length and distance pair.
-        if (!in.Need(kMaxStepBits)) break;
-        const HuffmanEntry* entry = literalTable + (in.Low() & literalMask);
+        if (count < kMaxStepBits && !refill()) break;
+        const HuffmanEntry* entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
         unsigned op = entry->op;
         while (op > kOpLiteral) {
             if (op == kOpInvalid) goto done;
-            in.Drop(entry->bits);
-            entry = entry->next + in.Peek(op - 16);
+            drop(entry->bits);
+            entry = entry->next + low(op - 16);
             op = entry->op;
         }
-        in.Drop(entry->bits);
+        drop(entry->bits);
 
         if (op == kOpLiteral) {
             window[pos++] = static_cast<uint8_t>(entry->value);
             if (pos == kWindowSize) {
-                if (in.Overrun()) break;
+                if (count < padding) break;
                 FlushWindow(kWindowSize);
                 pos = 0;
             }
             continue;
         }
         if (op == kOpEndOfBlock) {
-            if (in.Overrun()) break;
-            result = kInflateOk;
+            if (count >= padding) result = kInflateOk;
             break;
         }
 
-        unsigned length = entry->value + in.Peek(op);
-        in.Drop(op);
+        unsigned length = entry->value + low(op);
+        drop(op);
 
         if (distanceTable == nullptr) break; // a length with no distance code: see above
-        entry = distanceTable + (in.Low() & distanceMask);
+        entry = distanceTable + (static_cast<uint32_t>(buffer) & distanceMask);
         op = entry->op;
         while (op > kOpLiteral) {
             if (op == kOpInvalid) goto done;
-            in.Drop(entry->bits);
-            entry = entry->next + in.Peek(op - 16);
+            drop(entry->bits);
+            entry = entry->next + low(op - 16);
             op = entry->op;
         }
-        in.Drop(entry->bits);
-        unsigned distance = entry->value + in.Peek(op);
-        in.Drop(op);
+        drop(entry->bits);
+        unsigned distance = entry->value + low(op);
+        drop(op);
 
         // The distance is not compared with what this stream has decoded: a copy reaching back
         // before its start reads what the window holds there.
@@ -105,16 +158,17 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             from = (from + run) & (kWindowSize - 1);
             length -= run;
             if (pos == kWindowSize) {
-                if (in.Overrun()) goto done;
+                if (count < padding) goto done;
                 FlushWindow(kWindowSize);
                 pos = 0;
             }
         }
     }
 done:
-    in.StoreInput();
+    BitInput end{buffer, count, padding, in, left};
+    end.StoreInput();
     if (result == kInflateOk) {
-        in.StoreBits();
+        end.StoreBits();
         windowPos = static_cast<uint16_t>(pos);
     }
     return result;

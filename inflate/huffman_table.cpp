@@ -12,9 +12,9 @@ namespace {
 
 // Every table is one block: the chain entry, then the 2^width entries of the table proper. A
 // reference to a table designates its first entry proper, so the chain entry sits just before it.
-constexpr unsigned kMaxTableBits = 9; // the widest request; a code's length bounds it further
-static_assert((1u << kMaxTableBits) + 1 <= 0xFFFF / sizeof(HuffmanEntry),
-              "the widest table must fit one local heap block");
+constexpr unsigned kMaxBlockEntries = 0xFFFF / sizeof(HuffmanEntry); // LocalAlloc's limit
+constexpr unsigned kMaxTableBits = 9; // the widest request, and the widest table a complete code gets
+static_assert((1u << kMaxTableBits) + 1 <= kMaxBlockEntries, "the widest table must fit one heap block");
 
 // Tables nest at most this deep for every width used; each level above the last consumes the full
 // first-level width, so deeper levels need codes longer than 15 bits.
@@ -68,6 +68,14 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
     free -= static_cast<int32_t>(lenCount[maxLen]);
     if (free < 0) return 2;
     unsigned dummies = static_cast<unsigned>(free);
+    bool incomplete = dummies > 0 && maxLen != 1;
+    // A first-level table is raised to the shortest code, which in a complete code of at most 288
+    // symbols is never longer than 9 bits. A wider one belongs to an incomplete code, which every
+    // caller refuses, and it would not fit one block of the local heap: it is not built.
+    if (incomplete && (1u << l) + 1 > kMaxBlockEntries) {
+        table = nullptr;
+        return 1;
+    }
     lenCount[maxLen] += dummies;
 
     // Symbols in canonical order: by length, then by symbol number.
@@ -160,7 +168,7 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
     }
 
     table = first;
-    return dummies > 0 && maxLen != 1 ? 1 : 0;
+    return incomplete ? 1 : 0;
 }
 
 void FreeHuffmanTable(HuffmanEntry* table) {

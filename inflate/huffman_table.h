@@ -53,7 +53,9 @@ constexpr unsigned kMaxCodeLength = 15;
 //   0  the code is complete, or a single one-bit code, or has no codes at all (then table is null
 //      and lookupBits 0, nothing allocated)
 //   1  the code is incomplete; the tables are built, the free patterns decode as op 99, and the
-//      caller must free them
+//      caller must free them. (An incomplete code whose shortest code is longer than a heap block's
+//      table can index gets no table at all; no caller decodes with an incomplete code of that
+//      kind.)
 //   2  the lengths over-subscribe the code space; nothing is allocated and table is not written
 // Running out of memory releases what this call has made and shows "not enough memory"; it does
 // not return.

@@ -65,6 +65,7 @@ TEST(HuffmanTable, ResultsAndWidths) {
         {"over-subscribed deeper", {1, 2, 2, 2}, 6, 2, 2, false},
         {"width bounded to the longest code", {1, 2, 3, 4, 5, 6, 7, 7}, 9, 0, 7, true},
         {"width raised to the shortest code", {3, 3, 3, 3, 3, 3, 3, 3}, 2, 0, 3, true},
+        {"incomplete and too wide for a heap block", {12, 0, 0, 13}, 9, 1, 12, false},
         {"complete with sub-tables", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}, 4, 0, 4, true},
     };
     for (const Case& c : cases) {

@@ -169,7 +169,7 @@ TEST(Inflate, StreamsAndTheirFaults) {
                      DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(), 1, ""});
     {
         std::vector<uint8_t> cut = DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish();
-        cut.resize(cut.size() - 3);
+        cut.erase(cut.end() - 3, cut.end());
         cases.push_back({"stored block cut short", cut, 1, ""});
     }
     cases.push_back({"non-final block and nothing after it",
