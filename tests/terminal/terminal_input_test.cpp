@@ -169,14 +169,4 @@ TEST(TerminalInput, MouseReports) {
     }
 }
 
-TEST(TerminalInput, DoubleClickNeedsSameCellWithinTheTime) {
-    ClickTracker clicks;
-    EXPECT_FALSE(clicks.IsDoubleClick(5, 5, 1000));
-    EXPECT_TRUE(clicks.IsDoubleClick(5, 5, 1300)) << "second press in time";
-    EXPECT_FALSE(clicks.IsDoubleClick(5, 5, 1400)) << "a third press starts a new pair";
-    EXPECT_FALSE(clicks.IsDoubleClick(5, 5, 2000)) << "too late";
-    EXPECT_FALSE(clicks.IsDoubleClick(6, 5, 2100)) << "another cell";
-    EXPECT_TRUE(clicks.IsDoubleClick(6, 5, 2600)) << "exactly at the limit";
-}
-
 } // namespace

@@ -221,14 +221,4 @@ size_t DecodeInput(const char* bytes, size_t length, bool final, InputEvent* eve
     return taken + 1;
 }
 
-bool ClickTracker::IsDoubleClick(int16_t column, int16_t row, uint32_t timeMs) {
-    bool isDouble = armed && column == lastColumn && row == lastRow &&
-                    timeMs - lastTime <= kDoubleClickMs;
-    armed = !isDouble;
-    lastColumn = column;
-    lastRow = row;
-    lastTime = timeMs;
-    return isDouble;
-}
-
 } // namespace win::terminal

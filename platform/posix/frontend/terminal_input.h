@@ -8,9 +8,10 @@
 
 namespace win::terminal {
 
-constexpr uint8_t kShift = 1;
-constexpr uint8_t kAlt = 2;
-constexpr uint8_t kControl = 4;
+// The same bits as the front-end interface's modifiers.
+constexpr uint8_t kShift = 0x01;
+constexpr uint8_t kControl = 0x02;
+constexpr uint8_t kAlt = 0x04;
 
 enum class InputKind : uint8_t {
     kNone,  // bytes consumed that mean nothing here (an unknown sequence, a wheel turn)
@@ -34,17 +35,5 @@ struct InputEvent {
 // incomplete sequence is taken as what it stands for (a lone ESC is the Escape key, ESC and a
 // character an Alt key) and the result is never 0 for length > 0.
 size_t DecodeInput(const char* bytes, size_t length, bool final, InputEvent* event);
-
-// Recognises a double click: a left press on the same cell within the time the second press is
-// compared against. Returns true for the second press of a pair; a third press starts a new pair.
-struct ClickTracker {
-    uint32_t lastTime = 0;
-    int16_t lastColumn = -1;
-    int16_t lastRow = -1;
-    bool armed = false;
-
-    static constexpr uint32_t kDoubleClickMs = 500;
-    bool IsDoubleClick(int16_t column, int16_t row, uint32_t timeMs);
-};
 
 } // namespace win::terminal
