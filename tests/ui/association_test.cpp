@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "ui/test_files.h"
 
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using tarvel_test::TempFolder;
+using tarvel_test::PutFile;
 
 namespace {
 
@@ -21,7 +22,7 @@ void IsolateDesktop(const TempFolder& folder) {
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (folder / "etc-xdg").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (folder / "share1:" + folder.path() + "/share2").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (folder / "share1:" + folder.path().string() + "/share2").c_str(), 1);
     setenv("TARVEL_SFX_WIN_INI", (folder / "win.ini").c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
 }
@@ -42,12 +43,12 @@ std::string Desktop(const std::string& exec) {
 TEST(ZipAssociation, WinIniComesFirst) {
     TempFolder folder;
     IsolateDesktop(folder);
-    WriteFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
-    WriteFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
-    WriteFile(folder / "win.ini", "[Extensions]\nZIP = /opt/arc/arc ^.zip\n");
+    PutFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
+    PutFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
+    PutFile(folder / "win.ini", "[Extensions]\nZIP = /opt/arc/arc ^.zip\n");
     EXPECT_EQ(ZipAssociation(), "/opt/arc/arc ^.zip");
     // An empty value in WIN.INI is an association of none, not a reason to ask the desktop.
-    WriteFile(folder / "win.ini", "[extensions]\nzip=\n");
+    PutFile(folder / "win.ini", "[extensions]\nzip=\n");
     EXPECT_EQ(ZipAssociation(), "");
 }
 
@@ -103,7 +104,7 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
         TempFolder folder;
         IsolateDesktop(folder);
         if (c.currentDesktop != nullptr) setenv("XDG_CURRENT_DESKTOP", c.currentDesktop, 1);
-        for (const auto& [name, text] : c.files) WriteFile(folder / name, text);
+        for (const auto& [name, text] : c.files) PutFile(folder / name, text);
         EXPECT_EQ(ZipAssociation(), c.line) << c.label;
     }
 }
@@ -111,8 +112,8 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
 TEST(ZipAssociation, OnlyTheZipKeyAsksTheDesktop) {
     TempFolder folder;
     IsolateDesktop(folder);
-    WriteFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
-    WriteFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
+    PutFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
+    PutFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
     char line[64];
     EXPECT_EQ(win::GetProfileString("extensions", "txt", "none", line, sizeof line), 4);
     EXPECT_STREQ(line, "none");

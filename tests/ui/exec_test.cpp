@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "ui/test_files.h"
 
-using testing_support::ReadFile;
-using testing_support::TempFolder;
-using testing_support::WriteFile;
+using tarvel_test::ReadText;
+using tarvel_test::TempFolder;
+using tarvel_test::PutFile;
 
 namespace {
 
@@ -30,14 +31,14 @@ std::string Arguments(const TempFolder& folder, const std::string& words) {
     EXPECT_GE(result, 32u) << line;
     int status = 0;
     wait(&status);
-    return ReadFile(out);
+    return ReadText(out);
 }
 
 } // namespace
 
 TEST(WinExec, SplitsWordsOnBlanksWithQuotesGrouping) {
     TempFolder folder;
-    WriteFile(folder / "args.sh", kArgsScript, 0755);
+    PutFile(folder / "args.sh", kArgsScript, 0755);
     struct Case {
         const char* words;
         const char* arguments;
@@ -58,20 +59,20 @@ TEST(WinExec, SplitsWordsOnBlanksWithQuotesGrouping) {
 
 TEST(WinExec, ProgramPathInQuotesMayHoldBlanks) {
     TempFolder folder;
-    WriteFile(folder / "my tools/args.sh", kArgsScript, 0755);
+    PutFile(folder / "my tools/args.sh", kArgsScript, 0755);
     std::string out = folder / "args.out";
     setenv("ARGS_OUT", out.c_str(), 1);
     std::string program = folder / "my tools/args.sh", argument = folder / "a file.exe";
     std::string line = '"' + program + "\" \"" + argument + '"';
     ASSERT_GE(win::WinExec(line.c_str(), win::SW_SHOWNORMAL), 32u);
     wait(nullptr);
-    EXPECT_EQ(ReadFile(out), '[' + argument + ']');
+    EXPECT_EQ(ReadText(out), '[' + argument + ']');
 }
 
 TEST(WinExec, BareNameIsFoundInPathButNeverInTheCurrentFolder) {
     TempFolder folder;
-    WriteFile(folder / "bin/tarvel-probe", kArgsScript, 0755);
-    WriteFile(folder / "here/planted", kArgsScript, 0755);
+    PutFile(folder / "bin/tarvel-probe", kArgsScript, 0755);
+    PutFile(folder / "here/planted", kArgsScript, 0755);
     std::string out = folder / "args.out";
     setenv("ARGS_OUT", out.c_str(), 1);
     ASSERT_EQ(chdir((folder / "here").c_str()), 0);
@@ -81,7 +82,7 @@ TEST(WinExec, BareNameIsFoundInPathButNeverInTheCurrentFolder) {
     setenv("PATH", path.c_str(), 1);
     ASSERT_GE(win::WinExec("tarvel-probe found", win::SW_SHOWNORMAL), 32u);
     wait(nullptr);
-    EXPECT_EQ(ReadFile(out), "[found]");
+    EXPECT_EQ(ReadText(out), "[found]");
 
     unlink(out.c_str());
     EXPECT_LT(win::WinExec("planted", win::SW_SHOWNORMAL), 32u);
@@ -93,9 +94,9 @@ TEST(WinExec, BareNameIsFoundInPathButNeverInTheCurrentFolder) {
 
 TEST(WinExec, FailuresAreBelow32) {
     TempFolder folder;
-    WriteFile(folder / "not-executable.sh", kArgsScript, 0644);
-    WriteFile(folder / "no-interpreter", "\x7f" "ELF garbage", 0755);
-    WriteFile(folder / "bin/not-executable", kArgsScript, 0644);
+    PutFile(folder / "not-executable.sh", kArgsScript, 0644);
+    PutFile(folder / "no-interpreter", "\x7f" "ELF garbage", 0755);
+    PutFile(folder / "bin/not-executable", kArgsScript, 0644);
     std::string path = folder / "bin";
     setenv("PATH", path.c_str(), 1);
     const std::string lines[] = {
@@ -105,7 +106,7 @@ TEST(WinExec, FailuresAreBelow32) {
         folder / "missing/deeper",
         folder / "not-executable.sh",
         folder / "no-interpreter",
-        folder.path(), // a folder
+        folder.path().string(), // a folder
         "tarvel-no-such-program",
         "not-executable", // found in PATH, but not executable
         std::string(3000, 'x'), // longer than any command line
