@@ -16,11 +16,6 @@
 
 namespace sfx {
 
-char nameBuffer[kPathSize];
-char ansiPath[kPathSize];
-win::HFILE outputFile;
-uint16_t filesUnzipped;
-
 namespace {
 
 constexpr char kEllipsis[] = "...";

@@ -59,15 +59,15 @@ bool IsSeparator(char c) {
 } // namespace
 
 // The run's abort frame: every AbortUnzip and ShowFatal of the run comes back here with its code.
-int ExtractAll() {
-    int code = 0;
+int16_t ExtractAll() {
+    int16_t code = 0;
     try {
         SetCursorShape(win::IDC_WAIT);
         auto zipStart = static_cast<win::LONG>(HeaderZipStart());
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
     } catch (const AbortSignal& abort) {
-        code = abort.code;
+        code = static_cast<int16_t>(abort.code);
         // The half-written file stays as far as it got; nothing deletes it.
         if (outputFile != 0) {
             win::_lclose(outputFile);

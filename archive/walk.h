@@ -7,7 +7,7 @@ namespace sfx {
 
 // 0 when the walk reached the end record; otherwise the abort code (1 Cancel, 2 failure or a
 // confirmed abort). The caller has set unzipToFolder (OEM), overwriteFlag and filesUnzipped.
-int ExtractAll();
+int16_t ExtractAll();
 // Reads records until the end record; returns 0.
 int WalkArchive();
 // One local header with its name and extra field, and the entry behind it.
