@@ -26,6 +26,12 @@ const char kUsage[] =
     "opens as a ZIP archive. INPUT is one ZIP archive (a name ending in .zip), or files and\n"
     "folders to zip: a file under its own name, a folder's contents under names relative to it.\n"
     "\n"
+    "  -d, --folder=FOLDER    propose FOLDER as the folder to unzip to (at most 260 bytes)\n"
+    "  -c, --command=COMMAND  offer to run COMMAND in that folder after unzipping (at most 99\n"
+    "                         bytes); extracted files are not executable, so name the\n"
+    "                         interpreter of a script: 'sh setup.sh'\n"
+    "  -m, --message=TEXT     show TEXT in a box before the dialog (at most 513 bytes)\n"
+    "  -M, --message-file=FILE  the same, with the text of FILE (less one final line feed)\n"
     "  -3, --3d-controls      draw the dialog with the 3D controls look\n"
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
     "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
@@ -77,6 +83,17 @@ private:
     bool active_ = false;
 };
 
+// A start-up message kept in a file: its text, less the line feed that ends most text files.
+std::string ReadMessageFile(const std::string& path) {
+    InputFile file(path);
+    if (file.Size() > 64 * 1024) throw BuildError(path, "is too large for a start-up message (at most 513 bytes)");
+    std::string text(static_cast<size_t>(file.Size()), '\0');
+    file.ReadAt(0, text.data(), text.size());
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
 int UsageError(const std::string& what) {
     std::fprintf(stderr, "tarvel-sfx-make: %s\nTry 'tarvel-sfx-make --help' for more information.\n", what.c_str());
     return kExitUsage;
@@ -98,6 +115,10 @@ int Inspect(const std::string& path, bool test) {
 int main(int argc, char** argv) {
     enum { kNoEndCheck = 256 };
     const option options[] = {
+        {"folder", required_argument, nullptr, 'd'},
+        {"command", required_argument, nullptr, 'c'},
+        {"message", required_argument, nullptr, 'm'},
+        {"message-file", required_argument, nullptr, 'M'},
         {"3d-controls", no_argument, nullptr, '3'},
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
         {"program", required_argument, nullptr, 'p'},
@@ -110,13 +131,21 @@ int main(int argc, char** argv) {
     };
     BuildSettings settings;
     settings.program = DefaultProgram();
-    std::string listPath, testPath;
+    std::string listPath, testPath, messageFile;
+    bool messageGiven = false;
     bool quiet = false;
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, "+3p:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "+d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
+        case 'd': settings.config.unzipToFolder = optarg; break;
+        case 'c': settings.config.afterUnzipCommand = optarg; break;
+        case 'm':
+            settings.config.startupMessage = optarg;
+            messageGiven = true;
+            break;
+        case 'M': messageFile = optarg; break;
         case '3': settings.use3dControls = true; break;
         case kNoEndCheck: settings.endRecordProbe = false; break;
         case 'p': settings.program = optarg; break;
@@ -135,9 +164,14 @@ int main(int argc, char** argv) {
             if (optind != argc) return UsageError("--list and --test take one file and nothing else");
             return Inspect(listPath.empty() ? testPath : listPath, listPath.empty());
         }
+        if (messageGiven && !messageFile.empty()) return UsageError("give --message or --message-file, not both");
         if (argc - optind < 2) return UsageError("give the OUTPUT file and at least one INPUT");
         settings.output = argv[optind];
         settings.inputs.assign(argv + optind + 1, argv + argc);
+        if (!messageFile.empty()) {
+            settings.config.startupMessage = ReadMessageFile(messageFile);
+            settings.settingFiles.push_back(messageFile);
+        }
         if (!quiet) settings.progress = &progress;
         BuildSelfExtractor(settings);
         return 0;

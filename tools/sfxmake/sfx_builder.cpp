@@ -75,11 +75,13 @@ bool IsArchiveInput(const std::vector<std::string>& inputs) { return inputs.size
 BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     if (settings.inputs.empty()) throw BuildError("", "no input given");
     Program program = LoadProgram(settings.program);
-    if (settings.configBlock.size() > kLargestConfigBlock)
-        throw BuildError("", "the packed configuration block is " + std::to_string(settings.configBlock.size()) +
-                                 " bytes; at most " + std::to_string(kLargestConfigBlock) + " fit (" +
-                                 std::to_string(settings.configBlock.size() - kLargestConfigBlock) + " too many)");
-    size_t covered = program.bytes.size() + settings.configBlock.size();
+    std::vector<uint8_t> block;
+    const tarvel::ConfigSettings& config = settings.config;
+    if (!config.unzipToFolder.empty() || !config.afterUnzipCommand.empty() || !config.startupMessage.empty()) {
+        std::string fault = tarvel::PackConfigBlock(config, block);
+        if (!fault.empty()) throw BuildError("", fault);
+    }
+    size_t covered = program.bytes.size() + block.size();
     if (covered > kLargestCoveredRegion)
         throw BuildError(settings.program, "the program and the configuration block come to " + std::to_string(covered) +
                                                " bytes; at most " + std::to_string(kLargestCoveredRegion) +
@@ -110,9 +112,9 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     OutputFile out(settings.output);
     RecordFields fields;
     out.Write(program.bytes);
-    if (!settings.configBlock.empty()) {
+    if (!block.empty()) {
         fields.configOffset = static_cast<uint32_t>(out.Position());
-        out.Write(settings.configBlock);
+        out.Write(block);
     }
     fields.zipStart = static_cast<uint32_t>(out.Position());
 
@@ -146,7 +148,7 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     if (settings.endRecordProbe) fields.endRecordOffset = static_cast<uint32_t>(endRecord);
     fields.use3dControls = settings.use3dControls ? 1 : 0;
     std::vector<uint8_t> region = program.bytes;
-    region.insert(region.end(), settings.configBlock.begin(), settings.configBlock.end());
+    region.insert(region.end(), block.begin(), block.end());
     WriteRecord(region.data() + program.record, fields);
     fields.stubCrc = CoveredRegionCrc(region.data(), region.size(), program.record);
     Store32(region.data() + program.record + sfx::kHeaderStubCrc, fields.stubCrc);

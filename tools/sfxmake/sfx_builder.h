@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/config_block.h"
 #include "tools/sfxmake/entry_data.h"
 #include "tools/sfxmake/sfx_record.h"
 
@@ -17,7 +18,8 @@ struct BuildSettings {
     std::string program;
     // One ZIP archive (see IsArchiveInput), or files and folders to zip.
     std::vector<std::string> inputs;
-    std::vector<uint8_t> configBlock; // packed; empty for none
+    // Packed into the configuration block; with all three empty the file has no block.
+    tarvel::ConfigSettings config;
     // Further files read for the settings (a start-up message file); the output must not replace them.
     std::vector<std::string> settingFiles;
     bool use3dControls = false;
@@ -31,9 +33,6 @@ struct BuildResult {
     size_t entries = 0;
     uint64_t fileSize = 0;
 };
-
-// The packed configuration block is at most this long.
-constexpr size_t kLargestConfigBlock = 1000;
 
 // True when the inputs are one ZIP archive to take over rather than files to zip: a single input
 // whose name ends in ".zip" (in any case).

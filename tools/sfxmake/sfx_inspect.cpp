@@ -9,65 +9,16 @@
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/input_archive.h"
-#include "tools/sfxmake/sfx_builder.h"
 #include "tools/sfxmake/zip_format.h"
 
 namespace sfxmake {
 
 namespace {
 
-// The configuration block's strings and their limits, as the program takes them in.
-constexpr size_t kLargestUnpackedConfig = 1000;
-constexpr size_t kLongestFolder = 260;
-constexpr size_t kLongestCommand = 99;
-constexpr size_t kLongestMessage = 513;
-
 std::string Hex32(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", value);
     return text;
-}
-
-void UnpackConfig(Inspection& inspection) {
-    std::vector<uint8_t> unpacked(kLargestUnpackedConfig);
-    struct Freer {
-        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-    };
-    std::unique_ptr<libdeflate_decompressor, Freer> decoder(libdeflate_alloc_decompressor());
-    if (!decoder) throw std::bad_alloc();
-    size_t size = 0;
-    libdeflate_result result = libdeflate_deflate_decompress(decoder.get(), inspection.configBlock.data(),
-                                                             inspection.configBlock.size(), unpacked.data(),
-                                                             unpacked.size(), &size);
-    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-        inspection.configProblem = "the configuration block unpacks to more than 1000 bytes";
-        return;
-    }
-    if (result != LIBDEFLATE_SUCCESS) {
-        inspection.configProblem = "the configuration block is no valid DEFLATE stream";
-        return;
-    }
-    std::vector<std::string> strings;
-    size_t start = 0;
-    for (size_t i = 0; i < size && strings.size() < 4; ++i) {
-        if (unpacked[i] == 0) {
-            strings.emplace_back(reinterpret_cast<const char*>(unpacked.data()) + start, i - start);
-            start = i + 1;
-        }
-    }
-    if (strings.size() < 4) {
-        inspection.configProblem = "the configuration block holds fewer than four strings";
-        return;
-    }
-    inspection.config = ConfigStrings{strings[0], strings[1], strings[2], strings[3]};
-    auto limit = [&](const std::string& text, size_t longest, const char* what) {
-        if (text.size() > longest && inspection.configProblem.empty())
-            inspection.configProblem = std::string("the ") + what + " is " + std::to_string(text.size()) +
-                                       " characters; at most " + std::to_string(longest) + " are taken";
-    };
-    limit(strings[0], kLongestFolder, "Unzip To folder");
-    limit(strings[1], kLongestCommand, "command");
-    limit(strings[3], kLongestMessage, "start-up message");
 }
 
 // Walks the archive from zipStart in file order, as the program does.
@@ -276,12 +227,11 @@ Inspection Inspect(const InputFile& file) {
         if (record.configOffset >= record.zipStart || record.configOffset < inspection.recordOffset + sfx::kSfxHeaderSize) {
             inspection.configProblem = "the configuration block's offset " + std::to_string(record.configOffset) +
                                        " does not lie between the record and the archive";
-        } else if (record.zipStart - record.configOffset > kLargestConfigBlock) {
-            inspection.configProblem = "the configuration block is " + std::to_string(record.zipStart - record.configOffset) +
-                                       " bytes; at most 1000 are read";
         } else {
             inspection.configBlock.assign(front.begin() + record.configOffset, front.begin() + record.zipStart);
-            UnpackConfig(inspection);
+            tarvel::ConfigSettings config;
+            inspection.configProblem = tarvel::ReadConfigBlock(inspection.configBlock, config);
+            if (inspection.configProblem.empty()) inspection.config = config;
         }
     }
     Walk(file, inspection);
@@ -298,9 +248,9 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
         out << "no configuration block\n";
     } else if (inspection.config) {
         out << "configuration block of " << inspection.configBlock.size() << " bytes:\n";
-        out << "  Unzip To folder:  " << Quoted(inspection.config->folder) << "\n";
-        out << "  command:          " << Quoted(inspection.config->command) << "\n";
-        out << "  start-up message: " << Quoted(inspection.config->message) << "\n";
+        out << "  Unzip To folder:  " << Quoted(inspection.config->unzipToFolder) << "\n";
+        out << "  command:          " << Quoted(inspection.config->afterUnzipCommand) << "\n";
+        out << "  start-up message: " << Quoted(inspection.config->startupMessage) << "\n";
     }
     if (!inspection.configProblem.empty()) out << "configuration: " << inspection.configProblem << "\n";
     out << "      Size    Packed  Method   Date       Time      CRC-32    Name\n";
@@ -336,7 +286,7 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
 
     if (record.configOffset != 0) {
         if (inspection.configProblem.empty())
-            check.Pass("configuration block: four strings within their limits");
+            check.Pass("configuration block: " + std::to_string(inspection.configBlock.size()) + " bytes, its strings within their limits");
         else
             check.Fail("configuration block: " + inspection.configProblem);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/config_block.h"
 #include "tools/sfxmake/archive_entry.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_record.h"
@@ -28,16 +29,12 @@ struct CentralRecord {
     uint32_t compressedSize = 0;
 };
 
-struct ConfigStrings {
-    std::string folder, command, reserved, message;
-};
-
 struct Inspection {
     uint64_t fileSize = 0;
     size_t recordOffset = 0;
     RecordFields record;
     std::vector<uint8_t> configBlock;      // packed, as stored
-    std::optional<ConfigStrings> config;   // when the block unpacks into four strings
+    std::optional<tarvel::ConfigSettings> config; // when the block reads back whole
     std::string configProblem;
     std::vector<WalkedEntry> entries;
     std::vector<CentralRecord> central;
