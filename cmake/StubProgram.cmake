@@ -1,0 +1,34 @@
+# The self-extractor program, tarvel-sfx. The build strips it and fails when it outgrows its
+# budget: it is shipped inside every self-extracting file, and everything in front of the archive
+# must stay within 65534 bytes.
+#
+# A sanitizer build instruments sfx_core for the in-process tests, but an instrumented program is
+# several times too large to carry an archive; so the program is linked from an uninstrumented
+# copy of the same sources, and the end-to-end tests exercise the shipped code.
+set(stub_library sfx_core)
+if(TARVEL_SANITIZE)
+    get_target_property(stub_sources sfx_core SOURCES)
+    get_target_property(stub_includes sfx_core INCLUDE_DIRECTORIES)
+    add_library(sfx_stub STATIC ${stub_sources})
+    target_include_directories(sfx_stub PUBLIC ${stub_includes})
+    target_compile_options(sfx_stub PRIVATE ${TARVEL_STUB_FLAGS} -fno-sanitize=all)
+    set(stub_library sfx_stub)
+endif()
+
+add_executable(tarvel-sfx ${CMAKE_SOURCE_DIR}/platform/posix/task_start.cpp)
+target_link_libraries(tarvel-sfx PRIVATE ${stub_library})
+target_compile_options(tarvel-sfx PRIVATE ${TARVEL_STUB_FLAGS})
+target_link_options(tarvel-sfx PRIVATE ${TARVEL_STUB_LINK_FLAGS})
+if(TARVEL_SANITIZE)
+    target_compile_options(tarvel-sfx PRIVATE -fno-sanitize=all)
+    target_link_options(tarvel-sfx PRIVATE -fno-sanitize=all)
+endif()
+set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+set(TARVEL_SIZE_BUDGET 64000)
+add_custom_command(TARGET tarvel-sfx POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvel-sfx> $<TARGET_FILE:tarvel-sfx>.unstripped
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:tarvel-sfx>
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tarvel-sfx> -DBUDGET=${TARVEL_SIZE_BUDGET}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckStubSize.cmake
+    VERBATIM)
