@@ -112,6 +112,8 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_NOPREFIX = 0x0080;
 
 // --- Dialogs and windows -------------------------------------------------------------------
 constexpr int IDOK = 1;

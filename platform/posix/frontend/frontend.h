@@ -9,8 +9,9 @@
 // file, and it hears of boxes, dialogs and text changes through the notifications.
 //
 // Coordinates are device units of the front end's own choosing (pixels, character cells), with the
-// origin at the top left of the screen; rectangles are half-open (right and bottom excluded). Dialog
-// units become device units through the base units: x * baseX / 4 and y * baseY / 8, rounded.
+// origin at the top left of the screen; rectangles are half-open (right and bottom excluded).
+// Dialog units become device units through the base units: x * baseX / 4 and y * baseY / 8,
+// rounded.
 //
 // Everything runs on the program's one thread. The window system calls the primitives only while
 // it paints (between a Clip and the next Present) and calls PumpInput only with an empty queue.
@@ -59,18 +60,18 @@ constexpr uint8_t kControl = 0x02;
 constexpr uint8_t kAlt = 0x04;
 
 struct Metrics {
-    int16_t baseX, baseY;                // dialog base units: the average character cell
-    int16_t screenWidth, screenHeight;   // GetSystemMetrics(SM_CXSCREEN / SM_CYSCREEN)
-    int16_t captionHeight;               // the caption bar of a window with WS_CAPTION
-    int16_t frameWidth;                  // each side of a top-level window's frame
-    int16_t lineHeight;                  // one line of text
-    int16_t iconSize;                    // the square of a message-box icon
-    int16_t checkSize;                   // the square of a check box
-    int16_t bevelWidth;                  // what a bevel or plain frame takes from each side
+    int16_t baseX, baseY;              // dialog base units: the average character cell
+    int16_t screenWidth, screenHeight; // GetSystemMetrics(SM_CXSCREEN / SM_CYSCREEN)
+    int16_t captionHeight;             // the caption bar of a window with WS_CAPTION
+    int16_t frameWidth;                // each side of a top-level window's frame
+    int16_t lineHeight;                // one line of text
+    int16_t iconSize;                  // the square of a message-box icon
+    int16_t checkSize;                 // the square of a check box
+    int16_t bevelWidth;                // what a bevel or plain frame takes from each side
 };
 
 class FrontEnd {
-public:
+  public:
     virtual const Metrics& GetMetrics() = 0;
     // Width in device units of length bytes of UTF-8 text.
     virtual int TextWidth(const char* text, int length) = 0;
@@ -106,7 +107,8 @@ public:
     virtual void PumpInput(bool wait) = 0;
 
     // --- Notifications (all optional) ---------------------------------------------------------
-    // A dialog made from a template has run WM_INITDIALOG and has its focus.
+    // A dialog made from a template has run WM_INITDIALOG and has its focus / has ended (its handle
+    // no longer names a window).
     virtual void DialogStarted(HWND) {}
     virtual void DialogEnded(HWND) {}
     // A message box is up (its window exists and has the focus) / has been answered.
@@ -121,7 +123,7 @@ public:
     // The program ends with code; restore whatever the front end changed.
     virtual void Finish(int /*code*/) {}
 
-protected:
+  protected:
     ~FrontEnd() = default;
 };
 
@@ -147,8 +149,8 @@ void DeliverClose();
 
 // --- Queries for front ends ------------------------------------------------------------------
 // The enabled top-level window that takes input: the latest modal box or dialog; 0 when none.
+// (The keyboard focus is GetFocus; a window's place is GetWindowRect.)
 HWND ActiveWindow();
-// The window that holds the keyboard focus, 0 when none (GetFocus).
 
 // --- Installing a front end --------------------------------------------------------------------
 // The task start-up installs one front end before WinMain; 0 removes it (nothing is shown and the
@@ -160,5 +162,7 @@ FrontEnd* Installed();
 FrontEnd* OpenScriptFrontEnd();
 // The terminal front end on standard input and output, or 0 when it cannot run there.
 FrontEnd* OpenTerminalFrontEnd();
+// With no front end at all: one line on standard error saying why nothing is shown.
+void ReportNoFrontEnd();
 
 } // namespace win::frontend

@@ -76,9 +76,9 @@ bool Overlap(const RECT& a, const RECT& b) {
 
 void Queue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers, int x,
            int y) {
-    Entry entry{{window, message, wParam, lParam, time,
-                 {static_cast<int16_t>(x), static_cast<int16_t>(y)}},
-                modifiers};
+    Entry entry{
+        {window, message, wParam, lParam, time, {static_cast<int16_t>(x), static_cast<int16_t>(y)}},
+        modifiers};
     input.Push(entry);
 }
 
@@ -161,12 +161,12 @@ void DeliverKey(int virtualKey, uint32_t character, bool down, uint8_t modifiers
         uint32_t c = character;
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
         virtualKey = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? static_cast<int>(c)
-                     : c == ' '                                        ? VK_SPACE
-                     : c == '\r' || c == '\n'                          ? VK_RETURN
-                     : c == '\t'                                       ? VK_TAB
-                     : c == 8                                          ? VK_BACK
-                     : c == 27                                         ? VK_ESCAPE
-                                                                       : 0xDE;
+                     : c == ' '                                       ? VK_SPACE
+                     : c == '\r' || c == '\n'                         ? VK_RETURN
+                     : c == '\t'                                      ? VK_TAB
+                     : c == 8                                         ? VK_BACK
+                     : c == 27                                        ? VK_ESCAPE
+                                                                      : 0xDE;
     }
     virtualKey &= 0xFF;
     HWND target = GetFocus();
@@ -282,7 +282,9 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Filters are not supported: the program only ever asks for any message of any window.
-BOOL PeekMessage(MSG* message, HWND, UINT, UINT, UINT) { return NextMessage(message, false); }
+BOOL PeekMessage(MSG* message, HWND, UINT, UINT, UINT) {
+    return NextMessage(message, false);
+}
 
 BOOL TranslateMessage(const MSG* message) {
     if (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN) return FALSE;
@@ -317,8 +319,7 @@ BOOL TranslateMessage(const MSG* message) {
 }
 
 LRESULT DispatchMessage(const MSG* message) {
-    LRESULT result = SendMessage(message->hwnd, message->message, message->wParam,
-                                 message->lParam);
+    LRESULT result = SendMessage(message->hwnd, message->message, message->wParam, message->lParam);
     // A paint that did not validate its window must not come back forever.
     if (message->message == WM_PAINT) {
         if (Window* window = Find(message->hwnd)) window->invalid = false;

@@ -44,9 +44,8 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
             line[length++] = c;
             p = next;
             bool whole = (static_cast<uint8_t>(*p) & 0xC0) != 0x80;
-            if (length == sizeof line - 4 ||
-                (whole && width > 0 && screen != nullptr &&
-                 screen->TextWidth(line, length) > width)) {
+            if (length == sizeof line - 4 || (whole && width > 0 && screen != nullptr &&
+                                              screen->TextWidth(line, length) > width)) {
                 if (breakLength > 0) {
                     length = breakLength;
                     p = breakAt;
@@ -55,7 +54,8 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
                     length = charLength;
                     p = charAt;
                 }
-                while (*p == ' ') ++p;
+                while (*p == ' ')
+                    ++p;
                 break;
             }
         }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel.h"
+#include "platform/posix/three_d_controls.h"
 #include "platform/posix/user/window.h"
 #include "platform/posix/user/window_system.h"
 
@@ -19,7 +21,6 @@ WORD useCount;
 HWND topFirst; // the bottom top-level window; each one's next is the one above it
 HWND focus;
 HWND capture;
-bool look3d;
 
 frontend::FrontEnd* screen;
 // Used when no front end is installed: nothing is shown, but layout and metrics still work.
@@ -36,7 +37,8 @@ void Unlink(HWND* head, HWND handle) {
 
 void Append(HWND* head, HWND handle) {
     HWND* link = head;
-    while (*link != 0) link = &Find(*link)->next;
+    while (*link != 0)
+        link = &Find(*link)->next;
     *link = handle;
 }
 
@@ -87,7 +89,8 @@ HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, const RECT& 
 void Destroy(HWND handle) {
     Window* window = Find(handle);
     if (window == nullptr) return;
-    while (window->firstChild != 0) Destroy(window->firstChild);
+    while (window->firstChild != 0)
+        Destroy(window->firstChild);
     if (focus == handle) focus = 0;
     if (capture == handle) capture = 0;
     if (window->parent != 0) {
@@ -95,7 +98,8 @@ void Destroy(HWND handle) {
     } else {
         Unlink(&topFirst, handle);
         // What lay beneath shows again.
-        for (HWND other = topFirst; other != 0; other = Find(other)->next) Invalidate(other);
+        for (HWND other = topFirst; other != 0; other = Find(other)->next)
+            Invalidate(other);
     }
     free(window->text);
     window->handle = 0;
@@ -116,13 +120,24 @@ bool StoreText(Window* window, const char* text, int length) {
     return true;
 }
 
+void SetText(HWND handle, const char* text) {
+    Window* window = Find(handle);
+    if (window == nullptr || !StoreText(window, text != nullptr ? text : "", -1)) return;
+    if (window->klass == kClassEdit) {
+        window->caret = window->selStart = window->selEnd = window->scroll = 0;
+    }
+}
+
 HWND TopLevelOf(HWND handle) {
     Window* window = Find(handle);
-    while (window != nullptr && window->parent != 0) window = Find(window->parent);
+    while (window != nullptr && window->parent != 0)
+        window = Find(window->parent);
     return window != nullptr ? window->handle : 0;
 }
 
-HWND FirstTopLevel() { return topFirst; }
+HWND FirstTopLevel() {
+    return topFirst;
+}
 
 RECT ScreenRect(HWND handle) {
     Window* window = Find(handle);
@@ -156,7 +171,8 @@ void Invalidate(HWND handle) {
     Window* window = Find(handle);
     if (window == nullptr) return;
     window->invalid = true;
-    for (HWND child = window->firstChild; child != 0; child = Find(child)->next) Invalidate(child);
+    for (HWND child = window->firstChild; child != 0; child = Find(child)->next)
+        Invalidate(child);
 }
 
 bool IsVisibleOnScreen(HWND handle) {
@@ -173,23 +189,33 @@ bool IsEnabledForInput(HWND handle) {
     return handle != 0;
 }
 
-void SetCapture(HWND window) { capture = window; }
-void ReleaseCapture() { capture = 0; }
-HWND GetCapture() { return capture; }
+void SetCapture(HWND window) {
+    capture = window;
+}
+void ReleaseCapture() {
+    capture = 0;
+}
+HWND GetCapture() {
+    return capture;
+}
 
-frontend::FrontEnd* Screen() { return screen; }
+frontend::FrontEnd* Screen() {
+    return screen;
+}
 const frontend::Metrics& Metrics() {
     return screen != nullptr ? screen->GetMetrics() : kNoScreenMetrics;
 }
 
-int DialogX(int units) { return (units * Metrics().baseX + 2) / 4; }
-int DialogY(int units) { return (units * Metrics().baseY + 4) / 8; }
-
-void Set3dLook(bool on) {
-    look3d = on;
-    for (HWND window = topFirst; window != 0; window = Find(window)->next) Invalidate(window);
+int DialogX(int units) {
+    return (units * Metrics().baseX + 2) / 4;
 }
-bool Is3dLook() { return look3d; }
+int DialogY(int units) {
+    return (units * Metrics().baseY + 4) / 8;
+}
+
+bool Is3dLook() {
+    return posix::ThreeDLookRegistered();
+}
 
 void BeforeExec(const char* commandLine) {
     if (screen != nullptr) screen->BeforeExec(commandLine);
@@ -198,7 +224,8 @@ void AfterExec(const char* commandLine, UINT result) {
     if (screen != nullptr) {
         screen->AfterExec(commandLine, result);
         // The screen may have been given to the program: show everything again.
-        for (HWND window = topFirst; window != 0; window = Find(window)->next) Invalidate(window);
+        for (HWND window = topFirst; window != 0; window = Find(window)->next)
+            Invalidate(window);
     }
 }
 
@@ -206,8 +233,12 @@ void AfterExec(const char* commandLine, UINT result) {
 
 namespace win::frontend {
 
-void Install(FrontEnd* frontEnd) { user::screen = frontEnd; }
-FrontEnd* Installed() { return user::screen; }
+void Install(FrontEnd* frontEnd) {
+    user::screen = frontEnd;
+}
+FrontEnd* Installed() {
+    return user::screen;
+}
 
 } // namespace win::frontend
 
@@ -280,10 +311,14 @@ BOOL ShowWindow(HWND handle, int command) {
     return wasVisible;
 }
 
-BOOL IsWindowVisible(HWND handle) { return user::IsVisibleOnScreen(handle); }
+BOOL IsWindowVisible(HWND handle) {
+    return user::IsVisibleOnScreen(handle);
+}
 
+// Deliberate difference: lParam is 32 bits wide here and cannot carry a pointer, so texts never
+// travel in WM_SETTEXT and WM_GETTEXT; these calls reach the window's text directly.
 void SetWindowText(HWND handle, const char* text) {
-    SendMessage(handle, WM_SETTEXT, 0, static_cast<LPARAM>(reinterpret_cast<intptr_t>(text)));
+    user::SetText(handle, text);
 }
 
 int GetWindowText(HWND handle, char* buffer, int size) {
@@ -322,12 +357,15 @@ BOOL SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
     return TRUE;
 }
 
-void GetWindowRect(HWND handle, RECT* rect) { *rect = user::ScreenRect(handle); }
+void GetWindowRect(HWND handle, RECT* rect) {
+    *rect = user::ScreenRect(handle);
+}
 
 int GetSystemMetrics(int index) {
     const frontend::Metrics& metrics = user::Metrics();
-    return index == SM_CXSCREEN ? metrics.screenWidth
-                                : index == SM_CYSCREEN ? metrics.screenHeight : 0;
+    return index == SM_CXSCREEN   ? metrics.screenWidth
+           : index == SM_CYSCREEN ? metrics.screenHeight
+                                  : 0;
 }
 
 void InvalidateRect(HWND handle, const RECT*, BOOL) {
@@ -341,9 +379,13 @@ HWND GetParent(HWND handle) {
     return window->parent != 0 ? window->parent : window->owner;
 }
 
-BOOL IsWindow(HWND handle) { return Find(handle) != nullptr; }
+BOOL IsWindow(HWND handle) {
+    return Find(handle) != nullptr;
+}
 
-HWND GetFocus() { return user::focus; }
+HWND GetFocus() {
+    return user::focus;
+}
 
 HWND SetFocus(HWND handle) {
     HWND old = user::focus;

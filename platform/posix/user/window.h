@@ -12,17 +12,17 @@ using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 enum WindowClass : uint8_t { kClassDialog, kClassButton, kClassEdit, kClassStatic };
 
 struct Window {
-    HWND handle;         // 0: the slot is free
-    HWND parent;         // children only
-    HWND owner;          // top-level windows only
+    HWND handle; // 0: the slot is free
+    HWND parent; // children only
+    HWND owner;  // top-level windows only
     HWND firstChild;
-    HWND next;           // next sibling; for top-level windows the next one up in Z order
+    HWND next; // next sibling; for top-level windows the next one up in Z order
     uint8_t klass;
-    bool invalid;        // needs WM_PAINT
+    bool invalid; // needs WM_PAINT
     int16_t id;
     DWORD style;
-    RECT rect;           // children: in the parent's client area; top-level: on the screen
-    char* text;          // never null once created
+    RECT rect;  // children: in the parent's client area; top-level: on the screen
+    char* text; // never null once created
     WNDPROC proc;
 
     // Dialogs.
@@ -31,12 +31,13 @@ struct Window {
     int16_t result;
     bool ended;
     bool isBox;
-    HWND focusBefore;    // the focus to give back when the dialog ends
+    int16_t escapeResult; // boxes: what Escape answers, 0 where it does nothing
+    HWND focusBefore;     // the focus to give back when the dialog ends
 
     // Buttons: checked state and the press in progress (by mouse or by space).
     bool checked;
     bool pressed;
-    bool tracking;       // the mouse holds the button down
+    bool tracking; // the mouse holds the button down
 
     // Edit fields: byte offsets into text.
     uint16_t limit;
@@ -44,6 +45,9 @@ struct Window {
     uint16_t selStart, selEnd; // selEnd > selStart when text is selected
     uint16_t scroll;           // first byte shown
     uint8_t skipBytes;         // rest of a UTF-8 character that did not fit the limit
+
+    // Statics with SS_ICON: the icon, as 1 + frontend::Icon.
+    uint8_t icon;
 };
 
 // The window of handle, or null when it is not (or no longer) a window.
@@ -104,6 +108,8 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunModal(HWND dialog);
 // Gives the focus to a control as the keyboard does (an edit field selects all its text).
 void DialogFocus(HWND control);
+// Presses a button as a click does: a check box toggles, and the parent hears BN_CLICKED.
+void ClickButton(HWND button);
 // Dialog units to device units.
 int DialogX(int units);
 int DialogY(int units);
@@ -113,8 +119,12 @@ int DialogY(int units);
 bool NextMessage(MSG* message, bool wait);
 void NoteInputMessage(HWND top);
 
-inline WORD LowWord(LPARAM value) { return static_cast<WORD>(value); }
-inline WORD HighWord(LPARAM value) { return static_cast<WORD>(static_cast<DWORD>(value) >> 16); }
+inline WORD LowWord(LPARAM value) {
+    return static_cast<WORD>(value);
+}
+inline WORD HighWord(LPARAM value) {
+    return static_cast<WORD>(static_cast<DWORD>(value) >> 16);
+}
 inline LPARAM MakeLong(int low, int high) {
     return static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(high)) << 16) |
                                static_cast<WORD>(low));

@@ -6,9 +6,8 @@
 
 namespace win::user {
 
-// The beveled 3D look of the controls, switched on by the built-in 3D-controls library and off
-// again when it is unregistered; plain outlines otherwise. Every window is repainted.
-void Set3dLook(bool on);
+// The beveled 3D look of the controls: on while the built-in 3D-controls library is registered
+// (platform/posix/three_d_controls.h); plain outlines otherwise.
 bool Is3dLook();
 
 // WinExec calls these around starting a program, so that the front end can record the command or
