@@ -1,4 +1,8 @@
 // One archive entry: where it goes, whether it is written, and the writing itself.
+//
+// The decision chain for a file entry runs BuildTargetPath, CheckInUse, CreateParentDirs and
+// ConfirmOverwrite in that order, each only when the one before said go on; ExtractEntry then
+// writes it. A step that cannot get past a failure shows it and aborts; a Cancel aborts with 1.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +17,39 @@ extern char ansiPath[kPathSize];   // the target path in ANSI
 extern win::HFILE outputFile;      // 0 while no entry is being written
 extern uint16_t filesUnzipped;
 
+// The longest path or name that nameBuffer and ansiPath hold.
+constexpr unsigned kLongestPath = kPathSize - 1;
+
+// Texts are formatted into buffers of these sizes, which set the longest text each can show.
+constexpr unsigned kInUseTextSize = 300;
+constexpr unsigned kOverwriteTextSize = 120;
+constexpr unsigned kStatusTextSize = 100;
+
+// MS-DOS find first: a work area of at least 43 bytes that the call fills.
+constexpr unsigned kFindAreaSize = 43;
+constexpr win::WORD kFindDirectories = 0x12; // directories and hidden entries
+constexpr win::WORD kFindPlainFiles = 0x00;
+
+// 1: go on; 0: pass the entry over. Turns the entry name in nameBuffer into its target path.
+int BuildTargetPath();
+// 0: not in use; 1: in use and the user chose to pass it over. Cancel aborts with 1.
+int CheckInUse(const char* path);
+// Makes every missing directory of the target path, shallowest first; returns 1 or aborts.
+int CreateParentDirs();
+// 1: write; 0: pass over. Cancel aborts with 1.
+int ConfirmOverwrite();
+// Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
+void ExtractEntry();
+void CreateOutputFile();
+void ShowUnzipping();
+void SetOutputFileTime();
+
 // The text behind path's last '\' or '/' (the first character is never taken as one).
 const char* FileNamePart(const char* path);
+
+// Thin wrappers of the MS-DOS services. Each returns 0 on success, else the DOS error code.
+win::WORD DosFindFirst(const char* path, win::WORD attributes, void* findArea);
+win::WORD DosMakeDir(const char* path);
+void DosSetFileTime(win::HFILE file, win::WORD date, win::WORD time);
 
 } // namespace sfx

@@ -12,6 +12,11 @@ if(TARVEL_SANITIZE)
     add_library(sfx_stub STATIC ${stub_sources})
     target_include_directories(sfx_stub PUBLIC ${stub_includes})
     target_compile_options(sfx_stub PRIVATE ${TARVEL_STUB_FLAGS} -fno-sanitize=all)
+    # Generated sources (the message table) come with the targets that make them.
+    get_target_property(stub_dependencies sfx_core MANUALLY_ADDED_DEPENDENCIES)
+    if(stub_dependencies)
+        add_dependencies(sfx_stub ${stub_dependencies})
+    endif()
     set(stub_library sfx_stub)
 endif()
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/win_types.h"
+
 namespace sfx {
 
 constexpr int kPathSize = 262; // 260 characters, a terminator and one spare byte
@@ -14,6 +16,8 @@ extern char* startupMessage; // 514-byte block, or null when there is none
 
 constexpr unsigned kStartupMessageBlock = 514;
 
+// Sets isWindows310 or isWindows95 from what GetVersion reported; the in-use test reads them.
+void NoteWindowsVersion(win::DWORD version);
 // Every step passes or aborts; returns 1.
 int InitSelfExtractor();
 // Frees the window and the two I/O blocks and closes the program's files.

@@ -8,11 +8,15 @@
 
 using namespace sfx;
 
+void sfx::NoteWindowsVersion(win::DWORD version) {
+    auto lowWord = static_cast<win::WORD>(version);
+    if (lowWord == 0x0A03) isWindows310 = 1; // 3.10
+    if (lowWord == 0x5F03) isWindows95 = 1;  // 3.95 is how Windows 95 reports itself
+}
+
 int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::SetErrorMode(win::SEM_FAILCRITICALERRORS | win::SEM_NOOPENFILEERRORBOX);
-    win::WORD version = static_cast<win::WORD>(win::GetVersion());
-    if (version == 0x0A03) isWindows310 = 1;
-    if (version == 0x5F03) isWindows95 = 1;
+    NoteWindowsVersion(win::GetVersion());
     win::GetModuleFileName(instance, selfPath, 261);
     win::OemToAnsi(selfPath, selfPath);
 

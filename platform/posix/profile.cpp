@@ -1,9 +1,11 @@
-// WIN.INI: an INI file named by TARVEL_SFX_WIN_INI, else ~/.config/tarvel-sfx/win.ini.
+// WIN.INI: an INI file named by TARVEL_SFX_WIN_INI, else ~/.config/tarvel-sfx/win.ini. The ZIP
+// association (section "extensions", key "zip") that no such file holds comes from the desktop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "platform/posix/desktop_association.h"
 
 namespace win {
 
@@ -36,10 +38,11 @@ char* Trim(char* text) {
     return text;
 }
 
+} // namespace
+
 // Finds key in section (both without regard to case); copies its value into value.
-bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
-    FILE* file;
-    if (!OpenProfile(&file)) return false;
+bool posix::FindIniValue(FILE* file, const char* section, const char* key, char* value,
+                         size_t bound) {
     char line[1024];
     bool inSection = false, found = false;
     while (!found && fgets(line, sizeof line, file) != nullptr) {
@@ -59,6 +62,15 @@ bool FindProfileValue(const char* section, const char* key, char* value, size_t 
         lstrcpyn(value, Trim(equals + 1), bound);
         found = true;
     }
+    return found;
+}
+
+namespace {
+
+bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
+    FILE* file;
+    if (!OpenProfile(&file)) return false;
+    bool found = posix::FindIniValue(file, section, key, value, bound);
     fclose(file);
     return found;
 }
@@ -68,8 +80,11 @@ bool FindProfileValue(const char* section, const char* key, char* value, size_t 
 int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
                      int size) {
     if (size <= 0) return 0;
-    if (!FindProfileValue(section, key, buffer, static_cast<size_t>(size)))
-        lstrcpyn(buffer, defaultValue, static_cast<size_t>(size));
+    size_t bound = static_cast<size_t>(size);
+    bool found = FindProfileValue(section, key, buffer, bound);
+    if (!found && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0)
+        found = posix::DesktopZipAssociation(buffer, bound);
+    if (!found) lstrcpyn(buffer, defaultValue, bound);
     return lstrlen(buffer);
 }
 

@@ -1,0 +1,224 @@
+// One file entry: its target path under the Unzip To folder, the in-use test, its directories,
+// the overwrite question, and the writing, stamping and checking of the file.
+#include "archive/entry.h"
+
+#include "archive/buffered_io.h"
+#include "archive/local_header.h"
+#include "inflate/inflate.h"
+#include "platform/kernel.h"
+#include "platform/keyboard.h"
+#include "platform/user.h"
+#include "startup/abort.h"
+#include "startup/crc32.h"
+#include "startup/message_table.h"
+#include "ui/abort_poll.h"
+#include "ui/main_dialog.h"
+
+namespace sfx {
+
+namespace {
+
+constexpr char kEllipsis[] = "...";
+constexpr unsigned kEllipsisLength = sizeof kEllipsis - 1;
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A component of exactly two dots climbs out of the folder.
+bool HasParentComponent(const char* name) {
+    const char* start = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || IsSeparator(*p)) {
+            if (p - start == 2 && start[0] == '.' && start[1] == '.') return true;
+            if (*p == '\0') return false;
+            start = p + 1;
+        }
+    }
+}
+
+// Formats a message whose one %s is a path into text, so that the whole sentence always fits:
+// a path too long for the room left is shown as "..." and its tail, which keeps the file name.
+template <unsigned N> void FormatWithPath(char (&text)[N], const char* format, const char* path) {
+    unsigned fixed = static_cast<unsigned>(win::lstrlen(format)) - 2; // less the "%s"
+    unsigned room = N - 1 > fixed ? N - 1 - fixed : 0;
+    unsigned length = static_cast<unsigned>(win::lstrlen(path));
+    char shortened[kPathSize];
+    if (length > room && room > kEllipsisLength) {
+        const char* tail = path + length - (room - kEllipsisLength);
+        // Never start inside a UTF-8 sequence.
+        while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80) ++tail;
+        win::lstrcpy(shortened, kEllipsis);
+        win::lstrcat(shortened, tail);
+        path = shortened;
+    }
+    win::wsprintf(text, format, path);
+}
+
+[[noreturn]] void ShowCannotCreate(const char* path) {
+    FormatWithPath(messageText, LookupMessage(kMsgCannotCreate), path);
+    ShowFatal(messageText);
+}
+
+} // namespace
+
+// Safety: the archive comes from whoever made the file, so the target must stay inside the
+// folder. A name with a ".." component is passed over; every leading separator is dropped (not
+// just one) and runs of separators are taken as one, so the name always continues the folder
+// after exactly one separator and has no empty component (on Windows "\\" would start a network
+// path). A drive inside a name ("C:x") is then only part of a component, never a drive. An existing
+// symbolic link at the last component is refused by _lcreat.
+//
+// A name or a target path longer than nameBuffer cannot be written under its own name, and a
+// name cut short could land as another file, so it is refused with message 17 rather than passed
+// over quietly: the user learns that the run is incomplete.
+int BuildTargetPath() {
+    if (HasParentComponent(nameBuffer)) return 0;
+    char work[kPathSize];
+    unsigned length = 0;
+    bool tooLong = localHeader.nameLength > kLongestPath;
+    auto append = [&](char c) {
+        if (length < kLongestPath) {
+            work[length++] = c;
+        } else {
+            tooLong = true;
+        }
+    };
+    for (const char* p = unzipToFolder; *p != '\0'; ++p) append(*p);
+    if (length > 0 && !IsSeparator(work[length - 1])) append('\\');
+    const char* name = nameBuffer;
+    while (IsSeparator(*name)) ++name;
+    for (; *name != '\0'; ++name) {
+        if (IsSeparator(*name) && IsSeparator(name[1])) continue;
+        append(*name);
+    }
+    work[length] = '\0';
+    if (tooLong) {
+        // Shown as far as it fits, marked as cut.
+        if (length > kLongestPath - kEllipsisLength) length = kLongestPath - kEllipsisLength;
+        work[length] = '\0';
+        win::lstrcat(work, kEllipsis);
+        win::OemToAnsi(work, ansiPath);
+        ShowCannotCreate(ansiPath);
+    }
+    for (char* p = work; *p != '\0'; ++p) {
+        if (*p == '/') *p = '\\';
+    }
+    win::lstrcpy(nameBuffer, work);
+    return 1;
+}
+
+int CheckInUse(const char* path) {
+    if (!isWindows310 && !isWindows95) return 0;
+    char moduleName[260] = "";
+    win::HMODULE module = win::GetModuleHandle(path);
+    if (module != 0) win::GetModuleFileName(module, moduleName, sizeof moduleName);
+    if (win::lstrcmpi(moduleName, path) != 0) return 0;
+    char text[kInUseTextSize];
+    FormatWithPath(text, LookupMessage(kMsgFileInUse), path);
+    if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return 1;
+    AbortUnzip(kAbortCancelled);
+}
+
+int CreateParentDirs() {
+    char work[kPathSize];
+    win::lstrcpy(work, nameBuffer);
+    char* p = work;
+    if (IsSeparator(*p)) ++p; // the root is never tested
+    const char* end = FileNamePart(work);
+    uint8_t findArea[kFindAreaSize];
+    while (p < end) {
+        while (!IsSeparator(*p)) ++p; // end follows a separator, so one comes at or before it
+        char separator = *p;
+        *p = '\0';
+        bool bareDrive = work[1] == ':' && work[2] == '\0';
+        if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !bareDrive &&
+            DosMakeDir(work) != 0) {
+            win::OemToAnsi(work, work);
+            FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), work);
+            ShowFatal(messageText);
+        }
+        *p++ = separator;
+    }
+    return 1;
+}
+
+int ConfirmOverwrite() {
+    if (overwriteFlag) return 1;
+    uint8_t findArea[kFindAreaSize];
+    if (DosFindFirst(nameBuffer, kFindPlainFiles, findArea) != 0) return 1;
+    win::OemToAnsi(nameBuffer, ansiPath);
+    char text[kOverwriteTextSize];
+    FormatWithPath(text, LookupMessage(kMsgOverwrite), ansiPath);
+    int answer = win::MessageBox(dialogWindow, text, kTitle, win::MB_YESNOCANCEL);
+    if (answer == win::IDCANCEL) AbortUnzip(kAbortCancelled);
+    return answer == win::IDYES ? 1 : 0;
+}
+
+void ExtractEntry() {
+    inputLeft = 0;
+    outputCount = 0;
+    outputPos = outputBlock;
+    runningCrc = 0xFFFFFFFF;
+    CreateOutputFile();
+    switch (localHeader.method) {
+    case 0: {
+        ShowUnzipping();
+        uint16_t slot = 0;
+        while (NextByte(slot)) {
+            *outputPos++ = static_cast<uint8_t>(slot);
+            if (++outputCount == kPieceSize) FlushOutput();
+        }
+        break;
+    }
+    case 8:
+        ShowUnzipping();
+        Inflate(); // damage shows in the CRC-32 below
+        break;
+    default:
+        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the empty file stays
+    }
+    ++filesUnzipped;
+    if (outputCount > 0) {
+        Crc32Update(outputBlock, outputCount);
+        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+    }
+    SetOutputFileTime();
+    win::_lclose(outputFile);
+    outputFile = 0;
+    runningCrc = ~runningCrc;
+    if (runningCrc != localHeader.crc32) {
+        win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc, localHeader.crc32);
+        ShowFatal(messageText);
+    }
+}
+
+void CreateOutputFile() {
+    win::OemToAnsi(nameBuffer, ansiPath);
+    win::HFILE file = win::_lcreat(ansiPath, 0);
+    if (file == win::HFILE_ERROR) {
+        outputFile = 0;
+        ShowCannotCreate(ansiPath);
+    }
+    outputFile = file;
+}
+
+void ShowUnzipping() {
+    char text[kStatusTextSize];
+    FormatWithPath(text, LookupMessage(kMsgUnzipping), FileNamePart(ansiPath));
+    win::SetDlgItemText(dialogWindow, kIdStatus, text);
+    win::InvalidateRect(win::GetDlgItem(dialogWindow, kIdStatus), nullptr, win::FALSE);
+}
+
+void SetOutputFileTime() {
+    DosSetFileTime(outputFile, localHeader.modDate, localHeader.modTime);
+}
+
+const char* FileNamePart(const char* path) {
+    for (int i = win::lstrlen(path) - 1; i >= 1; --i) {
+        if (IsSeparator(path[i])) return path + i + 1;
+    }
+    return path;
+}
+
+} // namespace sfx

@@ -1,0 +1,20 @@
+// The desktop's default application for ZIP files, in the form of a WIN.INI association line.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace win::posix {
+
+// Finds key in section of an INI-style file (both without regard to case) and copies its value,
+// blanks trimmed, into value (at most bound - 1 characters). Returns whether it was found.
+bool FindIniValue(FILE* file, const char* section, const char* key, char* value, size_t bound);
+
+// The default application for application/zip by the XDG MIME associations (mimeapps.list, then
+// the older defaults.list and mimeinfo.cache), as "PROGRAM" or "PROGRAM ARGUMENTS": the first word
+// of the application's Exec line, unquoted, then the rest of that line. An application whose
+// program holds a blank cannot be put in that form and counts as none. Returns whether one was
+// found; line holds at most bound - 1 characters.
+bool DesktopZipAssociation(char* line, size_t bound);
+
+} // namespace win::posix

@@ -1,0 +1,164 @@
+// WinExec over posix_spawn. No shell ever reads the command line: it is split into words here,
+// so that no text in a builder's command or an association can reach a shell's expansions.
+//
+// Words are separated by blanks (spaces and tabs). A double quote starts or ends a quoted run in
+// which blanks belong to the word; inside a quoted run a doubled quote ("") stands for one quote
+// character. Quotes themselves are not part of a word.
+//
+// The program is the first word. A word with a '/' is a path; a bare name is looked up in the
+// absolute folders of PATH only, never in the current folder, so that a file planted next to a
+// self-extracting file cannot run in place of the program meant.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+#include "platform/posix/posix_path.h"
+#include "platform/posix/user/window_system.h"
+
+extern char** environ;
+
+namespace win {
+
+namespace {
+
+// WinExec's error codes.
+constexpr UINT kOutOfMemory = 0;
+constexpr UINT kFileNotFound = 2;
+constexpr UINT kPathNotFound = 3;
+constexpr UINT kAccessDenied = 5;
+constexpr UINT kInvalidProgram = 11;
+// POSIX has no instance handle for another program; any value of 32 or more means started.
+constexpr UINT kStarted = 33;
+
+constexpr size_t kMaxLine = 2048;
+constexpr size_t kMaxWords = 64;
+
+struct Words {
+    char text[kMaxLine]; // the words, each ended by a zero byte
+    char* word[kMaxWords + 1];
+    size_t count = 0;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Splits line into words. Returns false when the line does not fit.
+bool SplitWords(const char* line, Words& out) {
+    size_t length = 0;
+    while (true) {
+        while (IsBlank(*line)) ++line;
+        if (*line == '\0') break;
+        if (out.count == kMaxWords) return false;
+        out.word[out.count++] = out.text + length;
+        bool quoted = false;
+        for (; *line != '\0' && (quoted || !IsBlank(*line)); ++line) {
+            char c = *line;
+            if (c == '"') {
+                if (quoted && line[1] == '"') {
+                    ++line; // "" inside a quoted run: one quote character
+                } else {
+                    quoted = !quoted;
+                    continue;
+                }
+            }
+            if (length + 1 >= kMaxLine) return false;
+            out.text[length++] = c;
+        }
+        if (length + 1 >= kMaxLine) return false;
+        out.text[length++] = '\0';
+    }
+    out.word[out.count] = nullptr;
+    return true;
+}
+
+UINT SpawnError(int error) {
+    switch (error) {
+    case ENOENT:
+        return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return kPathNotFound;
+    case ENOEXEC:
+        return kInvalidProgram;
+    case ENOMEM:
+    case E2BIG:
+        return kOutOfMemory;
+    default:
+        return kAccessDenied;
+    }
+}
+
+bool IsExecutableFile(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+}
+
+// Finds a bare name in PATH's absolute folders. Returns 0 with the path in found, or an error.
+UINT SearchPath(const char* name, char (&found)[posix::kMaxPosixPath]) {
+    const char* path = getenv("PATH");
+    if (path == nullptr) path = "/usr/local/bin:/usr/bin:/bin";
+    size_t nameLength = strlen(name);
+    UINT error = kFileNotFound;
+    while (*path != '\0') {
+        const char* end = strchr(path, ':');
+        size_t folderLength = end != nullptr ? static_cast<size_t>(end - path) : strlen(path);
+        // Empty and relative entries would mean the current folder: never searched.
+        if (folderLength > 0 && path[0] == '/' && folderLength + 1 + nameLength < sizeof found) {
+            memcpy(found, path, folderLength);
+            found[folderLength] = '/';
+            memcpy(found + folderLength + 1, name, nameLength + 1);
+            if (IsExecutableFile(found)) return 0;
+            if (access(found, F_OK) == 0) error = kAccessDenied;
+        }
+        path += folderLength;
+        if (*path == ':') ++path;
+    }
+    found[0] = '\0';
+    return error;
+}
+
+UINT Start(Words& words) {
+    if (words.count == 0) return kFileNotFound;
+    char program[posix::kMaxPosixPath];
+    if (strchr(words.word[0], '/') != nullptr) {
+        if (!posix::ToPosixPath(words.word[0], program)) return kPathNotFound;
+    } else if (UINT error = SearchPath(words.word[0], program); error != 0) {
+        return error;
+    }
+
+    // The program starts with default signal handling and no blocked signals, whatever the
+    // front end has set up for itself.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return kOutOfMemory;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child;
+    int error = posix_spawn(&child, program, nullptr, &attributes, words.word, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? kStarted : SpawnError(error);
+}
+
+} // namespace
+
+// The front end hears of every start, so that a terminal can hand the screen over and a script
+// can record the command and its result.
+UINT WinExec(const char* commandLine, UINT /*show*/) {
+    user::BeforeExec(commandLine);
+    Words words;
+    UINT result = SplitWords(commandLine, words) ? Start(words) : kOutOfMemory;
+    user::AfterExec(commandLine, result);
+    return result;
+}
+
+} // namespace win

@@ -1,0 +1,62 @@
+// The header record in the built program: the builder patches the first occurrence of the marker,
+// so that occurrence must be the record the program reads at run time.
+#include <cstring>
+#include <elf.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+
+std::vector<size_t> MarkerOffsets(const std::vector<uint8_t>& bytes) {
+    std::vector<size_t> found;
+    for (size_t p = 0; p + 8 <= bytes.size(); ++p)
+        if (memcmp(&bytes[p], kMarker, 8) == 0) found.push_back(p);
+    return found;
+}
+
+// The file offset of a symbol's first byte, from the unstripped program's symbol and section tables.
+size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
+    Elf64_Ehdr header;
+    memcpy(&header, elf.data(), sizeof header);
+    auto section = [&](size_t i) {
+        Elf64_Shdr s;
+        memcpy(&s, &elf[header.e_shoff + i * header.e_shentsize], sizeof s);
+        return s;
+    };
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr table = section(i);
+        if (table.sh_type != SHT_SYMTAB) continue;
+        Elf64_Shdr names = section(table.sh_link);
+        for (size_t k = 0; k < table.sh_size / sizeof(Elf64_Sym); ++k) {
+            Elf64_Sym symbol;
+            memcpy(&symbol, &elf[table.sh_offset + k * sizeof symbol], sizeof symbol);
+            if (strcmp(reinterpret_cast<const char*>(&elf[names.sh_offset + symbol.st_name]), name) != 0)
+                continue;
+            Elf64_Shdr home = section(symbol.st_shndx);
+            return home.sh_offset + (symbol.st_value - home.sh_addr);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(HeaderRecord, TheMarkerOccursOnceAndIsTheRecord) {
+    std::vector<uint8_t> program = tarvel_test::ReadFile(TARVEL_SFX_PROGRAM);
+    std::vector<uint8_t> unstripped = tarvel_test::ReadFile(std::string(TARVEL_SFX_PROGRAM) + ".unstripped");
+    ASSERT_FALSE(program.empty());
+    ASSERT_FALSE(unstripped.empty());
+
+    size_t record = SymbolFileOffset(unstripped, "_ZN3sfx9sfxHeaderE");
+    ASSERT_NE(record, 0u) << "the record's symbol was not found";
+    EXPECT_EQ(MarkerOffsets(unstripped), std::vector<size_t>{record});
+    // Stripping drops tables behind the loaded data only, so the record keeps its offset.
+    EXPECT_EQ(MarkerOffsets(program), std::vector<size_t>{record});
+    EXPECT_LE(program.size(), 64000u);
+}

@@ -1,0 +1,158 @@
+// The self-check: the covered region read once, its marker found, its CRC-32 compared; every
+// failure is the header-corrupt abort, and nothing is read outside the region.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "platform/testing.h"
+#include "startup/abort.h"
+#include "startup/crc32.h"
+#include "startup/self_check.h"
+#include "startup/sfx_header.h"
+#include "startup/startup.h"
+#include "support/temp_folder.h"
+
+using namespace sfx;
+
+namespace {
+
+const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+
+uint32_t CrcOf(const std::vector<uint8_t>& bytes, size_t count) {
+    BuildCrc32Table();
+    runningCrc = 0xFFFFFFFF;
+    Crc32Update(bytes.data(), static_cast<uint16_t>(count));
+    return ~runningCrc;
+}
+
+// A file laid out as the builder writes it: program bytes with the record at recordAt, then an
+// archive that is only an end record.
+struct SelfFile {
+    std::vector<uint8_t> bytes;
+    uint32_t zipStart;
+    uint32_t stubCrc;
+};
+
+SelfFile MakeSelfFile(uint32_t programSize, uint32_t recordAt) {
+    SelfFile file;
+    file.bytes.resize(programSize);
+    for (uint32_t i = 0; i < programSize; ++i) file.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    memcpy(&file.bytes[recordAt], kMarker, 8);
+    file.zipStart = programSize;
+    for (uint8_t b : {0x50, 0x4B, 0x05, 0x06}) file.bytes.push_back(b);
+    file.bytes.resize(file.bytes.size() + 18);
+    std::vector<uint8_t> zeroed = file.bytes;
+    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i) zeroed[recordAt + 8 + i] = 0;
+    file.stubCrc = CrcOf(zeroed, programSize);
+    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
+        file.bytes[recordAt + 8 + i] = static_cast<uint8_t>(file.stubCrc >> (8 * i));
+    return file;
+}
+
+// Runs OpenSelf and VerifySelf on the file; returns the abort code, or 0 when the check passed.
+int Check(const tarvel_test::TempFolder& folder, const SelfFile& file, uint32_t zipStart) {
+    std::string path = folder / "self.exe";
+    tarvel_test::WriteFile(path, file.bytes);
+    win::lstrcpy(selfPath, path.c_str());
+    BuildCrc32Table();
+    try {
+        OpenSelf();
+        VerifySelf(zipStart, file.stubCrc, kMarker);
+    } catch (const AbortSignal& abort) {
+        return abort.code;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(SelfCheck, IntactFilePassesAndStandsAtTheArchive) {
+    tarvel_test::TempFolder folder;
+    SelfFile file = MakeSelfFile(12468, 3000);
+    EXPECT_EQ(Check(folder, file, file.zipStart), 0);
+    EXPECT_EQ(win::_llseek(selfFile, 0, 1), static_cast<win::LONG>(file.zipStart));
+}
+
+TEST(SelfCheck, AnyCoveredByteButTheCrcFieldIsChecked) {
+    const uint32_t recordAt = 3000;
+    struct Case {
+        const char* what;
+        uint32_t offset;
+        bool passes;
+    } cases[] = {
+        {"first byte", 0, false},
+        {"byte before the record", recordAt - 1, false},
+        {"marker byte", recordAt + 3, false},
+        {"stubCrc byte", recordAt + 9, true},
+        {"zipStart field", recordAt + 12, false},
+        {"last covered byte", 12467, false},
+        {"archive byte", 12470, true},
+    };
+    for (const Case& c : cases) {
+        tarvel_test::TempFolder folder;
+        SelfFile file = MakeSelfFile(12468, recordAt);
+        file.bytes[c.offset] ^= 0x40;
+        EXPECT_EQ(Check(folder, file, file.zipStart), c.passes ? 0 : kAbortFailed) << c.what;
+    }
+}
+
+TEST(SelfCheck, RegionsOutsideTheModelAreRefused) {
+    struct Case {
+        const char* what;
+        uint32_t programSize;
+        uint32_t zipStart;
+    } cases[] = {
+        {"zipStart 0", 100, 0},
+        {"zipStart below the marker's length", 100, 7},
+        {"file shorter than zipStart", 100, 5000},
+        {"zipStart above 65534", 100, 70000},
+        {"no marker in the region", 100, 40},
+    };
+    for (const Case& c : cases) {
+        tarvel_test::TempFolder folder;
+        SelfFile file = MakeSelfFile(c.programSize, 50);
+        EXPECT_EQ(Check(folder, file, c.zipStart), kAbortFailed) << c.what;
+    }
+}
+
+TEST(SelfCheck, RecordAtTheRegionsEndIsNotOverrun) {
+    // The marker ends the region: its CRC field lies in the archive, outside the cover.
+    tarvel_test::TempFolder folder;
+    SelfFile file = MakeSelfFile(4000, 4000 - 8);
+    EXPECT_EQ(Check(folder, file, file.zipStart), 0);
+}
+
+TEST(SelfCheck, MissingFileOrMemoryIsHeaderCorrupt) {
+    win::lstrcpy(selfPath, "/nonexistent/tarvel/self.exe");
+    try {
+        OpenSelf();
+        FAIL() << "opened a missing file";
+    } catch (const AbortSignal& abort) {
+        EXPECT_EQ(abort.code, kAbortFailed);
+        EXPECT_EQ(selfFile, 0);
+    }
+    tarvel_test::TempFolder folder;
+    SelfFile file = MakeSelfFile(2000, 100);
+    win::testing::FailAllocation(1);
+    EXPECT_EQ(Check(folder, file, file.zipStart), kAbortFailed);
+}
+
+TEST(Version, OnlyTheReportedVersionSetsItsFlag) {
+    struct Case {
+        win::DWORD version;
+        int16_t is310;
+        int16_t is95;
+    } cases[] = {
+        {0x0A03, 1, 0}, {0x5F03, 0, 1}, {0x0003, 0, 0}, {0x0B03, 0, 0}, {0x12345F03, 0, 1},
+    };
+    for (const Case& c : cases) {
+        isWindows310 = 0;
+        isWindows95 = 0;
+        NoteWindowsVersion(c.version);
+        EXPECT_EQ(isWindows310, c.is310) << std::hex << c.version;
+        EXPECT_EQ(isWindows95, c.is95) << std::hex << c.version;
+    }
+}
