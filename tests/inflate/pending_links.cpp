@@ -1,16 +1,12 @@
-// FIXME: the message table and the abort poll are not in the build yet. These weak stand-ins
-// only let the decoder tests link (the decoder never calls them in memory output mode); the real
-// definitions take their place as soon as they are linked, and this file goes when they land.
+// FIXME: the message table is not in the build yet. This weak stand-in only lets these tests
+// link; the real definition takes its place as soon as it is linked, and this file goes when it
+// lands. No test depends on the text it gives.
 #include "startup/message_table.h"
-#include "ui/abort_poll.h"
 
 namespace sfx {
 
 [[gnu::weak]] const char* LookupMessage(unsigned) {
     return "%s";
-}
-[[gnu::weak]] int PollForAbort() {
-    return 0;
 }
 
 } // namespace sfx
