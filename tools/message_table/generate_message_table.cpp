@@ -28,8 +28,11 @@ std::string currentFile;
 int currentLine;
 
 [[noreturn]] void Fail(const std::string& what) {
+    // After a file's last line, its faults as a whole are reported with its name alone.
     if (currentLine > 0)
         fprintf(stderr, "%s:%d: %s\n", currentFile.c_str(), currentLine, what.c_str());
+    else if (!currentFile.empty())
+        fprintf(stderr, "%s: %s\n", currentFile.c_str(), what.c_str());
     else
         fprintf(stderr, "generate_message_table: %s\n", what.c_str());
     exit(1);
@@ -84,6 +87,7 @@ std::vector<Word> SplitLine(const std::string& line) {
 template <typename Visit> void ForEachLine(const std::string& path, Visit visit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        currentFile.clear();
         currentLine = 0;
         Fail("cannot read " + path);
     }
@@ -128,7 +132,7 @@ std::vector<std::string> ReadMessages(const std::string& path, const std::string
         for (size_t at; (at = text.find("@VERSION@")) != std::string::npos;) text.replace(at, 9, version);
         texts.push_back(text);
     });
-    if (texts.size() != kTemplateId) Fail(path + " holds " + std::to_string(texts.size()) + " of the 31 texts");
+    if (texts.size() != kTemplateId) Fail("holds " + std::to_string(texts.size()) + " of the 31 texts");
     return texts;
 }
 
@@ -265,10 +269,10 @@ std::vector<uint8_t> ReadDialogTemplate(const std::string& path) {
         }
     });
     if (!haveStyle || !havePosition || !haveSize || !haveCaption)
-        Fail(path + " needs its style, position, size and caption lines");
+        Fail("needs its style, position, size and caption lines");
     if (haveFont != ((style & win::DS_SETFONT) != 0))
-        Fail(path + ": a font line goes with DS_SETFONT in the style, and only with it");
-    if (controls.empty() || controls.size() > 255) Fail(path + ": a dialog holds 1 to 255 controls");
+        Fail("a font line goes with DS_SETFONT in the style, and only with it");
+    if (controls.empty() || controls.size() > 255) Fail("a dialog holds 1 to 255 controls");
 
     TemplateWriter out;
     out.Word32(style);
@@ -336,6 +340,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> texts = ReadMessages(argv[1], argv[3]);
     std::vector<uint8_t> dialogTemplate = ReadDialogTemplate(argv[2]);
+    currentFile.clear();
 
     std::vector<uint8_t> table;
     std::vector<uint8_t> offsets;
