@@ -1,0 +1,256 @@
+// The cell grid and its diffed output: only changed cells are sent, with a cursor move where the
+// next changed cell does not follow the last one written, and attributes only when they change.
+#include "platform/posix/frontend/terminal_screen.h"
+
+#include <cstring>
+
+#include "platform/posix/frontend/terminal_mode.h"
+
+namespace win::terminal {
+
+namespace {
+
+bool Contains(const char* text, const char* part) {
+    return text != nullptr && strstr(text, part) != nullptr;
+}
+
+bool SameAttribute(Attribute a, Attribute b) {
+    return a.foreground == b.foreground && a.background == b.background && a.flags == b.flags;
+}
+
+constexpr Attribute kPlain = {kGrey, kBlack, 0};
+
+} // namespace
+
+TerminalTraits DetectTraits(const char* term, const char* noColor, const char* locale) {
+    TerminalTraits traits = {true, false};
+    if (term == nullptr || *term == 0 || strcmp(term, "dumb") == 0) traits.colour = false;
+    // Terminals without colour that are still met: the DEC family and their emulations.
+    if (Contains(term, "vt1") || Contains(term, "vt2") || Contains(term, "-m") ||
+        Contains(term, "mono")) {
+        traits.colour = false;
+    }
+    if (Contains(term, "color") || Contains(term, "256")) traits.colour = true;
+    if (noColor != nullptr && *noColor != 0) traits.colour = false;
+    traits.unicode = Contains(locale, "UTF-8") || Contains(locale, "utf8") ||
+                     Contains(locale, "UTF8") || Contains(locale, "utf-8");
+    return traits;
+}
+
+int CellWidth(uint32_t c) {
+    if (c < 0x1100) return 1;
+    if ((c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+        (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+        (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD)) {
+        return 2;
+    }
+    return 1;
+}
+
+uint32_t NextCharacter(const char*& text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    uint32_t c = p[0];
+    int extra = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        c &= 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        c &= 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        c &= 0x07;
+    } else if (c >= 0x80) {
+        ++text;
+        return 0xFFFD;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++text;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    text += extra + 1;
+    return c;
+}
+
+Screen::~Screen() {
+    delete[] back_;
+    delete[] front_;
+}
+
+void Screen::Resize(int columns, int rows) {
+    delete[] back_;
+    delete[] front_;
+    columns_ = columns > 0 ? columns : 1;
+    rows_ = rows > 0 ? rows : 1;
+    int count = columns_ * rows_;
+    back_ = new Cell[count];
+    front_ = new Cell[count];
+    for (int i = 0; i < count; ++i) back_[i] = Cell{' ', kPlain};
+    Invalidate();
+}
+
+void Screen::Invalidate() { frontValid_ = false; }
+
+const Cell* Screen::At(int column, int row) const {
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return nullptr;
+    return &back_[row * columns_ + column];
+}
+
+void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return;
+    Cell* cell = &back_[row * columns_ + column];
+    // Overwriting either half of a wide character leaves a blank in the other half.
+    if (cell->character == kWideTail && column > 0) cell[-1].character = ' ';
+    if (column + 1 < columns_ && cell[1].character == kWideTail && CellWidth(cell->character) == 2) {
+        cell[1].character = ' ';
+    }
+    cell->character = character;
+    cell->attribute = attribute;
+}
+
+void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
+                  Attribute attribute) {
+    for (int row = top; row < bottom; ++row) {
+        for (int column = left; column < right; ++column) Put(column, row, character, attribute);
+    }
+}
+
+int Screen::Text(int column, int row, const char* text, Attribute attribute, int limit) {
+    if (limit > columns_) limit = columns_;
+    while (*text != 0 && column < limit) {
+        uint32_t c = NextCharacter(text);
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        if (CellWidth(c) == 2) {
+            if (column + 1 >= limit) break; // does not fit: left out rather than cut in half
+            Put(column, row, c, attribute);
+            Put(column + 1, row, kWideTail, attribute);
+            column += 2;
+        } else {
+            Put(column, row, c, attribute);
+            ++column;
+        }
+    }
+    return column;
+}
+
+void Screen::Emit(const char* bytes, int length) {
+    if (outputLength_ + length > static_cast<int>(sizeof output_)) Flush();
+    memcpy(output_ + outputLength_, bytes, static_cast<size_t>(length));
+    outputLength_ += length;
+}
+
+void Screen::EmitNumber(int number) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[sizeof digits - 1 - length++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    Emit(digits + sizeof digits - length, length);
+}
+
+void Screen::EmitAttribute(Attribute attribute) {
+    Emit("\x1b[0", 3);
+    static constexpr char kFlagCodes[] = {'4', '1', '7', '2'}; // underline, bold, reverse, dim
+    for (int bit = 0; bit < 4; ++bit) {
+        if (attribute.flags & (1 << bit)) {
+            char code[2] = {';', kFlagCodes[bit]};
+            Emit(code, 2);
+        }
+    }
+    if (colour_) {
+        int foreground = attribute.foreground & 15;
+        int background = attribute.background & 15;
+        Emit(";", 1);
+        EmitNumber(foreground < 8 ? 30 + foreground : 90 + foreground - 8);
+        Emit(";", 1);
+        EmitNumber(background < 8 ? 40 + background : 100 + background - 8);
+    }
+    Emit("m", 1);
+}
+
+void Screen::EmitCharacter(uint32_t c) {
+    char bytes[4];
+    int length;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+        length = 1;
+    } else if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 4;
+    }
+    Emit(bytes, length);
+}
+
+void Screen::Flush() {
+    WriteTerminal(output_, static_cast<unsigned long>(outputLength_));
+    outputLength_ = 0;
+}
+
+void Screen::Present() {
+    if (back_ == nullptr) return;
+    Emit("\x1b[?25l", 6);
+    int cursorColumn = -1;
+    int cursorRow = -1;
+    bool attributeKnown = false;
+    Attribute current = {};
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            int index = row * columns_ + column;
+            const Cell& cell = back_[index];
+            if (frontValid_ && cell.character == front_[index].character &&
+                SameAttribute(cell.attribute, front_[index].attribute)) {
+                continue;
+            }
+            front_[index] = cell;
+            if (cell.character == kWideTail) continue; // written with its first half
+            if (row != cursorRow || column != cursorColumn) {
+                Emit("\x1b[", 2);
+                EmitNumber(row + 1);
+                Emit(";", 1);
+                EmitNumber(column + 1);
+                Emit("H", 1);
+            }
+            if (!attributeKnown || !SameAttribute(current, cell.attribute)) {
+                EmitAttribute(cell.attribute);
+                current = cell.attribute;
+                attributeKnown = true;
+            }
+            EmitCharacter(cell.character);
+            cursorRow = row;
+            cursorColumn = column + CellWidth(cell.character);
+            // A wide character's tail counts as written too.
+            if (CellWidth(cell.character) == 2 && column + 1 < columns_) {
+                front_[index + 1] = back_[index + 1];
+            }
+        }
+    }
+    frontValid_ = true;
+    if (caretColumn_ >= 0 && caretColumn_ < columns_ && caretRow_ >= 0 && caretRow_ < rows_) {
+        Emit("\x1b[", 2);
+        EmitNumber(caretRow_ + 1);
+        Emit(";", 1);
+        EmitNumber(caretColumn_ + 1);
+        Emit("H\x1b[?25h", 7);
+    }
+    Flush();
+}
+
+} // namespace win::terminal

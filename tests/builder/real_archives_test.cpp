@@ -1,0 +1,104 @@
+// Self-extracting files made from archives that real tools write (to files and to pipes) and from
+// folders open in other tools, pass the builder's own test and the program's self-check, and hold
+// the archive in the form the program's walk reads: local headers with the real CRC and sizes, no
+// descriptors, records end to end.
+#include <gtest/gtest.h>
+
+#include "builder_support.h"
+#include "tools/sfxmake/input_file.h"
+#include "tools/sfxmake/sfx_inspect.h"
+
+using namespace builder_test;
+
+namespace {
+
+struct Maker {
+    const char* label;
+    const char* command; // run in a folder holding tree/, writes in.zip there (empty: the folder itself)
+};
+
+const char kPythonWalk[] =
+    "import os, sys, zipfile\n"
+    "class Stream:\n"
+    "    def __init__(self, f): self.f = f\n"
+    "    def write(self, b): return self.f.write(b)\n"
+    "    def flush(self): self.f.flush()\n"
+    "out = open('in.zip', 'wb')\n"
+    "z = zipfile.ZipFile(Stream(out) if sys.argv[1] == 'stream' else out, 'w', zipfile.ZIP_DEFLATED)\n"
+    "for root, dirs, files in os.walk('tree'):\n"
+    "    dirs.sort()\n"
+    "    for name in sorted(dirs) + sorted(files):\n"
+    "        path = os.path.join(root, name)\n"
+    "        z.write(path, os.path.relpath(path, 'tree'))\n"
+    "z.close()\n";
+
+const Maker kMakers[] = {
+    {"InfoZipToFile", "cd tree && zip -qr ../in.zip *"},
+    {"InfoZipToPipe", "cd tree && zip -qr - * | cat > ../in.zip"},
+    {"PythonToFile", "python3 walk.py file"},
+    {"PythonToStream", "python3 walk.py stream"},
+    {"BsdtarToFile", "cd tree && bsdtar --format zip -cf ../in.zip *"},
+    {"BsdtarToPipe", "cd tree && bsdtar --format zip -cf - * | cat > ../in.zip"},
+    {"SevenZip", "cd tree && 7z a -tzip ../in.zip * >/dev/null"},
+    {"Folder", ""},
+};
+
+void PrintTo(const Maker& maker, std::ostream* out) { *out << maker.label; }
+
+class RealArchives : public testing::TestWithParam<Maker> {};
+
+TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    WriteText(folder / "walk.py", kPythonWalk);
+    std::string input = "tree";
+    if (*GetParam().command != 0) {
+        RunResult made = Shell(folder.Path(), GetParam().command);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        input = "in.zip";
+    }
+    RunResult built = RunBuilder(folder.Path(), "out.sfx " + input);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+
+    RunResult unzip = Shell(folder.Path(), "unzip -tq out.sfx");
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
+    RunResult python = Shell(folder.Path(), "python3 -c \"import zipfile, sys; "
+                                          "sys.exit(zipfile.ZipFile('out.sfx').testzip() is not None)\"");
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    RunResult bsdtar = Shell(folder.Path(), "bsdtar -tf out.sfx");
+    EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.err;
+    EXPECT_NE(bsdtar.out.find("docs/deep/note.txt"), std::string::npos) << bsdtar.out;
+
+    // What other tools unpack is the tree it was made from, empty folder included.
+    RunResult unpacked = Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree unpacked");
+    EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
+
+    RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+
+    // The walk's form, record by record.
+    sfxmake::InputFile file(folder / "out.sfx");
+    sfxmake::Inspection inspection = sfxmake::Inspect(file);
+    EXPECT_EQ(inspection.walkProblem, "");
+    EXPECT_EQ(inspection.entries.size(), 9u) << "5 files and 4 folders";
+    EXPECT_EQ(inspection.entries.front().offset, inspection.record.zipStart);
+    EXPECT_EQ(inspection.endOfArchive, file.Size()) << "nothing behind the end record";
+    EXPECT_EQ(inspection.record.endRecordOffset, inspection.endOffset);
+    for (const sfxmake::WalkedEntry& walked : inspection.entries) {
+        EXPECT_FALSE(walked.descriptor) << walked.entry.name;
+        if (walked.entry.IsFolder()) {
+            EXPECT_EQ(walked.entry.compressedSize, 0u) << walked.entry.name;
+        }
+    }
+
+    int exitCode = -1;
+    std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kMakers),
+                         [](const testing::TestParamInfo<Maker>& info) { return std::string(info.param.label); });
+
+} // namespace

@@ -1,0 +1,100 @@
+// A terminal for tests: a private tmux server with one pane of a given size, into which keys are
+// sent and whose screen is read back as a person would see it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace tarvel_test {
+
+inline std::string ReadText(const std::string& path) {
+    std::vector<uint8_t> bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline bool HaveTmux() { return Shell("command -v tmux >/dev/null 2>&1") == 0; }
+
+#define TARVEL_REQUIRE_TMUX()                                                                     \
+    do {                                                                                          \
+        if (!tarvel_test::HaveTmux())                                                             \
+            GTEST_SKIP() << "tmux is not installed (tools/install-deps installs it): the "        \
+                            "terminal front end cannot be driven without a terminal";             \
+    } while (0)
+
+class TmuxSession {
+  public:
+    // Starts command through /bin/sh in a pane of columns x rows, in folder.
+    TmuxSession(const TempFolder& folder, const std::string& command, int columns = 80,
+                int rows = 24)
+        : socket_(folder / "tmux.socket") {
+        std::string start = "cd " + Quoted(folder.path().string()) + " && " + Tmux() +
+                            " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+                            std::to_string(rows) + " " + Quoted(command);
+        EXPECT_EQ(Shell(start), 0) << start;
+        Shell(Tmux() + " set-option -g remain-on-exit on >/dev/null 2>&1");
+    }
+    ~TmuxSession() { Shell(Tmux() + " kill-server >/dev/null 2>&1"); }
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // tmux key names ("Tab", "BTab", "Enter", "M-c", "C-c") or, with literal, text as typed.
+    void Keys(const std::string& keys, bool literal = false) {
+        Shell(Tmux() + " send-keys -t 0 " + (literal ? "-l " : "") + keys);
+    }
+    // Raw bytes, as a terminal would send them (mouse reports).
+    void Bytes(const std::string& hex) { Shell(Tmux() + " send-keys -t 0 -H " + hex); }
+    void Resize(int columns, int rows) {
+        Shell(Tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " +
+              std::to_string(rows));
+    }
+
+    std::string Screen() {
+        std::string file = socket_ + ".capture";
+        Shell(Tmux() + " capture-pane -p -t 0 > " + Quoted(file));
+        return ReadText(file);
+    }
+    // The screen with its attributes as escape sequences.
+    std::string StyledScreen() {
+        std::string file = socket_ + ".styled";
+        Shell(Tmux() + " capture-pane -p -e -t 0 > " + Quoted(file));
+        return ReadText(file);
+    }
+    // Waits until the screen shows text; returns the screen (which fails the test when it does not).
+    std::string WaitFor(const std::string& text, int seconds = 10) {
+        std::string screen;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+             std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            screen = Screen();
+            if (screen.find(text) != std::string::npos) return screen;
+        }
+        ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen;
+        return screen;
+    }
+    // True when the pane's program has ended.
+    bool Ended() {
+        std::string file = socket_ + ".dead";
+        Shell(Tmux() + " display-message -p -t 0 '#{pane_dead}' > " + Quoted(file));
+        return ReadText(file).rfind("1", 0) == 0;
+    }
+    bool WaitForEnd(int seconds = 10) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+             std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            if (Ended()) return true;
+        }
+        return false;
+    }
+
+  private:
+    std::string Tmux() const { return "tmux -S " + Quoted(socket_); }
+    std::string socket_;
+};
+
+} // namespace tarvel_test

@@ -1,0 +1,42 @@
+// The builder's output: written to a temporary file in the target's folder and renamed into place
+// by Commit, so the target is either the whole new file or untouched. A file that is not
+// committed (an error, an exception, SIGINT, SIGTERM or SIGHUP) is removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sfxmake {
+
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& target);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const std::string& Target() const { return target_; }
+    uint64_t Position() const { return position_; }
+
+    void Write(const void* bytes, size_t count);
+    void Write(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
+    // Overwrites bytes already written; the position stays where it is.
+    void WriteAt(uint64_t offset, const void* bytes, size_t count);
+    // Drops everything from offset on and continues writing there.
+    void TruncateTo(uint64_t offset);
+    // Makes the file executable (0755) and renames it over the target.
+    void Commit();
+
+private:
+    void Flush();
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    uint64_t position_ = 0;
+    uint64_t flushed_ = 0; // file offset of buffer_'s first byte
+    std::vector<uint8_t> buffer_;
+};
+
+} // namespace sfxmake

@@ -1,0 +1,39 @@
+// The record inside the program that a self-extracting file is built from, and the region that
+// the program's self-check covers: every byte in front of the archive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "startup/sfx_header.h"
+
+namespace sfxmake {
+
+// The record's marker; the program's self-check takes its first occurrence as the record.
+constexpr uint8_t kMarker[sfx::kMarkerSize] = {0x6B, 0x66, 0x72, 0x01, 0x73, 0x66, 0x78, 0x02};
+
+// The covered region is read with one 16-bit count whose all-ones value means failure.
+constexpr size_t kLargestCoveredRegion = 65534;
+
+struct RecordFields {
+    uint32_t stubCrc = 0;
+    uint32_t zipStart = 0;
+    uint32_t configOffset = 0;
+    uint32_t endRecordOffset = 0;
+    uint16_t use3dControls = 0;
+};
+
+// Offset of the first marker in the bytes, or size when there is none.
+size_t FindRecord(const uint8_t* bytes, size_t size);
+
+RecordFields ReadRecord(const uint8_t* record);
+
+// Writes the fields other than stubCrc into the record.
+void WriteRecord(uint8_t* record, const RecordFields& fields);
+
+// CRC-32 of the region with the record's four stubCrc bytes taken as zero, as the self-check
+// computes it.
+uint32_t CoveredRegionCrc(const uint8_t* region, size_t size, size_t recordOffset);
+
+} // namespace sfxmake

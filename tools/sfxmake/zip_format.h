@@ -1,0 +1,93 @@
+// The ZIP records that the builder reads and writes (PKWARE's APPNOTE), as constants with the
+// offsets of the fields used. Offsets count from the record's first byte, its signature included.
+#pragma once
+
+#include <cstdint>
+
+namespace sfxmake::zip {
+
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+
+// Local file header.
+constexpr unsigned kLocalHeaderSize = 30;
+constexpr unsigned kLocalVersionNeeded = 4;
+constexpr unsigned kLocalFlags = 6;
+constexpr unsigned kLocalMethod = 8;
+constexpr unsigned kLocalTime = 10;
+constexpr unsigned kLocalDate = 12;
+constexpr unsigned kLocalCrc = 14;
+constexpr unsigned kLocalCompressedSize = 18;
+constexpr unsigned kLocalUncompressedSize = 22;
+constexpr unsigned kLocalNameLength = 26;
+constexpr unsigned kLocalExtraLength = 28;
+
+// Central directory header.
+constexpr unsigned kCentralHeaderSize = 46;
+constexpr unsigned kCentralVersionMadeBy = 4;
+constexpr unsigned kCentralVersionNeeded = 6;
+constexpr unsigned kCentralFlags = 8;
+constexpr unsigned kCentralMethod = 10;
+constexpr unsigned kCentralTime = 12;
+constexpr unsigned kCentralDate = 14;
+constexpr unsigned kCentralCrc = 16;
+constexpr unsigned kCentralCompressedSize = 20;
+constexpr unsigned kCentralUncompressedSize = 24;
+constexpr unsigned kCentralNameLength = 28;
+constexpr unsigned kCentralExtraLength = 30;
+constexpr unsigned kCentralCommentLength = 32;
+constexpr unsigned kCentralDiskStart = 34;
+constexpr unsigned kCentralInternalAttributes = 36;
+constexpr unsigned kCentralExternalAttributes = 38;
+constexpr unsigned kCentralLocalOffset = 42;
+
+// End of central directory record.
+constexpr unsigned kEndRecordSize = 22;
+constexpr unsigned kEndThisDisk = 4;
+constexpr unsigned kEndCentralDisk = 6;
+constexpr unsigned kEndEntriesHere = 8;
+constexpr unsigned kEndEntries = 10;
+constexpr unsigned kEndCentralSize = 12;
+constexpr unsigned kEndCentralOffset = 16;
+constexpr unsigned kEndCommentLength = 20;
+constexpr unsigned kLargestComment = 0xFFFF;
+
+// The ZIP64 end record locator, which stands right in front of the end record when present.
+constexpr unsigned kZip64LocatorSize = 20;
+constexpr unsigned kZip64LocatorEndOffset = 8;
+constexpr unsigned kZip64LocatorDisks = 16;
+
+// The ZIP64 end record (the fields after its signature and 8-byte size).
+constexpr unsigned kZip64EndThisDisk = 16;
+constexpr unsigned kZip64EndCentralDisk = 20;
+constexpr unsigned kZip64EndEntriesHere = 24;
+constexpr unsigned kZip64EndEntries = 32;
+constexpr unsigned kZip64EndCentralSize = 40;
+constexpr unsigned kZip64EndCentralOffset = 48;
+constexpr unsigned kZip64EndSize = 56;
+
+// Extra field header ids.
+constexpr uint16_t kZip64ExtraId = 0x0001;
+
+// General purpose flag bits.
+constexpr uint16_t kFlagEncrypted = 1 << 0;
+constexpr uint16_t kFlagDescriptor = 1 << 3;
+constexpr uint16_t kFlagStrongEncryption = 1 << 6;
+constexpr uint16_t kFlagUtf8 = 1 << 11;
+constexpr uint16_t kFlagMaskedHeaders = 1 << 13;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+
+// 32-bit fields that hold all ones hand the value to the ZIP64 extra field; 16-bit counts likewise.
+constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
+constexpr uint16_t kZip64Marker16 = 0xFFFF;
+
+// The most entries a plain end record can count.
+constexpr uint32_t kMostEntries = 0xFFFF;
+
+} // namespace sfxmake::zip
