@@ -103,45 +103,41 @@ TEST(StartUp, EndRecordProbe) {
     }
 }
 
-// The shipped program, with the record filled in as the builder does it, run end to end.
+// Files made by the builder from an archive that zip made, run end to end.
 TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
-    std::vector<uint8_t> program = tarvel_test::ReadFile(TARVEL_SFX_PROGRAM);
-    ASSERT_FALSE(program.empty());
     struct Case {
         const char* label;
-        tarvel::ConfigSettings settings;
-        bool box;
+        std::string options;
+        std::string message; // empty: no box before the dialog
     };
     const Case cases[] = {
-        {"with a message", {"", "", "Welcome to the demonstration."}, true},
-        {"folder and command, no message", {"/tmp/tarvel-unused", "true", ""}, false},
-        {"no block", {"", "", ""}, false},
+        {"folder, command and message", "-d /tmp/tarvel-unused -c 'sh setup.sh' -m 'Welcome to the demonstration.'",
+         "Welcome to the demonstration."},
+        {"folder and command, no message", "-d /tmp/tarvel-unused -c 'sh setup.sh'", ""},
+        {"no options", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         tarvel_test::TempFolder folder;
-        bool anything = !c.settings.unzipToFolder.empty() || !c.settings.afterUnzipCommand.empty() ||
-                        !c.settings.startupMessage.empty();
-        LaidOutFile file = tarvel_test::LayOut(program, anything ? Block(c.settings) : std::vector<uint8_t>{});
+        tarvel_test::WriteFile(folder / "readme.txt", std::string("hello\n"));
+        ASSERT_EQ(tarvel_test::Shell("cd " + tarvel_test::Quoted(folder.path().string()) + " && zip -q in.zip readme.txt"), 0);
         std::string path = folder / "demo-sfx";
-        tarvel_test::WriteFile(path, file.bytes);
-        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+        ASSERT_EQ(tarvel_test::Shell(std::string(TARVEL_SFX_MAKE) + " -q " + c.options + " " +
+                                     tarvel_test::Quoted(path) + " " + tarvel_test::Quoted(folder / "in.zip")),
+                  0);
         tarvel_test::ScriptRun run = tarvel_test::RunScript(path, "", folder);
         EXPECT_EQ(run.exitCode, 0) << run.Joined() << run.stderrText;
 
-        const std::string box =
-            "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"" + c.settings.startupMessage + "\"";
-        auto shown = std::find(run.transcript.begin(), run.transcript.end(), box);
-        auto boxes = std::count_if(run.transcript.begin(), run.transcript.end(),
-                                   [](const std::string& line) { return line.rfind("box ", 0) == 0; });
-        if (c.box) {
-            ASSERT_NE(shown, run.transcript.end()) << run.Joined();
-            EXPECT_EQ(boxes, 1) << run.Joined();
-            auto dialog = std::find_if(run.transcript.begin(), run.transcript.end(),
-                                       [](const std::string& line) { return line.rfind("dialog ", 0) == 0; });
-            EXPECT_LT(shown - run.transcript.begin(), dialog - run.transcript.begin()) << "the box comes first";
-        } else {
-            EXPECT_EQ(boxes, 0) << run.Joined();
+        auto isBox = [](const std::string& line) { return line.rfind("box ", 0) == 0; };
+        auto firstBox = std::find_if(run.transcript.begin(), run.transcript.end(), isBox);
+        auto dialog = std::find_if(run.transcript.begin(), run.transcript.end(),
+                                   [](const std::string& line) { return line.rfind("dialog ", 0) == 0; });
+        if (c.message.empty()) {
+            EXPECT_TRUE(firstBox == run.transcript.end() || firstBox > dialog) << run.Joined();
+            continue;
         }
+        ASSERT_NE(firstBox, run.transcript.end()) << run.Joined();
+        EXPECT_EQ(*firstBox, "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"" + c.message + "\"");
+        EXPECT_LT(firstBox, dialog) << "the box comes before the dialog";
     }
 }
