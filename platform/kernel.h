@@ -44,6 +44,8 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 void* GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
+// The size asked for when the block was allocated; 0 for no block.
+DWORD GlobalSize(HGLOBAL block);
 
 // --- Task, modules and system ----------------------------------------------------------------
 

@@ -46,6 +46,23 @@ constexpr UINT WM_USER = 0x0400;
 
 constexpr UINT SC_CLOSE = 0xF060;
 
+// Notification codes, in the high word of a WM_COMMAND's lParam (the low word is the control).
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT EN_CHANGE = 0x0300;
+
+// Mouse message wParam bits.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// Hit-test codes: wParam of the non-client mouse messages, low word of WM_SETCURSOR's lParam.
+constexpr int HTERROR = -2;
+constexpr int HTNOWHERE = 0;
+constexpr int HTCLIENT = 1;
+constexpr int HTCAPTION = 2;
+constexpr int HTBORDER = 18;
+
 // Control messages (Windows 3.x numbering: WM_USER based).
 constexpr UINT EM_GETSEL = WM_USER + 0;
 constexpr UINT EM_SETSEL = WM_USER + 1;
@@ -95,6 +112,8 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_NOPREFIX = 0x0080;
 
 // --- Dialogs and windows -------------------------------------------------------------------
 constexpr int IDOK = 1;
@@ -140,6 +159,18 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 HWND GetParent(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
+BOOL IsWindow(HWND window);
+
+// Walking the windows: GW_CHILD gives a window's first child, GW_HWNDNEXT the next sibling (for
+// a dialog's controls: template order).
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND window, UINT relation);
+int GetDlgCtrlID(HWND window);
+constexpr int GWL_STYLE = -16;
+LONG GetWindowLong(HWND window, int index);
+// "Button", "Edit", "Static" or "#32770" (a dialog), as Windows names its classes.
+int GetClassName(HWND window, char* buffer, int size);
 
 // --- Message boxes -------------------------------------------------------------------------
 constexpr UINT MB_OK = 0x0000;

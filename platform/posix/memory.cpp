@@ -9,6 +9,7 @@ namespace win {
 
 struct GlobalBlock {
     void* data;
+    DWORD size;
 };
 
 namespace {
@@ -45,7 +46,12 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
         free(block);
         return nullptr;
     }
+    block->size = bytes;
     return block;
+}
+
+DWORD GlobalSize(HGLOBAL block) {
+    return block == nullptr ? 0 : block->size;
 }
 
 void* GlobalLock(HGLOBAL block) {

@@ -79,6 +79,10 @@ RunResult Shell(const std::string& folder, const std::string& command) {
     return result;
 }
 
+std::string WithSource(const std::string& command) {
+    return "SOURCE=" + Quote(std::string(TARVEL_SOURCE_DIR) + "/tests/builder") + "; " + command;
+}
+
 RunResult RunBuilder(const std::string& folder, const std::string& arguments) {
     return Shell(folder, Quote(TARVEL_SFX_MAKE) + " " + arguments);
 }

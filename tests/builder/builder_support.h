@@ -28,6 +28,9 @@ struct RunResult {
 // Runs a shell command line in folder, with its output and errors captured.
 RunResult Shell(const std::string& folder, const std::string& command);
 
+// The command with $SOURCE set to the folder of the tests' own scripts (make_archives.py).
+std::string WithSource(const std::string& command);
+
 // Runs tarvel-sfx-make with the arguments (a shell fragment) in folder.
 RunResult RunBuilder(const std::string& folder, const std::string& arguments);
 

@@ -147,16 +147,16 @@ TEST(LoadConfig, HostileBlocksAreHeaderCorrupt) {
         {"command of 100", tarvel_test::Deflated(Strings("", std::string(100, 'c'), "", "")), none},
         {"message of 514", tarvel_test::Deflated(Strings("", "", "", std::string(514, 'm'))), none},
     };
+    tarvel_test::ShownBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ForgetSettings();
         tarvel_test::TempFolder folder;
-        tarvel_test::ShownBoxes boxes(folder);
         LaidOutFile file = WithBlock(c.block);
         c.change(file);
         tarvel_test::Fill(file);
         EXPECT_EQ(Load(folder, file), kAbortFailed);
-        EXPECT_EQ(boxes.Lines(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+        EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
         EXPECT_EQ(startupMessage, nullptr);
         win::_lclose(selfFile);
     }
@@ -177,7 +177,7 @@ TEST(LoadConfig, BlockOfExactly1000BytesFits) {
 // Without memory for its copy the start-up message is dropped; the other settings stand.
 TEST(LoadConfig, NoMemoryForTheMessageDropsIt) {
     tarvel_test::TempFolder folder;
-    tarvel_test::ShownBoxes boxes(folder);
+    tarvel_test::ShownBoxes boxes;
     // A stored block needs no decoding tables, so the copy is the next allocation after the window.
     LaidOutFile file = WithBlock(tarvel_test::Stored(Strings("C:\\OUT", "run", "", "Hello")));
     std::string path = folder / "self.exe";
@@ -190,5 +190,5 @@ TEST(LoadConfig, NoMemoryForTheMessageDropsIt) {
     EXPECT_EQ(startupMessage, nullptr);
     EXPECT_STREQ(unzipToFolder, "C:\\OUT");
     EXPECT_STREQ(afterUnzipCommand, "run");
-    EXPECT_TRUE(boxes.Lines().empty());
+    EXPECT_TRUE(boxes.Take().empty());
 }

@@ -51,7 +51,7 @@ const char kZipChanged[] = "ZIP is damaged or has been changed since it was crea
 
 TEST(StartUp, HoldsTheBuildersStringsWhereTheDialogFindsThem) {
     tarvel_test::TempFolder folder;
-    tarvel_test::ShownBoxes boxes(folder);
+    tarvel_test::ShownBoxes boxes;
     LaidOutFile file = tarvel_test::LayOut(tarvel_test::SmallProgram(),
                                            Block({"C:\\GAMES\\TARVEL", "setup.sh -q", "Insert disk 2."}),
                                            tarvel_test::EmptyArchive(), 14);
@@ -63,7 +63,7 @@ TEST(StartUp, HoldsTheBuildersStringsWhereTheDialogFindsThem) {
     EXPECT_STREQ(LookupMessage(kMsgUnzipAborted), "Unzip Aborted");
     EXPECT_EQ(win::_llseek(selfFile, 0, 1), static_cast<win::LONG>(file.endRecordOffset + 4))
         << "the probe leaves the file behind the signature";
-    EXPECT_TRUE(boxes.Lines().empty()) << "start-up shows nothing itself";
+    EXPECT_TRUE(boxes.Take().empty()) << "start-up shows nothing itself";
     ReleaseResources();
 }
 
@@ -86,17 +86,17 @@ TEST(StartUp, EndRecordProbe) {
         {"offset past the file's end", [](LaidOutFile& f) { f.endRecordOffset = 1u << 20; }, false},
         {"offset past any file position", [](LaidOutFile& f) { f.endRecordOffset = 0x80000000u; }, false},
     };
+    tarvel_test::ShownBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         tarvel_test::TempFolder folder;
-        tarvel_test::ShownBoxes boxes(folder);
         LaidOutFile file = tarvel_test::LayOut(tarvel_test::SmallProgram(), Block({"", "", ""}));
         c.change(file);
         tarvel_test::Fill(file);
         EXPECT_EQ(StartUp(folder, file), c.passes ? 0 : kAbortFailed);
         std::vector<std::string> expected;
         if (!c.passes) expected.push_back(tarvel_test::StopBox(kZipChanged));
-        EXPECT_EQ(boxes.Lines(), expected);
+        EXPECT_EQ(boxes.Take(), expected);
         ReleaseResources();
         win::LocalFree(messageBuffer); // the program keeps it to its end; the next case makes its own
         messageBuffer = nullptr;

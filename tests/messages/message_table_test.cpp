@@ -72,8 +72,7 @@ TEST(MessageTable, TemplateEndsTheTableUnconvertedAndTheTailIsZero) {
 }
 
 TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
-    tarvel_test::TempFolder folder;
-    tarvel_test::ShownBoxes boxes(folder);
+    tarvel_test::ShownBoxes boxes;
     slidingWindow = static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
     win::testing::FailAllocation(1);
     try {
@@ -82,5 +81,5 @@ TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
     } catch (const AbortSignal& abort) {
         EXPECT_EQ(abort.code, kAbortFailed);
     }
-    EXPECT_EQ(boxes.Lines(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
 }

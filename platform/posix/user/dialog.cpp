@@ -1,0 +1,305 @@
+// The dialog manager: dialogs from templates, the modal loop, the dialog keyboard and the default
+// window procedures.
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "platform/posix/user/dialog_template.h"
+
+namespace win::user {
+namespace {
+
+constexpr WORD DC_HASDEFID = 0x534B;
+
+bool IsControlOf(HWND dialog, HWND window) {
+    Window* control = Find(window);
+    return window == dialog || (control != nullptr && control->parent == dialog);
+}
+
+// A control's own state decides: the dialog may not be shown yet when its focus is first set.
+bool TakesFocus(HWND control) {
+    DWORD style = Find(control)->style;
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+// The next (or previous) control of the dialog after from, wrapping, that takes the focus, has
+// all of the style bits wanted and, when mnemonic is not 0, marks that letter in its text; 0 when
+// there is none.
+HWND Search(HWND dialog, HWND from, bool backwards, DWORD wanted, int mnemonic, bool skipStatic) {
+    HWND controls[64];
+    int count = 0;
+    int at = -1;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != 0 && count < 64;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == from) at = count;
+        controls[count++] = child;
+    }
+    for (int step = 1; step <= count; ++step) {
+        int index = at < 0 ? (backwards ? count - step : step - 1)
+                           : (at + (backwards ? count - step : step)) % count;
+        Window* control = Find(controls[index]);
+        if (!TakesFocus(control->handle) || (control->style & wanted) != wanted) continue;
+        if (skipStatic && control->klass == kClassStatic) continue;
+        if (mnemonic != 0 &&
+            (control->klass == kClassEdit || MnemonicOf(control->text) != mnemonic)) {
+            continue;
+        }
+        return control->handle;
+    }
+    return 0;
+}
+
+// Alt+letter anywhere, or the bare letter where the focus does not take characters: the control
+// whose text marks that letter, searched from the one after the focus.
+bool Mnemonic(HWND dialog, WPARAM character) {
+    int wanted = character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character;
+    HWND focus = GetFocus();
+    HWND control = Search(dialog, IsControlOf(dialog, focus) ? focus : 0, false, 0, wanted, false);
+    if (control == 0) return false;
+    if (Find(control)->klass == kClassStatic) {
+        // A label gives the focus to the control it names: the one after it.
+        HWND next = Search(dialog, control, false, 0, 0, true);
+        if (next != 0) DialogFocus(next);
+    } else {
+        DialogFocus(control);
+        ClickButton(control);
+    }
+    return true;
+}
+
+bool DialogKeyboard(HWND dialog, const MSG& message) {
+    if (!IsControlOf(dialog, message.hwnd)) return false;
+    UINT code = static_cast<UINT>(SendMessage(message.hwnd, WM_GETDLGCODE, 0, 0));
+    switch (message.message) {
+    case WM_KEYDOWN:
+        if (code & DLGC_WANTALLKEYS) break;
+        switch (message.wParam) {
+        case VK_TAB:
+            if (code & DLGC_WANTTAB) break;
+            if (HWND next =
+                    Search(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0, WS_TABSTOP, 0, false)) {
+                DialogFocus(next);
+            }
+            return true;
+        case VK_ESCAPE:
+            SendMessage(dialog, WM_COMMAND, IDCANCEL, MakeLong(GetDlgItem(dialog, IDCANCEL), 0));
+            return true;
+        case VK_RETURN: {
+            // A focused push button is the one Enter presses; otherwise the default button.
+            int id;
+            if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                id = GetDlgCtrlID(message.hwnd);
+            } else {
+                LRESULT defId = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                id = HighWord(defId) == DC_HASDEFID ? LowWord(defId) : IDOK;
+            }
+            HWND button = GetDlgItem(dialog, id);
+            // A disabled default button is not pressed: its command must not run.
+            if (button == 0 || IsWindowEnabled(button)) {
+                SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MakeLong(button, 0));
+            }
+            return true;
+        }
+        }
+        break;
+    case WM_CHAR:
+        if (code & DLGC_WANTCHARS) break;
+        if (Mnemonic(dialog, message.wParam)) return true;
+        break;
+    case WM_SYSCHAR:
+        if (Mnemonic(dialog, message.wParam)) return true;
+        break;
+    }
+    return false;
+}
+
+void PaintFrame(HWND handle) {
+    Window* window = Find(handle);
+    RECT rect = BeginPaint(handle);
+    frontend::FrontEnd* screen = Screen();
+    if (screen == nullptr) return;
+    screen->Fill(rect, frontend::kShadeFace);
+    DrawEdge(rect, frontend::kEdgeRaised);
+    if ((window->style & WS_CAPTION) == WS_CAPTION) {
+        const frontend::Metrics& metrics = Metrics();
+        RECT caption = ScreenClientRect(handle);
+        caption.bottom = caption.top;
+        caption.top = static_cast<int16_t>(caption.top - metrics.captionHeight);
+        screen->Fill(caption, frontend::kShadeCaption);
+        int length = static_cast<int>(strlen(window->text));
+        int width = screen->TextWidth(window->text, length);
+        int x = (caption.left + caption.right - width) / 2;
+        if (x < caption.left) x = caption.left;
+        screen->Text(x, caption.top + (metrics.captionHeight - metrics.lineHeight) / 2,
+                     window->text, length, frontend::kShadeCaptionText, -1);
+    }
+}
+
+// Ends a modal dialog however its loop is left (an abort may unwind through it): the owner takes
+// input again, the focus goes back where it was and the dialog goes away.
+struct ModalScope {
+    HWND dialog;
+    HWND owner;
+    HWND focusBefore;
+    bool reenable;
+    ~ModalScope() {
+        if (reenable) EnableWindow(owner, TRUE);
+        Destroy(dialog);
+        if (IsWindow(focusBefore) && TakesFocus(focusBefore)) SetFocus(focusBefore);
+    }
+};
+
+} // namespace
+
+void DialogFocus(HWND control) {
+    Window* window = Find(control);
+    if (window != nullptr && window->klass == kClassEdit) {
+        // As in Windows dialogs, a field reached by the keyboard has its whole text selected.
+        window->selStart = 0;
+        window->selEnd = window->caret = static_cast<uint16_t>(strlen(window->text));
+        Invalidate(control);
+    }
+    SetFocus(control);
+}
+
+int RunModal(HWND dialog) {
+    Window* window = Find(dialog);
+    ModalScope scope{dialog, window->owner, window->focusBefore, false};
+    if (scope.owner != 0 && IsWindowEnabled(scope.owner)) {
+        EnableWindow(scope.owner, FALSE);
+        scope.reenable = true;
+    }
+    int closes = 0;
+    int result = 0;
+    while ((window = Find(dialog)) != nullptr && !window->ended) {
+        MSG message;
+        if (!NextMessage(&message, true)) {
+            // No front end: nothing will ever answer. Close as the window's Close command would,
+            // and where that does not end it, take the default button.
+            if (closes++ == 0) {
+                SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else {
+                EndDialog(dialog, window->defId != 0 ? window->defId : IDCANCEL);
+            }
+            continue;
+        }
+        if (!DialogKeyboard(dialog, message)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+    if (window != nullptr) result = window->result;
+    return result;
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_SETCURSOR:
+        SetCursor(LoadCursor(0, IDC_ARROW));
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(strlen(Find(window)->text));
+    case WM_PAINT:
+        if (Find(window)->parent == 0) PaintFrame(window);
+        return 0;
+    }
+    return 0;
+}
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = Find(dialog);
+    if (window->dialogProc != nullptr && message != WM_PAINT) {
+        BOOL handled = window->dialogProc(dialog, message, wParam, lParam);
+        if (handled) return handled;
+        window = Find(dialog);
+        if (window == nullptr) return 0;
+    }
+    switch (message) {
+    case DM_GETDEFID:
+        return window->defId != 0 ? MakeLong(window->defId, DC_HASDEFID) : 0;
+    case DM_SETDEFID:
+        window->defId = static_cast<int16_t>(wParam);
+        return TRUE;
+    case WM_CLOSE: {
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        if (cancel == 0 || IsWindowEnabled(cancel)) {
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, MakeLong(cancel, 0));
+        }
+        return 0;
+    }
+    }
+    return DefWindowProc(dialog, message, wParam, lParam);
+}
+
+} // namespace win::user
+
+namespace win {
+
+using namespace user;
+
+int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC procedure) {
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dialogTemplate));
+    if (bytes == nullptr) return -1;
+    TemplateReader reader{bytes, bytes + GlobalSize(dialogTemplate), true};
+    DialogHeader header;
+    if (!ParseDialogHeader(&reader, &header)) return -1;
+
+    // The template gives the client area; the frame and caption lie around it.
+    const frontend::Metrics& metrics = Metrics();
+    int left = DialogX(header.x), top = DialogY(header.y);
+    RECT rect{static_cast<int16_t>(left - metrics.frameWidth),
+              static_cast<int16_t>(
+                  top - metrics.frameWidth -
+                  ((header.style & WS_CAPTION) == WS_CAPTION ? metrics.captionHeight : 0)),
+              static_cast<int16_t>(left + DialogX(header.cx) + metrics.frameWidth),
+              static_cast<int16_t>(top + DialogY(header.cy) + metrics.frameWidth)};
+    HWND focusBefore = GetFocus();
+    HWND dialog = Create(kClassDialog, owner, 0, header.style & ~WS_VISIBLE, rect, header.caption);
+    if (dialog == 0) return -1;
+    for (int i = 0; i < header.itemCount; ++i) {
+        DialogItem item;
+        HWND control = 0;
+        if (ParseDialogItem(&reader, &item)) {
+            int x = DialogX(item.x), y = DialogY(item.y);
+            RECT place{static_cast<int16_t>(x), static_cast<int16_t>(y),
+                       static_cast<int16_t>(x + DialogX(item.cx)),
+                       static_cast<int16_t>(y + DialogY(item.cy))};
+            control = Create(item.klass, dialog, item.id, (item.style | WS_CHILD) & ~WS_POPUP,
+                             place, item.text);
+        }
+        if (control == 0) {
+            Destroy(dialog);
+            return -1;
+        }
+        Window* window = Find(dialog);
+        if (item.klass == kClassButton && (item.style & 0x0F) == BS_DEFPUSHBUTTON &&
+            window->defId == 0) {
+            window->defId = item.id;
+        }
+    }
+    Window* window = Find(dialog);
+    window->dialogProc = procedure;
+    window->focusBefore = focusBefore;
+    HWND first = Search(dialog, 0, false, WS_TABSTOP, 0, false);
+    if (procedure(dialog, WM_INITDIALOG, first, 0) && IsWindow(first)) DialogFocus(first);
+    if ((window = Find(dialog)) == nullptr) return -1;
+    window->style |= WS_VISIBLE;
+    Invalidate(dialog);
+    frontend::FrontEnd* screen = Screen();
+    if (screen != nullptr) screen->DialogStarted(dialog);
+    int result = RunModal(dialog);
+    if (screen != nullptr) screen->DialogEnded(dialog);
+    return result;
+}
+
+BOOL EndDialog(HWND dialog, int result) {
+    Window* window = Find(dialog);
+    if (window == nullptr || window->klass != kClassDialog) return FALSE;
+    window->result = static_cast<int16_t>(result);
+    window->ended = true;
+    return TRUE;
+}
+
+} // namespace win

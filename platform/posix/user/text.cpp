@@ -1,0 +1,108 @@
+// Text layout shared by the classes and message boxes: line breaks, word wrap and mnemonics.
+#include "platform/posix/user/window.h"
+#include "platform/posix/user/window_system.h"
+
+namespace win::user {
+
+int LayOutText(const char* text, int x, int y, int width, bool centre, bool prefix, bool paint,
+               frontend::Shade shade, int* widest) {
+    frontend::FrontEnd* screen = Screen();
+    int lines = 0;
+    int most = 0;
+    const char* p = text;
+    for (;;) {
+        char line[512];
+        int length = 0;
+        int underline = -1;
+        int breakLength = -1; // where the line may end: before its last blank
+        const char* breakAt = nullptr;
+        int charLength = 0; // where the latest character starts, in line and in text
+        const char* charAt = p;
+        while (*p != 0 && *p != '\n') {
+            char c = *p;
+            const char* next = p + 1;
+            if (c == '\r') {
+                p = next;
+                continue;
+            }
+            if (prefix && c == '&') {
+                if (p[1] != '&') {
+                    if (p[1] != 0) underline = length;
+                    p = next;
+                    continue;
+                }
+                ++next;
+            }
+            if (c == ' ' && length > 0) {
+                breakLength = length;
+                breakAt = next;
+            }
+            if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) {
+                charLength = length;
+                charAt = p;
+            }
+            line[length++] = c;
+            p = next;
+            bool whole = (static_cast<uint8_t>(*p) & 0xC0) != 0x80;
+            if (length == sizeof line - 4 || (whole && width > 0 && screen != nullptr &&
+                                              screen->TextWidth(line, length) > width)) {
+                if (breakLength > 0) {
+                    length = breakLength;
+                    p = breakAt;
+                } else if (charLength > 0) {
+                    // One word wider than the line: break inside it, before its latest character.
+                    length = charLength;
+                    p = charAt;
+                }
+                while (*p == ' ')
+                    ++p;
+                break;
+            }
+        }
+        if (underline >= length) underline = -1;
+        int lineWidth = screen != nullptr ? screen->TextWidth(line, length) : length;
+        if (lineWidth > most) most = lineWidth;
+        if (paint && screen != nullptr) {
+            int left = centre ? x + (width - lineWidth) / 2 : x;
+            screen->Text(left, y + lines * Metrics().lineHeight, line, length, shade, underline);
+        }
+        ++lines;
+        if (*p == '\n') {
+            ++p;
+        } else if (*p == 0) {
+            break;
+        }
+    }
+    if (widest != nullptr) *widest = most;
+    return lines;
+}
+
+int MnemonicOf(const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+        if (*p != '&') continue;
+        if (p[1] != '&') {
+            int c = static_cast<uint8_t>(p[1]);
+            return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+        }
+        ++p;
+    }
+    return 0;
+}
+
+RECT DrawEdge(RECT rect, frontend::Edge edge) {
+    if (frontend::FrontEnd* screen = Screen()) {
+        if (Is3dLook()) {
+            screen->Bevel(rect, edge);
+        } else {
+            screen->Outline(rect, frontend::kShadeFrame);
+        }
+    }
+    int16_t inset = Metrics().bevelWidth;
+    rect.left = static_cast<int16_t>(rect.left + inset);
+    rect.top = static_cast<int16_t>(rect.top + inset);
+    rect.right = static_cast<int16_t>(rect.right - inset);
+    rect.bottom = static_cast<int16_t>(rect.bottom - inset);
+    return rect;
+}
+
+} // namespace win::user
