@@ -79,6 +79,24 @@ elif kind == 'empty-name':
     stored(output, [(b'fine.txt', b'fine\n'), (b'', b'nameless\n')])
 elif kind == 'huge':
     huge_entry(output)
+elif kind == 'zip64-local':
+    with zipfile.ZipFile(output, 'w', zipfile.ZIP_DEFLATED) as z:
+        with z.open('forced.txt', 'w', force_zip64=True) as f:
+            f.write(b'ZIP64 sizes in the local header only\n' * 50)
+        z.writestr('plain.txt', 'plain\n')
+elif kind == 'check-plain':
+    # Exits non-zero when the archive still has a ZIP64 extra field or end record.
+    data = open(output, 'rb').read()
+    assert b'PK\x06\x06' not in data and b'PK\x06\x07' not in data, 'ZIP64 end record'
+    with zipfile.ZipFile(output) as z:
+        for info in z.infolist():
+            extra = info.extra
+            while len(extra) >= 4:
+                block, size = struct.unpack('<HH', extra[:4])
+                assert block != 1, 'ZIP64 extra field in ' + info.filename
+                extra = extra[4 + size:]
+            assert not info.flag_bits & 8, 'descriptor flag on ' + info.filename
+            assert z.read(info) is not None
 elif kind == 'folder-data':
     with zipfile.ZipFile(output, 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr('dir/', b'')  # zipfile deflates it into two bytes of data

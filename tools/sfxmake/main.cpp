@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, "+d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
         case 'd': settings.config.unzipToFolder = optarg; break;
         case 'c': settings.config.afterUnzipCommand = optarg; break;
