@@ -100,9 +100,10 @@ RunResult RunBuilder(const std::string& folder, const std::string& arguments) {
     return Shell(folder, Quote(TARVEL_SFX_MAKE) + " " + arguments);
 }
 
-std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode) {
+std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode,
+                             const std::string& steps) {
     std::string transcript = folder + "/.transcript", script = folder + "/.script";
-    WriteText(script, "");
+    WriteText(script, steps);
     std::remove(transcript.c_str());
     RunResult result = Shell(folder, "HOME=" + Quote(folder) + " TEMP=" + Quote(folder) +
                                        " TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=" + Quote(script) +

@@ -35,8 +35,10 @@ std::string WithSource(const std::string& command);
 // Runs tarvel-sfx-make with the arguments (a shell fragment) in folder.
 RunResult RunBuilder(const std::string& folder, const std::string& arguments);
 
-// Runs a built self-extracting file under the script front end with no steps; returns the transcript.
-std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode = nullptr);
+// Runs a built self-extracting file under the script front end with the given steps (none: every
+// box is answered and the dialog closed); returns the transcript followed by standard error.
+std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode = nullptr,
+                             const std::string& steps = "");
 
 std::string Quote(const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::string& path);
