@@ -4,6 +4,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TARVEL_CRC_FOLDING 1
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -30,7 +31,12 @@ void BuildCrc32Table() {
         Crc32Table[i] = c;
     }
 #ifdef TARVEL_CRC_FOLDING
-    foldingAvailable = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    // Asked of the processor directly: the compiler's feature probe would add some 4 KB of
+    // start-up code to the program.
+    unsigned eax, ebx, ecx, edx;
+    constexpr unsigned kPclmul = 1u << 1, kSse41 = 1u << 19;
+    foldingAvailable = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+                       (ecx & (kPclmul | kSse41)) == (kPclmul | kSse41);
 #endif
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = Crc32Table[i];

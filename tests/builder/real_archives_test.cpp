@@ -12,24 +12,6 @@ using namespace builder_test;
 
 namespace {
 
-struct Maker {
-    const char* label;
-    const char* command; // run in a folder holding tree/, writes in.zip there (empty: the folder itself)
-};
-
-const Maker kMakers[] = {
-    {"InfoZipToFile", "cd tree && zip -qr ../in.zip *"},
-    {"InfoZipToPipe", "cd tree && zip -qr - * | cat > ../in.zip"},
-    {"PythonToFile", "python3 \"$SOURCE/make_archives.py\" file in.zip tree"},
-    {"PythonToStream", "python3 \"$SOURCE/make_archives.py\" stream in.zip tree"},
-    {"BsdtarToFile", "cd tree && bsdtar --format zip -cf ../in.zip *"},
-    {"BsdtarToPipe", "cd tree && bsdtar --format zip -cf - * | cat > ../in.zip"},
-    {"SevenZip", "cd tree && 7z a -tzip ../in.zip * >/dev/null"},
-    {"Folder", ""},
-};
-
-void PrintTo(const Maker& maker, std::ostream* out) { *out << maker.label; }
-
 class RealArchives : public testing::TestWithParam<Maker> {};
 
 TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
@@ -82,7 +64,7 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kMakers),
+INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kArchiveMakers),
                          [](const testing::TestParamInfo<Maker>& info) { return std::string(info.param.label); });
 
 } // namespace

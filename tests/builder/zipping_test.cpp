@@ -69,6 +69,14 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
 }
 
+TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree.zip");
+    RunResult built = RunBuilder(folder.Path(), "out.sfx tree.zip");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(EntriesOf(folder / "out.sfx").count("docs/readme.txt"), 1u);
+}
+
 TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");

@@ -75,7 +75,11 @@ void CheckNotAnInput(const std::string& output, const std::vector<std::string>& 
 
 } // namespace
 
-bool IsArchiveInput(const std::vector<std::string>& inputs) { return inputs.size() == 1 && EndsWithZip(inputs[0]); }
+bool IsArchiveInput(const std::vector<std::string>& inputs) {
+    struct stat info;
+    bool folder = inputs.size() == 1 && stat(inputs[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return inputs.size() == 1 && EndsWithZip(inputs[0]) && !folder;
+}
 
 BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     if (settings.inputs.empty()) throw BuildError("", "no input given");
