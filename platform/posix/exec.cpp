@@ -18,6 +18,7 @@
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/user/window_system.h"
 
 extern char** environ;
 
@@ -150,10 +151,14 @@ UINT Start(Words& words) {
 
 } // namespace
 
+// The front end hears of every start, so that a terminal can hand the screen over and a script
+// can record the command and its result.
 UINT WinExec(const char* commandLine, UINT /*show*/) {
+    user::BeforeExec(commandLine);
     Words words;
-    if (!SplitWords(commandLine, words)) return kOutOfMemory;
-    return Start(words);
+    UINT result = SplitWords(commandLine, words) ? Start(words) : kOutOfMemory;
+    user::AfterExec(commandLine, result);
+    return result;
 }
 
 } // namespace win
