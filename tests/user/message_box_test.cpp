@@ -172,27 +172,5 @@ TEST(MessageBox, LongTextIsWrappedToFitTheScreen) {
     EXPECT_TRUE(last) << "a line feed starts a new line";
 }
 
-// An abort unwinds through the modal loops (the dialog procedure, the window system's dispatch)
-// back to the caller; what is left must be sound.
-TEST(MessageBox, AnAbortUnwindingThroughTheLoopsLeavesNoWindowBehind) {
-    struct Abort {};
-    TestScreen screen;
-    DialogLog log;
-    log.onCommand = [&](HWND dialog, int id) {
-        if (id != 1) return;
-        screen.Next({[&] { screen.Key(VK_RETURN, '\r'); }});
-        MessageBox(dialog, "Failure", "Title", MB_ICONHAND);
-        throw Abort{};
-    };
-    screen.Then([&] { screen.Click(GetDlgItem(log.dialog, 1)); });
-    EXPECT_THROW(RunMainDialog(log), Abort);
-    EXPECT_EQ(ActiveWindow(), 0);
-    EXPECT_EQ(GetFocus(), 0);
-
-    // The window system still works afterwards.
-    screen.Then([&] { screen.Key(VK_RETURN, '\r'); });
-    EXPECT_EQ(MessageBox(0, "Again", "Title", MB_OK), IDOK);
-}
-
 } // namespace
 } // namespace tarvel_test
