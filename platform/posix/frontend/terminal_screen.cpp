@@ -90,11 +90,14 @@ void Screen::Resize(int columns, int rows) {
     int count = columns_ * rows_;
     back_ = new Cell[count];
     front_ = new Cell[count];
-    for (int i = 0; i < count; ++i) back_[i] = Cell{' ', kPlain};
+    for (int i = 0; i < count; ++i)
+        back_[i] = Cell{' ', kPlain};
     Invalidate();
 }
 
-void Screen::Invalidate() { frontValid_ = false; }
+void Screen::Invalidate() {
+    frontValid_ = false;
+}
 
 const Cell* Screen::At(int column, int row) const {
     if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return nullptr;
@@ -106,7 +109,8 @@ void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
     Cell* cell = &back_[row * columns_ + column];
     // Overwriting either half of a wide character leaves a blank in the other half.
     if (cell->character == kWideTail && column > 0) cell[-1].character = ' ';
-    if (column + 1 < columns_ && cell[1].character == kWideTail && CellWidth(cell->character) == 2) {
+    if (column + 1 < columns_ && cell[1].character == kWideTail &&
+        CellWidth(cell->character) == 2) {
         cell[1].character = ' ';
     }
     cell->character = character;
@@ -116,7 +120,8 @@ void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
 void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
                   Attribute attribute) {
     for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) Put(column, row, character, attribute);
+        for (int column = left; column < right; ++column)
+            Put(column, row, character, attribute);
     }
 }
 
