@@ -16,8 +16,6 @@
 #include "inflate/inflate.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
-#include "startup/message_table.h"
-#include "ui/abort_poll.h"
 
 namespace {
 
@@ -102,14 +100,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
-
-// The decoder never reaches these in memory output mode. Weak, so that the real ones take over
-// wherever the core links them in.
-namespace sfx {
-[[gnu::weak]] const char* LookupMessage(unsigned) {
-    abort();
-}
-[[gnu::weak]] int PollForAbort() {
-    abort();
-}
-} // namespace sfx

@@ -15,6 +15,7 @@
 #include "platform/kernel.h"
 #include "platform/testing.h"
 #include "startup/abort.h"
+#include "startup/message_table.h"
 
 using namespace sfx;
 using tarvel_test::CodeSet;
@@ -349,6 +350,9 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     packed.resize(z.total_out);
     deflateEnd(&z);
 
+    LoadMessageTable(); // for the write error's text; its block lives on
+    long tablesBefore = trace.liveBlocks;
+    trace.flushes.clear();
     outputFile = win::_lopen("/dev/full", 2 /* read and write */);
     if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
     localHeader.compressedSize = 0;
@@ -365,6 +369,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     win::_lclose(outputFile);
     outputFile = 0;
     EXPECT_EQ(code, kAbortFailed);
+    EXPECT_EQ(trace.boxTexts.back(), std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
     EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
-    EXPECT_EQ(trace.liveBlocks, 0);
+    EXPECT_EQ(trace.liveBlocks, tablesBefore);
 }
