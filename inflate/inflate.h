@@ -16,7 +16,28 @@ constexpr int kInflateOk = 0;
 constexpr int kInflateDataError = 1;
 constexpr int kInflateBadBlock = 2; // block type 3, or an over-subscribed code set
 
+// The decoder state; there is one, so the decoder is not re-entrant. Inflate resets the bit state
+// and windowPos; the window's contents and byteSlot carry over from one stream to the next.
+//
+// The bit buffer is 64 bits wide so that the block loops can take up to eight input bytes in one
+// load; the next bit of the stream is its lowest bit. Bits above bitCount are either zero or the
+// bits of the input bytes that follow, never anything else.
+extern uint64_t bitBuffer;
+extern unsigned bitCount;
+// Zero bits put above the real input once it ran out, so that a table may look ahead past the
+// last byte. A block that consumes any of them has run past the end of its stream.
+extern unsigned paddingBits;
+extern uint16_t windowPos; // next window position to write; 0..windowPos-1 not yet handed on
+extern uint16_t byteSlot;  // where NextByte stores the byte it delivers
+
 // Decodes one whole stream from NextByte and hands the bytes on through FlushWindow.
+//
+// Returns kInflateOk when the stream's last block has been decoded and every byte handed on. Any
+// other result stops the stream at once: the bytes of every full window have been handed on, those
+// of the current window have not. A stream that runs out of input before its last block ends is a
+// data error. Running out of memory for a table shows "not enough memory" and aborts; a read or
+// write failure and a confirmed user abort unwind through here as well, and nothing needs to be
+// restored afterwards.
 int Inflate();
 
 } // namespace sfx

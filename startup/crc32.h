@@ -9,9 +9,18 @@ namespace sfx {
 extern uint32_t Crc32Table[256];
 extern uint32_t runningCrc;
 
-// Fills Crc32Table; the first step of start-up.
+// Fills Crc32Table, and the tables of the word-at-a-time path; the first step of start-up.
 void BuildCrc32Table();
 // Advances runningCrc over count bytes at data.
 void Crc32Update(const uint8_t* data, uint16_t count);
+
+// The ways Crc32Update may take, for tests and benchmarks: one table lookup per byte; eight bytes
+// per step through eight tables; and, where the processor multiplies without carries, 64 bytes
+// per step by folding (the rest through the tables). Each advances crc over count bytes and
+// returns it, with the same result.
+uint32_t Crc32Bytewise(uint32_t crc, const uint8_t* data, uint32_t count);
+uint32_t Crc32Sliced(uint32_t crc, const uint8_t* data, uint32_t count);
+uint32_t Crc32Folded(uint32_t crc, const uint8_t* data, uint32_t count);
+bool Crc32HasFolding();
 
 } // namespace sfx

@@ -14,6 +14,19 @@ namespace builder_test {
 
 const char kHeaderCorrupt[] = "header corrupt.  Possible cause:  bad disk or file transfer error";
 
+const Maker kArchiveMakers[8] = {
+    {"InfoZipToFile", "cd tree && zip -qr ../in.zip *"},
+    {"InfoZipToPipe", "cd tree && zip -qr - * | cat > ../in.zip"},
+    {"PythonToFile", "python3 \"$SOURCE/make_archives.py\" file in.zip tree"},
+    {"PythonToStream", "python3 \"$SOURCE/make_archives.py\" stream in.zip tree"},
+    {"BsdtarToFile", "cd tree && bsdtar --format zip -cf ../in.zip *"},
+    {"BsdtarToPipe", "cd tree && bsdtar --format zip -cf - * | cat > ../in.zip"},
+    {"SevenZip", "cd tree && 7z a -tzip ../in.zip * >/dev/null"},
+    {"Folder", ""},
+};
+
+void PrintTo(const Maker& maker, std::ostream* out) { *out << maker.label; }
+
 TempFolder::TempFolder() {
     char pattern[] = "/tmp/tarvel-builder-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -79,13 +92,18 @@ RunResult Shell(const std::string& folder, const std::string& command) {
     return result;
 }
 
+std::string WithSource(const std::string& command) {
+    return "SOURCE=" + Quote(std::string(TARVEL_SOURCE_DIR) + "/tests/builder") + "; " + command;
+}
+
 RunResult RunBuilder(const std::string& folder, const std::string& arguments) {
     return Shell(folder, Quote(TARVEL_SFX_MAKE) + " " + arguments);
 }
 
-std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode) {
+std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode,
+                             const std::string& steps) {
     std::string transcript = folder + "/.transcript", script = folder + "/.script";
-    WriteText(script, "");
+    WriteText(script, steps);
     std::remove(transcript.c_str());
     RunResult result = Shell(folder, "HOME=" + Quote(folder) + " TEMP=" + Quote(folder) +
                                        " TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=" + Quote(script) +

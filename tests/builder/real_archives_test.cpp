@@ -12,48 +12,14 @@ using namespace builder_test;
 
 namespace {
 
-struct Maker {
-    const char* label;
-    const char* command; // run in a folder holding tree/, writes in.zip there (empty: the folder itself)
-};
-
-const char kPythonWalk[] =
-    "import os, sys, zipfile\n"
-    "class Stream:\n"
-    "    def __init__(self, f): self.f = f\n"
-    "    def write(self, b): return self.f.write(b)\n"
-    "    def flush(self): self.f.flush()\n"
-    "out = open('in.zip', 'wb')\n"
-    "z = zipfile.ZipFile(Stream(out) if sys.argv[1] == 'stream' else out, 'w', zipfile.ZIP_DEFLATED)\n"
-    "for root, dirs, files in os.walk('tree'):\n"
-    "    dirs.sort()\n"
-    "    for name in sorted(dirs) + sorted(files):\n"
-    "        path = os.path.join(root, name)\n"
-    "        z.write(path, os.path.relpath(path, 'tree'))\n"
-    "z.close()\n";
-
-const Maker kMakers[] = {
-    {"InfoZipToFile", "cd tree && zip -qr ../in.zip *"},
-    {"InfoZipToPipe", "cd tree && zip -qr - * | cat > ../in.zip"},
-    {"PythonToFile", "python3 walk.py file"},
-    {"PythonToStream", "python3 walk.py stream"},
-    {"BsdtarToFile", "cd tree && bsdtar --format zip -cf ../in.zip *"},
-    {"BsdtarToPipe", "cd tree && bsdtar --format zip -cf - * | cat > ../in.zip"},
-    {"SevenZip", "cd tree && 7z a -tzip ../in.zip * >/dev/null"},
-    {"Folder", ""},
-};
-
-void PrintTo(const Maker& maker, std::ostream* out) { *out << maker.label; }
-
 class RealArchives : public testing::TestWithParam<Maker> {};
 
 TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    WriteText(folder / "walk.py", kPythonWalk);
     std::string input = "tree";
     if (*GetParam().command != 0) {
-        RunResult made = Shell(folder.Path(), GetParam().command);
+        RunResult made = Shell(folder.Path(), WithSource(GetParam().command));
         ASSERT_EQ(made.exitCode, 0) << made.err;
         input = "in.zip";
     }
@@ -98,7 +64,7 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kMakers),
+INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kArchiveMakers),
                          [](const testing::TestParamInfo<Maker>& info) { return std::string(info.param.label); });
 
 } // namespace

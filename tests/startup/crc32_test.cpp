@@ -61,3 +61,26 @@ TEST(Crc32, PiecesGiveTheSameResult) {
     Crc32Update(data.data() + 4096, 904);
     EXPECT_EQ(~runningCrc, whole);
 }
+
+TEST(Crc32, FasterPathsMatchTheByteLoop) {
+    BuildCrc32Table();
+    std::vector<uint8_t> data(70000);
+    uint32_t x = 1;
+    for (auto& byte : data) byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    // Every length up to a few words, at every alignment, and long runs, from several registers.
+    for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u})
+        for (size_t offset = 0; offset < 8; ++offset) {
+            for (uint32_t count = 0; count < 300; ++count) {
+                uint32_t expected = Crc32Bytewise(start, data.data() + offset, count);
+                ASSERT_EQ(Crc32Sliced(start, data.data() + offset, count), expected) << offset << " " << count;
+                ASSERT_EQ(Crc32Folded(start, data.data() + offset, count), expected) << offset << " " << count;
+            }
+            uint32_t expected = Crc32Bytewise(start, data.data() + offset, 65535);
+            ASSERT_EQ(Crc32Sliced(start, data.data() + offset, 65535), expected);
+            ASSERT_EQ(Crc32Folded(start, data.data() + offset, 65535), expected);
+        }
+    runningCrc = 0xFFFFFFFF;
+    Crc32Update(data.data(), 65535);
+    EXPECT_EQ(runningCrc, Crc32Bytewise(0xFFFFFFFF, data.data(), 65535));
+    if (!Crc32HasFolding()) GTEST_SKIP() << "no carry-less multiply here: only the table paths ran";
+}

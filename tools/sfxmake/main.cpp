@@ -23,7 +23,7 @@ const char kUsage[] =
     "       tarvel-sfx-make --list FILE\n"
     "       tarvel-sfx-make --test FILE\n"
     "Make OUTPUT, a program that unpacks the inputs when it is run and that any unzip tool\n"
-    "opens as a ZIP archive. INPUT is one ZIP archive (a name ending in .zip), or files and\n"
+    "opens as a ZIP archive. INPUT is one ZIP archive (a file ending in .zip), or files and\n"
     "folders to zip: a file under its own name, a folder's contents under names relative to it.\n"
     "\n"
     "  -d, --folder=FOLDER    propose FOLDER as the folder to unzip to (at most 260 bytes)\n"
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, "+d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
         case 'd': settings.config.unzipToFolder = optarg; break;
         case 'c': settings.config.afterUnzipCommand = optarg; break;

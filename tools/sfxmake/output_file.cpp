@@ -21,18 +21,30 @@ char pendingPath[4096];
 
 extern "C" void RemovePendingAndDie(int signal) {
     if (pendingPath[0] != 0) unlink(pendingPath);
-    std::signal(signal, SIG_DFL);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
     raise(signal);
 }
 
+constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[3];
+
+// A signal that the builder was started to ignore (SIGINT in a background job) stays ignored.
 void WatchSignals(const std::string& path) {
     if (path.size() >= sizeof pendingPath) return;
     std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemovePendingAndDie);
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        sigaction(kWatched[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kWatched[i], &action, nullptr);
+    }
 }
 
 void StopWatching() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+    for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &previous[i], nullptr);
     pendingPath[0] = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/sfxmake/sfx_builder.h"
 
+#include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 
@@ -22,19 +23,23 @@ struct Program {
 
 Program LoadProgram(const std::string& path) {
     InputFile file(path);
-    if (file.Size() > kLargestCoveredRegion)
-        throw BuildError(path, "is " + std::to_string(file.Size()) + " bytes; everything in front of the archive must fit in " +
-                                   std::to_string(kLargestCoveredRegion) + " bytes");
+    std::string tooLarge = "is " + std::to_string(file.Size()) + " bytes; everything in front of the archive must fit in " +
+                           std::to_string(kLargestCoveredRegion) + " bytes";
+    // A self-extracting file given as the program is recognised by its filled-in record, so
+    // more than the largest program is looked at.
     Program program;
-    program.bytes.resize(static_cast<size_t>(file.Size()));
+    program.bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     program.record = FindRecord(program.bytes.data(), program.bytes.size());
-    if (program.record + sfx::kSfxHeaderSize > program.bytes.size())
+    if (program.record + sfx::kSfxHeaderSize > program.bytes.size()) {
+        if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
         throw BuildError(path, "holds no self-extractor header record; it is not the self-extractor program");
+    }
     RecordFields fields = ReadRecord(program.bytes.data() + program.record);
     if (fields.stubCrc != 0 || fields.zipStart != 0 || fields.configOffset != 0 || fields.endRecordOffset != 0 ||
         fields.use3dControls != 0)
         throw BuildError(path, "is already a self-extracting file; give the program as built");
+    if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
     return program;
 }
 
@@ -70,7 +75,11 @@ void CheckNotAnInput(const std::string& output, const std::vector<std::string>& 
 
 } // namespace
 
-bool IsArchiveInput(const std::vector<std::string>& inputs) { return inputs.size() == 1 && EndsWithZip(inputs[0]); }
+bool IsArchiveInput(const std::vector<std::string>& inputs) {
+    struct stat info;
+    bool folder = inputs.size() == 1 && stat(inputs[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return inputs.size() == 1 && EndsWithZip(inputs[0]) && !folder;
+}
 
 BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     if (settings.inputs.empty()) throw BuildError("", "no input given");

@@ -35,7 +35,7 @@ struct BuildResult {
 };
 
 // True when the inputs are one ZIP archive to take over rather than files to zip: a single input
-// whose name ends in ".zip" (in any case).
+// whose name ends in ".zip" (in any case) and that is not a folder.
 bool IsArchiveInput(const std::vector<std::string>& inputs);
 
 BuildResult BuildSelfExtractor(const BuildSettings& settings);

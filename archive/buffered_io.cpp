@@ -1,0 +1,101 @@
+// Buffered input from the own file within the entry's budget, and output gathered into pieces of
+// 2048 bytes, each added to the running CRC-32, written, checked and followed by a poll.
+#include "archive/buffered_io.h"
+
+#include <cstring>
+
+#include "archive/entry.h"
+#include "archive/local_header.h"
+#include "inflate/inflate.h"
+#include "platform/kernel.h"
+#include "startup/abort.h"
+#include "startup/crc32.h"
+#include "startup/message_table.h"
+#include "startup/self_check.h"
+#include "startup/startup.h"
+#include "ui/abort_poll.h"
+
+namespace sfx {
+
+// The current entry's header; its compressedSize is the input budget, counted down by FillInput.
+LocalHeader localHeader;
+
+const uint8_t* inputPos;
+uint16_t inputLeft;
+uint8_t* outputPos;
+uint16_t outputCount;
+int16_t MemoryOutputMode;
+uint8_t* outputEnd;
+char messageText[kMessageTextSize];
+
+uint16_t FillInput() {
+    uint32_t& budget = localHeader.compressedSize;
+    if (budget == 0) {
+        inputLeft = 0;
+        return 0;
+    }
+    win::UINT wanted = budget > kPieceSize ? kPieceSize : static_cast<win::UINT>(budget);
+    win::UINT read = win::_lread(selfFile, inputBlock, wanted);
+    if (read != wanted) ReportReadError();
+    budget -= read;
+    inputPos = inputBlock;
+    inputLeft = read;
+    return read;
+}
+
+int NextByte(uint16_t& slot) {
+    if (inputLeft == 0 && FillInput() == 0) return 0;
+    slot = *inputPos++;
+    --inputLeft;
+    return 8;
+}
+
+void FlushOutput() {
+    if (MemoryOutputMode == 0) {
+        Crc32Update(outputBlock, outputCount);
+        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+        outputPos = outputBlock;
+    }
+    outputCount = 0;
+}
+
+void CheckWrite(uint16_t written) {
+    if (written == 0xFFFF || written != outputCount) {
+        win::wsprintf(messageText, LookupMessage(kMsgWriteError), ansiPath);
+        ShowFatal(messageText);
+    }
+    if (PollForAbort() != 0) AbortUnzip(kAbortFailed);
+}
+
+void ReportReadError() {
+    win::wsprintf(messageText, LookupMessage(kMsgReadError), selfPath);
+    ShowFatal(messageText);
+}
+
+void FlushWindow(unsigned count) {
+    const uint8_t* source = slidingWindow;
+    if (MemoryOutputMode != 0) {
+        // One linear area: the pieces only decide where outputCount wraps. Bytes that would land
+        // at or past outputEnd are dropped, so an area too small for its stream is never overrun.
+        unsigned room = outputEnd > outputPos ? static_cast<unsigned>(outputEnd - outputPos) : 0;
+        unsigned copied = count < room ? count : room;
+        if (copied != 0) {
+            std::memcpy(outputPos, source, copied);
+            outputPos += copied;
+        }
+        outputCount = static_cast<uint16_t>((outputCount + count) % kPieceSize);
+        return;
+    }
+    while (count != 0) {
+        unsigned piece = kPieceSize - outputCount;
+        if (piece > count) piece = count;
+        std::memcpy(outputPos, source, piece);
+        outputPos += piece;
+        outputCount = static_cast<uint16_t>(outputCount + piece);
+        if (outputCount == kPieceSize) FlushOutput();
+        source += piece;
+        count -= piece;
+    }
+}
+
+} // namespace sfx

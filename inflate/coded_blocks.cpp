@@ -1,0 +1,315 @@
+// Huffman-coded blocks: the fixed and dynamic code sets and the literal/length/distance loop.
+#include <cstring>
+
+#include "archive/buffered_io.h"
+#include "inflate/bit_input.h"
+#include "inflate/blocks.h"
+#include "inflate/tables.h"
+
+namespace sfx {
+
+namespace {
+
+constexpr unsigned kMaxLiteralLengths = 286;
+constexpr unsigned kMaxDistanceLengths = 30;
+constexpr unsigned kCodeLengthSymbols = 19;
+
+// Copies count bytes forward with the effect of copying one byte after the other: where the
+// source lies less than a word behind the destination, the bytes just written are read again.
+// Never writes outside the count bytes at to, since the window behind a run still holds bytes
+// that later copies may reach back to.
+inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
+    auto word = [](uint8_t* t, const uint8_t* f) {
+        uint64_t w;
+        std::memcpy(&w, f, 8);
+        std::memcpy(t, &w, 8);
+    };
+    if (to > from && to - from >= 8) {
+        // Each word's source was complete before the word is written, the last word included,
+        // which overlaps the one before it.
+        if (count >= 8) {
+            unsigned done = 0;
+            for (; done + 8 <= count; done += 8) word(to + done, from + done);
+            if (done < count) word(to + count - 8, from + count - 8);
+        } else if (count >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else {
+            while (count-- > 0) *to++ = *from++;
+        }
+    } else if (to < from) {
+        // The source lies at the window's end and the destination before it: copying forward
+        // reads every byte before it is overwritten.
+        std::memmove(to, from, count);
+    } else if (to - from == 1) {
+        std::memset(to, *from, count);
+    } else {
+        while (count-- > 0) *to++ = *from++;
+    }
+}
+
+} // namespace
+
+int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                 unsigned literalBits, unsigned distanceBits) {
+    // A block may call for a code whose lengths were all 0, so that it has no table. There is
+    // nothing to decode such a symbol with: the block is a data error.
+    if (literalTable == nullptr) return kInflateDataError;
+
+    // The bit state and input position live in plain locals, so that the compiler can keep them
+    // in registers; only the rare slow refill goes through a BitInput in memory.
+    BitInput start;
+    start.Load();
+    uint64_t buffer = start.buffer;
+    unsigned count = start.count;
+    unsigned padding = start.padding;
+    const uint8_t* in = start.pos;
+    unsigned left = start.left;
+    auto refill = [&]() -> bool {
+        if (left >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            buffer |= word << count;
+            unsigned taken = (63 - count) >> 3;
+            in += taken;
+            left -= taken;
+            count += taken * 8;
+            return true;
+        }
+        BitInput slow{buffer, count, padding, in, left};
+        bool ok = slow.FillSlowly();
+        buffer = slow.buffer;
+        count = slow.count;
+        padding = slow.padding;
+        in = slow.pos;
+        left = slow.left;
+        return ok;
+    };
+    auto drop = [&](unsigned n) {
+        buffer >>= n;
+        count -= n;
+    };
+    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & ((1u << n) - 1); };
+
+    uint8_t* const window = slidingWindow;
+    unsigned pos = windowPos;
+    const uint32_t literalMask = (1u << literalBits) - 1;
+    const uint32_t distanceMask = (1u << distanceBits) - 1;
+    int result = kInflateDataError;
+
+    for (;;) {
+        // One refill serves the longest literal, or a whole length and distance pair.
+        if (count < kMaxStepBits && !refill()) break;
+        const HuffmanEntry* entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+        unsigned op = entry->op;
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) goto done;
+            drop(entry->bits);
+            entry = entry->next + low(op - 16);
+            op = entry->op;
+        }
+        drop(entry->bits);
+
+        if (op == kOpLiteral) {
+            window[pos++] = static_cast<uint8_t>(entry->value);
+            if (pos == kWindowSize) {
+                if (count < padding) break;
+                FlushWindow(kWindowSize);
+                pos = 0;
+            }
+            continue;
+        }
+        if (op == kOpEndOfBlock) {
+            if (count >= padding) result = kInflateOk;
+            break;
+        }
+
+        unsigned length = entry->value + low(op);
+        drop(op);
+
+        if (distanceTable == nullptr) break; // a length with no distance code: see above
+        entry = distanceTable + (static_cast<uint32_t>(buffer) & distanceMask);
+        op = entry->op;
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) goto done;
+            drop(entry->bits);
+            entry = entry->next + low(op - 16);
+            op = entry->op;
+        }
+        drop(entry->bits);
+        unsigned distance = entry->value + low(op);
+        drop(op);
+
+        // The distance is not compared with what this stream has decoded: a copy reaching back
+        // before its start reads what the window holds there.
+        unsigned from = (pos - distance) & (kWindowSize - 1);
+        while (length > 0) {
+            unsigned run = kWindowSize - (from > pos ? from : pos);
+            if (run > length) run = length;
+            CopyForward(window + pos, window + from, run);
+            pos += run;
+            from = (from + run) & (kWindowSize - 1);
+            length -= run;
+            if (pos == kWindowSize) {
+                if (count < padding) goto done;
+                FlushWindow(kWindowSize);
+                pos = 0;
+            }
+        }
+    }
+done:
+    BitInput end{buffer, count, padding, in, left};
+    end.StoreInput();
+    if (result == kInflateOk) {
+        end.StoreBits();
+        windowPos = static_cast<uint16_t>(pos);
+    }
+    return result;
+}
+
+int InflateFixed() {
+    uint16_t lengths[kMaxSymbols];
+    unsigned symbol = 0;
+    for (; symbol < 144; ++symbol) lengths[symbol] = 8;
+    for (; symbol < 256; ++symbol) lengths[symbol] = 9;
+    for (; symbol < 280; ++symbol) lengths[symbol] = 7;
+    for (; symbol < 288; ++symbol) lengths[symbol] = 8;
+
+    HuffmanTableHolder literals;
+    literals.lookupBits = kFixedLiteralLookupBits;
+    int result = BuildHuffmanTable(lengths, kMaxSymbols, 257, LengthBase, LengthExtraBits,
+                                   literals.table, literals.lookupBits);
+    if (result != kInflateOk) return result;
+
+    // Thirty 5-bit codes leave the patterns of distance codes 30 and 31 free: the build says
+    // incomplete, and those two decode as invalid codes.
+    for (symbol = 0; symbol < kMaxDistanceLengths; ++symbol) lengths[symbol] = 5;
+    HuffmanTableHolder distances;
+    distances.lookupBits = kFixedDistanceLookupBits;
+    result = BuildHuffmanTable(lengths, kMaxDistanceLengths, 0, DistanceBase, DistanceExtraBits,
+                               distances.table, distances.lookupBits);
+    if (result > kInflateDataError) return result;
+
+    return InflateCodes(literals.table, distances.table, literals.lookupBits,
+                        distances.lookupBits);
+}
+
+int InflateDynamic() {
+    BitInput in;
+    in.Load();
+    bool ready = in.Need(14);
+    in.StoreInput();
+    if (!ready) return kInflateDataError;
+    unsigned literalCount = in.Peek(5) + 257;
+    in.Drop(5);
+    unsigned distanceCount = in.Peek(5) + 1;
+    in.Drop(5);
+    unsigned codeLengthCount = in.Peek(4) + 4;
+    in.Drop(4);
+    if (literalCount > kMaxLiteralLengths || distanceCount > kMaxDistanceLengths)
+        return kInflateDataError;
+
+    uint16_t lengths[kMaxLiteralLengths + kMaxDistanceLengths] = {};
+    for (unsigned i = 0; i < codeLengthCount; ++i) {
+        if (!in.Need(3)) {
+            in.StoreInput();
+            return kInflateDataError;
+        }
+        lengths[CodeLengthOrder[i]] = static_cast<uint16_t>(in.Peek(3));
+        in.Drop(3);
+    }
+
+    HuffmanTableHolder codeLengths;
+    codeLengths.lookupBits = kCodeLengthLookupBits;
+    int result = BuildHuffmanTable(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr,
+                                   nullptr, codeLengths.table, codeLengths.lookupBits);
+    if (result != kInflateOk) {
+        in.StoreInput();
+        return result;
+    }
+    // All 19 code-length code lengths 0: there is no table to read the lengths through, so the
+    // header is a data error.
+    if (codeLengths.table == nullptr) {
+        in.StoreInput();
+        return kInflateDataError;
+    }
+
+    // Literal/length and distance lengths form one sequence, so a repeat may run from the first
+    // group into the second, but not past the end.
+    const unsigned total = literalCount + distanceCount;
+    const uint32_t codeLengthMask = (1u << codeLengths.lookupBits) - 1;
+    unsigned lastLength = 0;
+    result = kInflateOk;
+    for (unsigned i = 0; i < total;) {
+        if (!in.Need(kCodeLengthLookupBits + 7)) {
+            result = kInflateDataError;
+            break;
+        }
+        const HuffmanEntry& entry = codeLengths.table[in.Low() & codeLengthMask];
+        // The code-length table has one level. An invalid entry can only be the free pattern of a
+        // single one-bit code-length code; no symbol owns it, so the header is a data error.
+        if (entry.op == kOpInvalid) {
+            result = kInflateDataError;
+            break;
+        }
+        in.Drop(entry.bits);
+        unsigned symbol = entry.value;
+        unsigned repeat;
+        unsigned value;
+        if (symbol < 16) {
+            lengths[i++] = static_cast<uint16_t>(symbol);
+            lastLength = symbol;
+            continue;
+        }
+        if (symbol == 16) {
+            repeat = 3 + in.Peek(2);
+            in.Drop(2);
+            value = lastLength; // before any length this repeats 0
+        } else if (symbol == 17) {
+            repeat = 3 + in.Peek(3);
+            in.Drop(3);
+            value = 0;
+        } else {
+            repeat = 11 + in.Peek(7);
+            in.Drop(7);
+            value = 0;
+        }
+        if (repeat > total - i) {
+            result = kInflateDataError;
+            break;
+        }
+        lastLength = value;
+        for (unsigned end = i + repeat; i < end; ++i) lengths[i] = static_cast<uint16_t>(value);
+    }
+    in.StoreInput();
+    if (result == kInflateOk && in.Overrun()) result = kInflateDataError;
+    if (result != kInflateOk) return result;
+    codeLengths.Release();
+    in.StoreBits();
+
+    HuffmanTableHolder literals;
+    literals.lookupBits = LiteralLookupBits;
+    result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
+                               literals.table, literals.lookupBits);
+    if (result != kInflateOk) return result;
+
+    // An incomplete distance code is refused, except a single one-bit code (a block with one
+    // distance code), for which the build reports success.
+    HuffmanTableHolder distances;
+    distances.lookupBits = DistanceLookupBits;
+    result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
+                               DistanceExtraBits, distances.table, distances.lookupBits);
+    if (result != kInflateOk) return result;
+
+    return InflateCodes(literals.table, distances.table, literals.lookupBits,
+                        distances.lookupBits);
+}
+
+} // namespace sfx

@@ -1,0 +1,95 @@
+// Multi-level lookup tables that decode a canonical Huffman code, one lookup per level.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+// One table entry.
+//
+//   op     bits 0-7 of the first word: what the entry is
+//            0..13   a length or distance symbol; value is its base, op the number of extra
+//                    bits that follow the code
+//            15      end of block (literal/length symbol 256 and up, below simpleCount)
+//            16      a symbol below 256 taken as itself: a literal byte, or a code-length symbol
+//            17..32  link: the sub-table at next is indexed by the following op - 16 bits
+//            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is 99
+//   bits   bits 8-15: code bits this entry consumes at its level; in a link, the index width of
+//          the table holding the link, dropped before the sub-table is indexed
+//   value  bits 16-31: the symbol, or the base length or distance; nothing in links and invalid
+//          entries
+//   next   in a link, the sub-table; in a chain entry, the next table of the same build. A table
+//          reference is wider than value on this machine, so it has a field of its own, used only
+//          by those two kinds of entry.
+struct HuffmanEntry {
+    uint8_t op;
+    uint8_t bits;
+    uint16_t value;
+    HuffmanEntry* next;
+};
+
+constexpr uint8_t kOpEndOfBlock = 15;
+constexpr uint8_t kOpLiteral = 16;
+constexpr uint8_t kOpInvalid = 99;
+
+constexpr unsigned kMaxSymbols = 288;
+constexpr unsigned kMaxCodeLength = 15;
+
+// Builds the tables for a code given by its code lengths.
+//
+// Caller guarantees: count <= 288 lengths, each 0..15; bases and extraBits hold an entry for every
+// symbol from simpleCount to count - 1 (both may be null when simpleCount >= count).
+//
+// Symbols below simpleCount are entered as themselves (op 16, or 15 from 256 on); symbols from
+// simpleCount on take value from bases and op from the low 8 bits of extraBits, both indexed by
+// symbol - simpleCount.
+//
+// lookupBits is the requested first-level width; it is bounded to the shortest and longest code
+// lengths and written back before the code space is tested. On return table is the first-level
+// table, whose first lookupBits input bits (first bit read lowest) index it. Sub-tables hold the
+// rest of the longer codes, at most lookupBits wide each.
+//
+// Results:
+//   0  the code is complete, or a single one-bit code, or has no codes at all (then table is null
+//      and lookupBits 0, nothing allocated)
+//   1  the code is incomplete; the tables are built, the free patterns decode as op 99, and the
+//      caller must free them. (An incomplete code whose shortest code is longer than a heap block's
+//      table can index gets no table at all; no caller decodes with an incomplete code of that
+//      kind.)
+//   2  the lengths over-subscribe the code space; nothing is allocated and table is not written
+// Running out of memory releases what this call has made and shows "not enough memory"; it does
+// not return.
+int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
+                      const uint16_t* bases, const uint16_t* extraBits, HuffmanEntry*& table,
+                      unsigned& lookupBits);
+
+// Releases every table of the chain that begins at table; null releases nothing.
+void FreeHuffmanTable(HuffmanEntry* table);
+
+// Holds the tables of one build for a block and releases them on every way out of it, an abort
+// that unwinds through the block included.
+class HuffmanTableHolder {
+public:
+    HuffmanTableHolder() = default;
+    HuffmanTableHolder(const HuffmanTableHolder&) = delete;
+    HuffmanTableHolder& operator=(const HuffmanTableHolder&) = delete;
+    ~HuffmanTableHolder() { Release(); }
+
+    void Release() {
+        FreeHuffmanTable(table);
+        table = nullptr;
+    }
+
+    HuffmanEntry* table = nullptr;
+    unsigned lookupBits = 0;
+};
+
+} // namespace sfx
+
+namespace sfx {
+
+// Shown when a table cannot be allocated; a text of the decoder, not of the message table, since
+// the first tables are built before that table exists.
+extern const char kNotEnoughMemoryText[];
+
+} // namespace sfx

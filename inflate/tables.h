@@ -1,0 +1,26 @@
+// The constant tables of DEFLATE and the lookup widths the block routines request.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+// Index: literal/length symbol - 257. Symbols 286 and 287 have base 0 and extra bits 99, which
+// makes them invalid codes.
+extern const uint16_t LengthBase[31];
+extern const uint16_t LengthExtraBits[31];
+// Index: distance symbol 0..29; symbols 30 and 31 have no entries.
+extern const uint16_t DistanceBase[30];
+extern const uint16_t DistanceExtraBits[30];
+// The order in which a dynamic header lists the code-length code lengths.
+extern const uint8_t CodeLengthOrder[19];
+
+// First-level widths requested for dynamic blocks, read afresh for every block.
+extern unsigned LiteralLookupBits;  // 9
+extern unsigned DistanceLookupBits; // 6
+
+constexpr unsigned kFixedLiteralLookupBits = 7;
+constexpr unsigned kFixedDistanceLookupBits = 5;
+constexpr unsigned kCodeLengthLookupBits = 7;
+
+} // namespace sfx

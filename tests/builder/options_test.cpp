@@ -1,0 +1,120 @@
+// Every builder option lands where the program reads it: the settings in the configuration block,
+// the flags in the header record, the chosen program in front of the archive; the command line's
+// conventions (--help, --version, usage errors with exit status 2).
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "builder_support.h"
+#include "tools/sfxmake/input_file.h"
+#include "tools/sfxmake/sfx_inspect.h"
+
+using namespace builder_test;
+
+namespace {
+
+struct OptionCase {
+    const char* label;
+    const char* options;
+    std::function<void(const sfxmake::Inspection&)> expect;
+};
+
+std::string Folder(const sfxmake::Inspection& i) { return i.config ? i.config->unzipToFolder : "(no block)"; }
+std::string Command(const sfxmake::Inspection& i) { return i.config ? i.config->afterUnzipCommand : "(no block)"; }
+std::string Message(const sfxmake::Inspection& i) { return i.config ? i.config->startupMessage : "(no block)"; }
+
+const OptionCase kOptions[] = {
+    {"None", "",
+     [](const sfxmake::Inspection& i) {
+         EXPECT_EQ(i.record.configOffset, 0u);
+         EXPECT_EQ(i.record.use3dControls, 0);
+         EXPECT_EQ(i.record.endRecordOffset, i.endOffset) << "the end-record check is on by default";
+     }},
+    {"Folder", "--folder 'C:\\OUT\\My App'",
+     [](const sfxmake::Inspection& i) {
+         EXPECT_EQ(Folder(i), "C:\\OUT\\My App");
+         EXPECT_EQ(Command(i), "");
+         EXPECT_EQ(Message(i), "");
+         EXPECT_EQ(i.record.zipStart - i.record.configOffset, i.configBlock.size());
+     }},
+    {"Command", "-c 'sh setup.sh'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Command(i), "sh setup.sh"); }},
+    {"Message", "-m 'Welcome aboard'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "Welcome aboard"); }},
+    {"MessageFile", "--message-file message.txt",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "first line\nsecond line"); }},
+    {"AllSettings", "-d /opt/app -c 'sh go.sh' -m hi",
+     [](const sfxmake::Inspection& i) {
+         EXPECT_EQ(Folder(i), "/opt/app");
+         EXPECT_EQ(Command(i), "sh go.sh");
+         EXPECT_EQ(Message(i), "hi");
+     }},
+    {"ThreeD", "--3d-controls", [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 1); }},
+    {"NoEndCheck", "--no-end-check", [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.endRecordOffset, 0u); }},
+    {"Program", "--program longer-program",
+     [](const sfxmake::Inspection& i) {
+         EXPECT_EQ(i.record.zipStart, ReadBytes(TARVEL_SFX_PROGRAM).size() + 100) << "the program given, as it is";
+     }},
+};
+
+void PrintTo(const OptionCase& option, std::ostream* out) { *out << option.label; }
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, LandInTheFile) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    WriteText(folder / "message.txt", "first line\nsecond line\n");
+    // A program that differs from the default one: the same with 100 more bytes behind it.
+    ASSERT_EQ(Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) + " longer-program && "
+                                   "head -c 100 /dev/zero >> longer-program").exitCode, 0);
+    RunResult built = RunBuilder(folder.Path(), std::string(GetParam().options) + " out.sfx tree");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    sfxmake::InputFile file(folder / "out.sfx");
+    sfxmake::Inspection inspection = sfxmake::Inspect(file);
+    EXPECT_EQ(inspection.configProblem, "");
+    GetParam().expect(inspection);
+    RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    int exitCode = -1;
+    std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Options, testing::ValuesIn(kOptions),
+                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.label); });
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    TempFolder folder;
+    RunResult help = RunBuilder(folder.Path(), "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u) << help.out;
+    for (const char* option : {"--folder", "--command", "--message", "--message-file", "--3d-controls",
+                               "--no-end-check", "--program", "--quiet", "--list", "--test", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    RunResult version = RunBuilder(folder.Path(), "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("tarvel-sfx-make (Tarvel Self-Extractor) ", 0), 0u) << version.out;
+    EXPECT_EQ(help.err + version.err, "");
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwo) {
+    TempFolder folder;
+    WriteText(folder / "a.txt", "a");
+    const char* wrong[] = {
+        "",                          // nothing at all
+        "out.sfx",                   // no input
+        "--bogus out.sfx a.txt",     // unknown option
+        "out.sfx a.txt --folder",    // an option without its value
+        "-m hi -M a.txt out.sfx a.txt",
+        "--list a.txt --test a.txt",
+        "--list a.txt extra",
+    };
+    for (const char* arguments : wrong) {
+        RunResult run = RunBuilder(folder.Path(), arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_NE(run.err.find("Try 'tarvel-sfx-make --help'"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_FALSE(Exists(folder / "out.sfx")) << arguments;
+    }
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Files and folders zipped by the builder itself: names relative to each given folder with '/',
+// an entry for every folder, DEFLATE where it makes the entry smaller and stored where it does
+// not, MS-DOS dates in local time, the UTF-8 flag only for names that are not plain ASCII; the
+// same whether a file is compressed whole or streamed.
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "builder_support.h"
+#include "tools/sfxmake/input_file.h"
+#include "tools/sfxmake/sfx_builder.h"
+#include "tools/sfxmake/sfx_inspect.h"
+
+using namespace builder_test;
+
+namespace {
+
+constexpr uint16_t kUtf8Flag = 1 << 11;
+
+std::map<std::string, sfxmake::ArchiveEntry> EntriesOf(const std::string& path) {
+    sfxmake::InputFile file(path);
+    sfxmake::Inspection inspection = sfxmake::Inspect(file);
+    EXPECT_EQ(inspection.walkProblem, "");
+    std::map<std::string, sfxmake::ArchiveEntry> entries;
+    for (const auto& walked : inspection.entries) entries[walked.entry.name] = walked.entry;
+    return entries;
+}
+
+// Checks what both ways of compressing must give for the sample tree and one loose file.
+void ExpectSampleEntries(const std::map<std::string, sfxmake::ArchiveEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : entries) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin/", "bin/noise.bin", "docs/", "docs/deep/", "docs/deep/note.txt",
+                                               "docs/readme.txt", "empty/", "grüße.txt", "loose.txt", "zero.txt"}));
+    for (const auto& [name, entry] : entries) {
+        EXPECT_EQ((entry.flags & kUtf8Flag) != 0, name == "grüße.txt") << name;
+        if (entry.IsFolder()) {
+            EXPECT_EQ(entry.method, 0) << name;
+            EXPECT_EQ(entry.compressedSize, 0u) << name;
+        }
+    }
+    EXPECT_EQ(entries.at("docs/readme.txt").method, 8);
+    EXPECT_LT(entries.at("docs/readme.txt").compressedSize, entries.at("docs/readme.txt").uncompressedSize / 4);
+    EXPECT_EQ(entries.at("bin/noise.bin").method, 0) << "random bytes do not compress";
+    EXPECT_EQ(entries.at("bin/noise.bin").compressedSize, 20000u);
+    EXPECT_EQ(entries.at("zero.txt").method, 0);
+    EXPECT_EQ(entries.at("zero.txt").uncompressedSize, 0u);
+}
+
+TEST(Zipping, FolderContentsAndLooseFiles) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    WriteText(folder / "loose.txt", "a file given by itself\n");
+    // Local times: 2021-03-04 05:06:08, and one before 1980, which MS-DOS dates cannot hold.
+    ASSERT_EQ(Shell(folder.Path(), "touch -d '2021-03-04 05:06:08' tree/docs/readme.txt && "
+                                   "touch -d '1975-06-01 12:00:00' tree/zero.txt").exitCode, 0);
+    RunResult built = RunBuilder(folder.Path(), "out.sfx tree loose.txt");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    auto entries = EntriesOf(folder / "out.sfx");
+    ExpectSampleEntries(entries);
+    EXPECT_EQ(entries.at("docs/readme.txt").modDate, (2021 - 1980) << 9 | 3 << 5 | 4);
+    EXPECT_EQ(entries.at("docs/readme.txt").modTime, 5 << 11 | 6 << 5 | 8 / 2);
+    EXPECT_EQ(entries.at("zero.txt").modDate, 1 << 5 | 1) << "clamped to 1980-01-01";
+
+    // Other tools read the same names, times and bytes.
+    RunResult unpacked = Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree/docs unpacked/docs && "
+                                              "cmp loose.txt unpacked/loose.txt && "
+                                              "[ \"$(stat -c %Y tree/docs/readme.txt)\" = \"$(stat -c %Y unpacked/docs/readme.txt)\" ]");
+    EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
+}
+
+TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree.zip");
+    RunResult built = RunBuilder(folder.Path(), "out.sfx tree.zip");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(EntriesOf(folder / "out.sfx").count("docs/readme.txt"), 1u);
+}
+
+TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    WriteText(folder / "loose.txt", "a file given by itself\n");
+    sfxmake::BuildSettings settings;
+    settings.program = TARVEL_SFX_PROGRAM;
+    settings.output = folder / "out.sfx";
+    settings.inputs = {folder / "tree", folder / "loose.txt"};
+    settings.compression.wholeFileLimit = 1000; // everything larger goes through the streaming path
+    sfxmake::BuildSelfExtractor(settings);
+    ExpectSampleEntries(EntriesOf(folder / "out.sfx"));
+
+    RunResult unzip = Shell(folder.Path(), "unzip -tq out.sfx");
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out;
+    sfxmake::InputFile file(folder / "out.sfx");
+    std::ostringstream report;
+    sfxmake::TestOptions streamed;
+    streamed.wholeEntryLimit = 1000; // and the test decodes them through its streaming path
+    EXPECT_TRUE(sfxmake::TestSelfExtractor(file, sfxmake::Inspect(file), report, streamed)) << report.str();
+}
+
+TEST(Zipping, StreamedTestFindsADamagedEntry) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx tree").exitCode, 0);
+    std::vector<uint8_t> bytes = ReadBytes(folder / "out.sfx");
+    {
+        sfxmake::InputFile file(folder / "out.sfx");
+        for (const auto& walked : sfxmake::Inspect(file).entries)
+            if (walked.entry.name == "docs/readme.txt") bytes[walked.dataOffset + 500] ^= 0x55;
+    }
+    WriteBytes(folder / "bad.sfx", bytes);
+    sfxmake::InputFile file(folder / "bad.sfx");
+    std::ostringstream report;
+    sfxmake::TestOptions streamed;
+    streamed.wholeEntryLimit = 1000;
+    EXPECT_FALSE(sfxmake::TestSelfExtractor(file, sfxmake::Inspect(file), report, streamed));
+    EXPECT_NE(report.str().find("FAILED  entry \"docs/readme.txt\""), std::string::npos) << report.str();
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "decoder_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "archive/buffered_io.h"
+#include "archive/local_header.h"
+#include "inflate/inflate.h"
+#include "platform/kernel.h"
+#include "startup/crc32.h"
+#include "startup/self_check.h"
+
+namespace tarvel_test {
+
+DecoderTrace trace;
+
+void PrepareDecoder() {
+    if (sfx::slidingWindow != nullptr) return;
+    sfx::BuildCrc32Table();
+    sfx::slidingWindow = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
+    sfx::inputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
+    sfx::outputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
+}
+
+namespace {
+
+Decoded RunInMemoryOutput(size_t capacity) {
+    Decoded decoded;
+    decoded.output.resize(capacity);
+    sfx::outputPos = decoded.output.data();
+    sfx::outputEnd = decoded.output.data() + capacity;
+    sfx::outputCount = 0;
+    sfx::MemoryOutputMode = 1;
+    decoded.result = sfx::Inflate();
+    sfx::MemoryOutputMode = 0;
+    decoded.output.resize(static_cast<size_t>(sfx::outputPos - decoded.output.data()));
+    return decoded;
+}
+
+} // namespace
+
+Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity) {
+    PrepareDecoder();
+    EXPECT_LE(stream.size(), 0xFFFFu);
+    sfx::localHeader.compressedSize = 0;
+    sfx::inputPos = stream.data();
+    sfx::inputLeft = static_cast<uint16_t>(stream.size());
+    return RunInMemoryOutput(capacity);
+}
+
+Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity) {
+    PrepareDecoder();
+    char path[] = "/tmp/tarvel-inflate-XXXXXX";
+    int descriptor = mkstemp(path);
+    EXPECT_GE(descriptor, 0);
+    FILE* file = fdopen(descriptor, "wb");
+    fwrite(stream.data(), 1, stream.size(), file);
+    fclose(file);
+    sfx::selfFile = win::_lopen(path, win::OF_READ);
+    EXPECT_GT(sfx::selfFile, 0);
+    sfx::localHeader.compressedSize = static_cast<uint32_t>(stream.size());
+    sfx::inputLeft = 0;
+    Decoded decoded = RunInMemoryOutput(capacity);
+    win::_lclose(sfx::selfFile);
+    sfx::selfFile = 0;
+    unlink(path);
+    return decoded;
+}
+
+} // namespace tarvel_test
+
+// Pass-through wrappers: each records, then calls the real function.
+extern "C" {
+void __real__ZN3sfx11FlushWindowEj(unsigned count);
+void __wrap__ZN3sfx11FlushWindowEj(unsigned count) {
+    tarvel_test::trace.flushes.push_back(count);
+    __real__ZN3sfx11FlushWindowEj(count);
+}
+void* __real__ZN3win10LocalAllocEtt(uint16_t flags, uint16_t bytes);
+void* __wrap__ZN3win10LocalAllocEtt(uint16_t flags, uint16_t bytes) {
+    ++tarvel_test::trace.allocations;
+    void* block = __real__ZN3win10LocalAllocEtt(flags, bytes);
+    if (block != nullptr) ++tarvel_test::trace.liveBlocks;
+    return block;
+}
+void* __real__ZN3win9LocalFreeEPv(void* block);
+void* __wrap__ZN3win9LocalFreeEPv(void* block) {
+    if (block != nullptr) --tarvel_test::trace.liveBlocks;
+    return __real__ZN3win9LocalFreeEPv(block);
+}
+int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags);
+int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags) {
+    tarvel_test::trace.boxTexts.emplace_back(text);
+    return __real__ZN3win10MessageBoxEtPKcS1_t(owner, text, title, flags);
+}
+}

@@ -1,0 +1,311 @@
+// The decoder on hand-built streams: block kinds and their faults, the window rule and its
+// hand-overs, copies around the window's end, and what carries from one stream to the next.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "decoder_harness.h"
+#include "deflate_writer.h"
+#include "inflate/inflate.h"
+
+using namespace sfx;
+using tarvel_test::CodeSet;
+using tarvel_test::DecodeInMemory;
+using tarvel_test::DeflateWriter;
+using tarvel_test::trace;
+
+namespace {
+
+using Sequence = std::vector<std::pair<unsigned, unsigned>>;
+
+// A complete code-length code over all 19 symbols: 0..12 get 4 bits, 13..18 get 5.
+std::vector<unsigned> AllCodeLengthSymbols() {
+    std::vector<unsigned> lengths(19, 4);
+    for (unsigned s = 13; s < 19; ++s) lengths[s] = 5;
+    return lengths;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> Pattern(size_t size, unsigned seed = 1) {
+    std::vector<uint8_t> data(size);
+    uint32_t x = seed;
+    for (auto& byte : data) {
+        x = x * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(x >> 16);
+    }
+    return data;
+}
+
+// Stored blocks of at most 65535 bytes carrying data; the last is final when final is set.
+DeflateWriter& StoredBlocks(DeflateWriter& writer, const std::vector<uint8_t>& data, bool final) {
+    size_t at = 0;
+    do {
+        size_t piece = std::min<size_t>(data.size() - at, 65535);
+        writer.StoredBlock(final && at + piece == data.size(), {data.begin() + static_cast<long>(at),
+                                                                data.begin() + static_cast<long>(at + piece)});
+        at += piece;
+    } while (at < data.size());
+    return writer;
+}
+
+// Literal/length code of 259 symbols where 'A', 256, 257 and 258 have two bits each, and the
+// code-length sequence that describes it followed by distanceLengths; the last four lengths are
+// written by one repeat (16) that runs from the literal/length group into the distance group.
+DeflateWriter DynamicWithCrossingRepeat(unsigned distanceCount, unsigned repeatExtra) {
+    DeflateWriter writer;
+    Sequence sequence = {
+        {16, 3},    // first symbol a repeat: six copies of length 0, symbols 0..5
+        {18, 48},   // 59 zeros, symbols 6..64
+        {2, 0},     // 'A'
+        {18, 127},  // 138 zeros, 66..203
+        {18, 41},   // 52 zeros, 204..255
+        {2, 0},     // end of block
+        {16, repeatExtra}, // 257, 258 and then the distance lengths
+    };
+    writer.DynamicHeader(true, 259, distanceCount, AllCodeLengthSymbols(), sequence);
+    return writer;
+}
+
+} // namespace
+
+TEST(Inflate, StreamsAndTheirFaults) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        int result;
+        std::string output;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"last stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, 0, ""});
+    cases.push_back({"last fixed block holding only end of block", {0x03, 0x00}, 0, ""});
+    cases.push_back({"stored block", DeflateWriter().StoredBlock(true, Bytes("stored")).Finish(), 0, "stored"});
+    cases.push_back({"NLEN not the complement of LEN",
+                     DeflateWriter().StoredBlock(true, Bytes("abc"), 0xFFFC ^ 1).Finish(), 1, ""});
+    cases.push_back({"block type 3", DeflateWriter().BlockHeader(true, 3).Bits(0, 13).Finish(), 2, ""});
+    cases.push_back({"fixed literal/length symbol 286",
+                     DeflateWriter().BlockHeader(true, 1).FixedLiteral('x').FixedLiteral(286).Bits(0, 16).Finish(), 1,
+                     ""});
+    cases.push_back({"fixed literal/length symbol 287",
+                     DeflateWriter().BlockHeader(true, 1).FixedLiteral(287).Bits(0, 16).Finish(), 1, ""});
+    for (unsigned symbol : {30u, 31u}) {
+        cases.push_back({symbol == 30 ? "fixed distance code 30" : "fixed distance code 31",
+                         DeflateWriter()
+                             .BlockHeader(true, 1)
+                             .FixedLiteral('x')
+                             .FixedLiteral(257) // length 3
+                             .FixedDistanceSymbol(symbol)
+                             .Bits(0, 16)
+                             .Finish(),
+                         1, ""});
+    }
+    for (unsigned hlit : {30u, 31u})
+        cases.push_back({"HLIT above range", DeflateWriter().BlockHeader(true, 2).Bits(hlit, 5).Bits(0, 30).Finish(), 1, ""});
+    for (unsigned hdist : {30u, 31u})
+        cases.push_back({"HDIST above range",
+                         DeflateWriter().BlockHeader(true, 2).Bits(0, 5).Bits(hdist, 5).Bits(0, 30).Finish(), 1, ""});
+    {
+        DeflateWriter w = DynamicWithCrossingRepeat(4, 3); // six repeats fill 257..262 exactly
+        std::vector<unsigned> lit(259, 0);
+        lit['A'] = lit[256] = lit[257] = lit[258] = 2;
+        CodeSet litCode(lit);
+        CodeSet distCode({2, 2, 2, 2});
+        w.Symbol(litCode, 'A').Symbol(litCode, 257).Distance(distCode, 1).Symbol(litCode, 256);
+        cases.push_back({"repeat from literal/length into distance lengths", w.Finish(), 0, "AAAA"});
+    }
+    cases.push_back({"repeat past the last distance length",
+                     DynamicWithCrossingRepeat(3, 3).Bits(0, 16).Finish(), 1, ""});
+    {
+        // Literals 'a' and 'b', end of block and length symbol 257 with two bits each, and one
+        // distance code of distanceBits bits.
+        for (unsigned distanceBits : {1u, 2u}) {
+            DeflateWriter w;
+            std::vector<unsigned> lit(258, 0);
+            lit['a'] = lit['b'] = lit[256] = lit[257] = 2;
+            Sequence sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {distanceBits, 0}};
+            w.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence);
+            CodeSet litCode(lit);
+            CodeSet distCode({distanceBits});
+            w.Symbol(litCode, 'a').Symbol(litCode, 'b').Symbol(litCode, 257).Distance(distCode, 1).Symbol(litCode, 256);
+            if (distanceBits == 1)
+                cases.push_back({"single one-bit distance code", w.Finish(), 0, "abbbb"});
+            else
+                cases.push_back({"single two-bit distance code", w.Bits(0, 16).Finish(), 1, ""});
+        }
+    }
+    {
+        // No distance lengths at all: literals decode, a length has nothing to take its distance
+        // from and is a data error.
+        std::vector<unsigned> lit(258, 0);
+        lit['a'] = lit['b'] = lit[256] = lit[257] = 2;
+        CodeSet litCode(lit);
+        Sequence sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {0, 0}};
+        DeflateWriter literalsOnly;
+        literalsOnly.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence)
+            .Symbol(litCode, 'b').Symbol(litCode, 'a').Symbol(litCode, 256);
+        cases.push_back({"no distance codes, only literals", literalsOnly.Finish(), 0, "ba"});
+        DeflateWriter withLength;
+        withLength.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence)
+            .Symbol(litCode, 'b').Symbol(litCode, 257).Bits(0, 16);
+        cases.push_back({"a length with no distance code", withLength.Finish(), 1, ""});
+    }
+    {
+        // The code-length code is a single one-bit code (symbol 18); the free pattern, a 1 bit,
+        // appears where a code-length symbol is expected.
+        std::vector<unsigned> codeLengths(19, 0);
+        codeLengths[18] = 1;
+        DeflateWriter w;
+        w.DynamicHeader(true, 257, 1, codeLengths, {{18, 127}}).Bits(1, 1).Bits(0, 16);
+        cases.push_back({"invalid entry while reading code lengths", w.Finish(), 1, ""});
+        DeflateWriter none;
+        none.DynamicHeader(true, 257, 1, std::vector<unsigned>(19, 0), {}).Bits(0, 24);
+        cases.push_back({"no code-length code at all", none.Finish(), 1, ""});
+    }
+    cases.push_back({"no input at all", {}, 1, ""});
+    cases.push_back({"fixed block without its end",
+                     DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(), 1, ""});
+    {
+        std::vector<uint8_t> cut = DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish();
+        cut.erase(cut.end() - 3, cut.end());
+        cases.push_back({"stored block cut short", cut, 1, ""});
+    }
+    cases.push_back({"non-final block and nothing after it",
+                     DeflateWriter().StoredBlock(false, Bytes("x")).Finish(), 1, ""});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace.flushes.clear();
+        tarvel_test::Decoded decoded = DecodeInMemory(c.stream);
+        EXPECT_EQ(decoded.result, c.result);
+        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
+        if (c.result == 0) EXPECT_EQ(trace.flushes, std::vector<unsigned>{static_cast<unsigned>(c.output.size())});
+        else EXPECT_TRUE(trace.flushes.empty());
+        EXPECT_EQ(trace.liveBlocks, 0) << "tables released";
+    }
+}
+
+TEST(Inflate, HeaderOutOfRangeBuildsNoTable) {
+    unsigned before = trace.allocations;
+    EXPECT_EQ(DecodeInMemory(DeflateWriter().BlockHeader(true, 2).Bits(30, 5).Bits(0, 30).Finish()).result, 1);
+    EXPECT_EQ(trace.allocations, before);
+}
+
+TEST(Inflate, WindowHandedOnWhenFullAndAtTheEnd) {
+    struct Case {
+        size_t size;
+        std::vector<unsigned> flushes;
+    };
+    const Case cases[] = {
+        {32768, {32768, 0}},
+        {70000, {32768, 32768, 4464}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> data = Pattern(c.size);
+        DeflateWriter writer;
+        trace.flushes.clear();
+        tarvel_test::Decoded decoded = tarvel_test::DecodeFromFile(StoredBlocks(writer, data, true).Finish(), 1 << 20);
+        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.output, data);
+        EXPECT_EQ(trace.flushes, c.flushes);
+    }
+}
+
+TEST(Inflate, FailureLeavesTheCurrentWindowUndelivered) {
+    std::vector<uint8_t> data = Pattern(40000);
+    DeflateWriter writer;
+    StoredBlocks(writer, data, false).StoredBlock(true, Bytes("abc"), 0x1234);
+    trace.flushes.clear();
+    tarvel_test::Decoded decoded = DecodeInMemory(writer.Finish());
+    EXPECT_EQ(decoded.result, 1);
+    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
+    EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 32768));
+}
+
+TEST(Inflate, StoredBlockAfterHuffmanBlockUsesTheBytesReadAhead) {
+    // The fixed block's look-ahead has pulled LEN, NLEN and some data into the bit buffer when the
+    // stored block starts; only the partial byte may be dropped.
+    for (size_t storedSize : {0u, 3u, 20u, 3000u}) {
+        SCOPED_TRACE(storedSize);
+        std::vector<uint8_t> stored = Pattern(storedSize, 7);
+        DeflateWriter w;
+        w.BlockHeader(false, 1).FixedLiteral('a').FixedLiteral('b').FixedLiteral(256);
+        w.StoredBlock(false, stored);
+        w.BlockHeader(true, 1).FixedLiteral('z').FixedLiteral(256);
+        std::vector<uint8_t> expected = Bytes("ab");
+        expected.insert(expected.end(), stored.begin(), stored.end());
+        expected.push_back('z');
+        tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
+        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.output, expected);
+    }
+}
+
+TEST(Inflate, LongestCopyAtDistanceOne) {
+    tarvel_test::Decoded decoded =
+        DecodeInMemory(DeflateWriter().BlockHeader(true, 1).FixedLiteral('b').FixedCopy(258, 1).FixedLiteral(256).Finish());
+    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(decoded.output, std::vector<uint8_t>(259, 'b'));
+}
+
+TEST(Inflate, CopiesAcrossTheWindowEnd) {
+    struct Case {
+        const char* what;
+        size_t before;     // bytes written by stored blocks first
+        unsigned length;
+        unsigned distance;
+        std::vector<unsigned> flushes;
+    };
+    const Case cases[] = {
+        {"destination crosses the end", 32760, 20, 1000, {32768, 12}},
+        {"destination crosses, overlapping copy", 32765, 30, 3, {32768, 27}},
+        {"source crosses the end", 32773, 20, 10, {32768, 25}},
+        {"source crosses, far back", 32768 + 100, 258, 32768, {32768, 358}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = Pattern(c.before, 3);
+        DeflateWriter w;
+        StoredBlocks(w, data, false).BlockHeader(true, 1).FixedCopy(c.length, c.distance).FixedLiteral(256);
+        std::vector<uint8_t> expected = data;
+        for (unsigned i = 0; i < c.length; ++i) expected.push_back(expected[expected.size() - c.distance]);
+        trace.flushes.clear();
+        tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
+        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.output, expected);
+        EXPECT_EQ(trace.flushes, c.flushes);
+    }
+}
+
+TEST(Inflate, CopyBeforeTheFirstStreamReadsTheZeroedWindow) {
+    tarvel_test::Decoded decoded =
+        DecodeInMemory(DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedCopy(3, 5).FixedLiteral(256).Finish());
+    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(decoded.output, (std::vector<uint8_t>{'a', 0, 0, 0}));
+}
+
+TEST(Inflate, SecondStreamStartsAfreshOverTheSameWindow) {
+    tarvel_test::Decoded first = DecodeInMemory(DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish());
+    ASSERT_EQ(first.result, 0);
+    EXPECT_EQ(windowPos, 10);
+    // The second stream writes 'x' at position 0; a copy at distance 32768 from position 1 reads
+    // the first stream's bytes that are still in the window.
+    std::vector<uint8_t> second =
+        DeflateWriter().BlockHeader(true, 1).FixedLiteral('x').FixedCopy(9, 32768).FixedLiteral(256).Finish();
+    second.push_back(0xFF); // trailing bytes after the last block are ignored
+    tarvel_test::Decoded decoded = DecodeInMemory(second);
+    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), "x123456789");
+    EXPECT_EQ(windowPos, 10);
+}
+
+TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
+    std::vector<uint8_t> data = Pattern(5000);
+    DeflateWriter w;
+    tarvel_test::Decoded decoded = DecodeInMemory(StoredBlocks(w, data, true).Finish(), 3000);
+    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 3000));
+}
