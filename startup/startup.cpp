@@ -6,7 +6,9 @@
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
+#include "startup/config_block.h"
 #include "startup/crc32.h"
+#include "startup/message_table.h"
 #include "startup/self_check.h"
 #include "startup/sfx_header.h"
 
@@ -53,6 +55,9 @@ int InitSelfExtractor() {
     outputBlock = AllocateBlock(kIoBlockSize);
     if (slidingWindow == nullptr || inputBlock == nullptr || outputBlock == nullptr)
         ShowHeaderCorrupt();
+    LoadMessageTable();
+    LoadConfig();
+    ProbeEndRecord(HeaderEndRecordOffset()); // its failure shows a message of the table
     return 1;
 }
 

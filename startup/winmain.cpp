@@ -3,6 +3,7 @@
 
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
+#include "platform/user.h"
 #include "startup/abort.h"
 #include "startup/startup.h"
 
@@ -25,6 +26,13 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
         InitSelfExtractor();
     } catch (const AbortSignal&) {
         return 0;
+    }
+
+    // The builder's start-up message, shown as stored, then freed.
+    if (startupMessage != nullptr) {
+        win::MessageBox(0, startupMessage, kTitle, win::MB_OK);
+        win::LocalFree(startupMessage);
+        startupMessage = nullptr;
     }
 
     ReleaseResources();

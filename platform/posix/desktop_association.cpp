@@ -11,58 +11,66 @@ namespace win::posix {
 
 namespace {
 
-constexpr char kZipType[] = "application/zip";
 constexpr size_t kValueSize = 1024;
+constexpr size_t kFoldersSize = 4096;
 
 using Path = char[kMaxPosixPath];
 
-// Calls visit(folder) for each folder of a colon-separated list, or of fallback when the variable
-// is unset or empty; stops when visit returns true.
-template <typename Visit> bool ForEachFolder(const char* variable, const char* fallback, Visit visit) {
-    const char* list = getenv(variable);
-    if (list == nullptr || list[0] == '\0') list = fallback;
-    while (*list != '\0') {
-        const char* end = strchr(list, ':');
-        size_t length = end != nullptr ? static_cast<size_t>(end - list) : strlen(list);
-        Path folder;
-        if (length > 0 && length < sizeof folder) {
-            memcpy(folder, list, length);
-            folder[length] = '\0';
-            if (visit(folder)) return true;
-        }
-        list += length;
-        if (*list == ':') ++list;
+// "USER:SYSTEM": the user's folder (its variable, else HOME with suffix), then the system's list
+// (its variable, else the default).
+void Folders(char (&list)[kFoldersSize], const char* userVariable, const char* homeSuffix,
+             const char* systemVariable, const char* systemDefault) {
+    const char* user = getenv(userVariable);
+    const char* home = getenv("HOME");
+    const char* system = getenv(systemVariable);
+    if (system == nullptr || system[0] == '\0') system = systemDefault;
+    if (user != nullptr && user[0] != '\0')
+        wsprintfn(list, sizeof list, "%s:%s", user, system);
+    else if (home != nullptr && home[0] != '\0')
+        wsprintfn(list, sizeof list, "%s%s:%s", home, homeSuffix, system);
+    else
+        lstrcpyn(list, system, sizeof list);
+}
+
+// Cuts the next item of a separated list out of the text at cursor, in place; null at the end.
+char* NextItem(char*& cursor, char separator) {
+    while (*cursor == separator) ++cursor;
+    if (*cursor == '\0') return nullptr;
+    char* item = cursor;
+    while (*cursor != '\0' && *cursor != separator) ++cursor;
+    if (*cursor != '\0') *cursor++ = '\0';
+    return item;
+}
+
+// What a search does with a value it found: true when the value serves.
+using Accept = bool (*)(char* value, void* context);
+
+// Reads key in section of the file folder/name, for each folder of a colon-separated list in turn,
+// until accept takes a value.
+bool Search(const char* folders, const char* name, const char* section, const char* key,
+            Accept accept, void* context) {
+    char copy[kFoldersSize];
+    lstrcpyn(copy, folders, sizeof copy);
+    char* cursor = copy;
+    while (char* folder = NextItem(cursor, ':')) {
+        Path path;
+        char value[kValueSize];
+        wsprintfn(path, sizeof path, "%s/%s", folder, name);
+        FILE* file = fopen(path, "re");
+        if (file == nullptr) continue;
+        bool found = FindIniValue(file, section, key, value, sizeof value);
+        fclose(file);
+        if (found && accept(value, context)) return true;
     }
     return false;
 }
 
-// The user's folder: the variable, else HOME followed by suffix.
-bool UserFolder(const char* variable, const char* suffix, Path& folder) {
-    const char* value = getenv(variable);
-    if (value != nullptr && value[0] != '\0') {
-        lstrcpyn(folder, value, sizeof folder);
-        return true;
-    }
-    const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return false;
-    wsprintfn(folder, sizeof folder, "%s%s", home, suffix);
-    return true;
-}
-
-bool ReadValue(const char* path, const char* section, const char* key, char* value, size_t bound) {
-    FILE* file = fopen(path, "re");
-    if (file == nullptr) return false;
-    bool found = FindIniValue(file, section, key, value, bound);
-    fclose(file);
-    return found;
-}
-
-// Turns an Exec value into the association line: its program unquoted, then the rest as it stands.
+// Turns an Exec value into the association line: its program unquoted (with the value's \s and
+// the quoting's backslash escapes undone), then the rest of the value as it stands.
 bool ExecToLine(const char* exec, char* line, size_t bound) {
-    // The value's own escapes (\s and the like) apply before the Exec quoting.
     char program[kValueSize];
     size_t length = 0;
-    bool quoted = false;
+    bool quoted = false, blank = false;
     const char* p = exec;
     for (; *p != '\0' && (quoted || *p != ' '); ++p) {
         char c = *p;
@@ -73,100 +81,62 @@ bool ExecToLine(const char* exec, char* line, size_t bound) {
         if (c == '\\' && p[1] != '\0') {
             c = *++p;
             if (c == 's') c = ' ';
-            else if (c == 't') c = '\t';
         }
         if (length + 1 >= sizeof program) return false;
+        blank = blank || c == ' ' || c == '\t';
         program[length++] = c;
     }
     program[length] = '\0';
-    if (length == 0 || strpbrk(program, " \t") != nullptr) return false;
+    if (length == 0 || blank) return false;
     while (*p == ' ') ++p;
-    if (*p == '\0') lstrcpyn(line, program, bound);
-    else wsprintfn(line, bound, "%s %s", program, p);
+    wsprintfn(line, bound, *p != '\0' ? "%s %s" : "%s", program, p);
     return true;
 }
 
-// Looks the desktop file up in the data folders and turns its Exec line into the association.
-bool ApplicationLine(const char* desktopId, char* line, size_t bound) {
-    auto tryFolder = [&](const char* data) {
-        Path file;
-        char exec[kValueSize];
-        wsprintfn(file, sizeof file, "%s/applications/%s", data, desktopId);
-        return ReadValue(file, "Desktop Entry", "Exec", exec, sizeof exec) &&
-               ExecToLine(exec, line, bound);
-    };
-    Path dataHome;
-    if (UserFolder("XDG_DATA_HOME", "/.local/share", dataHome) && tryFolder(dataHome)) return true;
-    return ForEachFolder("XDG_DATA_DIRS", "/usr/local/share:/usr/share", tryFolder);
+struct Wanted {
+    char applications[kFoldersSize]; // "A/applications:B/applications:..."
+    char* line;
+    size_t bound;
+};
+
+bool UsableExec(char* exec, void* context) {
+    auto* wanted = static_cast<Wanted*>(context);
+    return ExecToLine(exec, wanted->line, wanted->bound);
 }
 
 // The first installed application of a list of desktop ids ("a.desktop;b.desktop;").
-bool FirstApplication(char* list, char* line, size_t bound) {
-    char* position;
-    for (char* id = strtok_r(list, ";", &position); id != nullptr;
-         id = strtok_r(nullptr, ";", &position))
-        if (ApplicationLine(id, line, bound)) return true;
+bool InstalledApplication(char* ids, void* context) {
+    auto* wanted = static_cast<Wanted*>(context);
+    char* cursor = ids;
+    while (char* id = NextItem(cursor, ';'))
+        if (Search(wanted->applications, id, "Desktop Entry", "Exec", UsableExec, wanted)) return true;
     return false;
-}
-
-bool FromList(const char* folder, const char* file, const char* section, char* line,
-              size_t bound) {
-    Path path;
-    char value[kValueSize];
-    wsprintfn(path, sizeof path, "%s/%s", folder, file);
-    return ReadValue(path, section, kZipType, value, sizeof value) &&
-           FirstApplication(value, line, bound);
-}
-
-// The mimeapps.list files of one folder: the current desktops' own ones first, then the common one.
-bool FromMimeApps(const char* folder, char* line, size_t bound) {
-    char desktops[256];
-    const char* current = getenv("XDG_CURRENT_DESKTOP");
-    lstrcpyn(desktops, current != nullptr ? current : "", sizeof desktops);
-    char* position;
-    for (char* desktop = strtok_r(desktops, ":", &position); desktop != nullptr;
-         desktop = strtok_r(nullptr, ":", &position)) {
-        char file[300];
-        for (char* c = desktop; *c != '\0'; ++c)
-            if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + 32);
-        wsprintfn(file, sizeof file, "%s-mimeapps.list", desktop);
-        if (FromList(folder, file, "Default Applications", line, bound)) return true;
-    }
-    return FromList(folder, "mimeapps.list", "Default Applications", line, bound);
-}
-
-// Visits the configuration folders, then the applications folders of the data folders.
-template <typename Visit> bool ForEachConfigFolder(Visit visit) {
-    Path configHome;
-    return (UserFolder("XDG_CONFIG_HOME", "/.config", configHome) && visit(configHome)) ||
-           ForEachFolder("XDG_CONFIG_DIRS", "/etc/xdg", visit);
-}
-
-template <typename Visit> bool ForEachApplicationsFolder(Visit visit) {
-    auto applications = [&](const char* data) {
-        Path folder;
-        wsprintfn(folder, sizeof folder, "%s/applications", data);
-        return visit(folder);
-    };
-    Path dataHome;
-    return (UserFolder("XDG_DATA_HOME", "/.local/share", dataHome) && applications(dataHome)) ||
-           ForEachFolder("XDG_DATA_DIRS", "/usr/local/share:/usr/share", applications);
 }
 
 } // namespace
 
-// Every mimeapps.list in order of precedence comes before the older defaults.list files, and those
-// before the caches of installed applications.
+// Every mimeapps.list in order of precedence (the user's configuration, the system's, then those
+// of the data folders) comes before the caches of installed applications.
 bool DesktopZipAssociation(char* line, size_t bound) {
-    auto mimeApps = [&](const char* folder) { return FromMimeApps(folder, line, bound); };
-    auto defaults = [&](const char* folder) {
-        return FromList(folder, "defaults.list", "Default Applications", line, bound);
-    };
-    auto cache = [&](const char* folder) {
-        return FromList(folder, "mimeinfo.cache", "MIME Cache", line, bound);
-    };
-    return ForEachConfigFolder(mimeApps) || ForEachApplicationsFolder(mimeApps) ||
-           ForEachApplicationsFolder(defaults) || ForEachApplicationsFolder(cache);
+    Wanted wanted;
+    wanted.line = line;
+    wanted.bound = bound;
+    char config[kFoldersSize], data[kFoldersSize];
+    Folders(config, "XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+    Folders(data, "XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    wanted.applications[0] = '\0';
+    char* cursor = data;
+    while (char* folder = NextItem(cursor, ':')) {
+        int length = lstrlen(wanted.applications);
+        wsprintfn(wanted.applications + length, sizeof wanted.applications - length,
+                  "%s/applications:", folder);
+    }
+    constexpr char kZip[] = "application/zip";
+    return Search(config, "mimeapps.list", "Default Applications", kZip, InstalledApplication, &wanted) ||
+           Search(wanted.applications, "mimeapps.list", "Default Applications", kZip,
+                  InstalledApplication, &wanted) ||
+           Search(wanted.applications, "mimeinfo.cache", "MIME Cache", kZip, InstalledApplication,
+                  &wanted);
 }
 
 } // namespace win::posix

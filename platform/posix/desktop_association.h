@@ -11,7 +11,7 @@ namespace win::posix {
 bool FindIniValue(FILE* file, const char* section, const char* key, char* value, size_t bound);
 
 // The default application for application/zip by the XDG MIME associations (mimeapps.list, then
-// the older defaults.list and mimeinfo.cache), as "PROGRAM" or "PROGRAM ARGUMENTS": the first word
+// the caches of installed applications), as "PROGRAM" or "PROGRAM ARGUMENTS": the first word
 // of the application's Exec line, unquoted, then the rest of that line. An application whose
 // program holds a blank cannot be put in that form and counts as none. Returns whether one was
 // found; line holds at most bound - 1 characters.

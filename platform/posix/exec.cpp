@@ -9,7 +9,6 @@
 // absolute folders of PATH only, never in the current folder, so that a file planted next to a
 // self-extracting file cannot run in place of the program meant.
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -78,26 +77,10 @@ bool SplitWords(const char* line, Words& out) {
 }
 
 UINT SpawnError(int error) {
-    switch (error) {
-    case ENOENT:
-        return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return kPathNotFound;
-    case ENOEXEC:
-        return kInvalidProgram;
-    case ENOMEM:
-    case E2BIG:
-        return kOutOfMemory;
-    default:
-        return kAccessDenied;
-    }
-}
-
-bool IsExecutableFile(const char* path) {
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+    if (error == ENOENT) return kFileNotFound;
+    if (error == ENOTDIR) return kPathNotFound;
+    if (error == ENOEXEC) return kInvalidProgram;
+    return kAccessDenied;
 }
 
 // Finds a bare name in PATH's absolute folders. Returns 0 with the path in found, or an error.
@@ -114,8 +97,12 @@ UINT SearchPath(const char* name, char (&found)[posix::kMaxPosixPath]) {
             memcpy(found, path, folderLength);
             found[folderLength] = '/';
             memcpy(found + folderLength + 1, name, nameLength + 1);
-            if (IsExecutableFile(found)) return 0;
-            if (access(found, F_OK) == 0) error = kAccessDenied;
+            // The first file that may be executed; spawning it tells whether it can be.
+            struct stat info;
+            if (stat(found, &info) == 0) {
+                if (S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0) return 0;
+                error = kAccessDenied;
+            }
         }
         path += folderLength;
         if (*path == ':') ++path;
@@ -133,19 +120,9 @@ UINT Start(Words& words) {
         return error;
     }
 
-    // The program starts with default signal handling and no blocked signals, whatever the
-    // front end has set up for itself.
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) return kOutOfMemory;
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Handlers the front end set up do not survive the exec; nothing else needs undoing.
     pid_t child;
-    int error = posix_spawn(&child, program, nullptr, &attributes, words.word, environ);
-    posix_spawnattr_destroy(&attributes);
+    int error = posix_spawn(&child, program, nullptr, nullptr, words.word, environ);
     return error == 0 ? kStarted : SpawnError(error);
 }
 

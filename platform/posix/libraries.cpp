@@ -33,19 +33,6 @@ BOOL Ctl3dUnregister(HINSTANCE) {
     return TRUE;
 }
 
-using Export = BOOL (*)(HINSTANCE);
-
-struct NamedExport {
-    const char* name;
-    Export function;
-};
-
-constexpr NamedExport kExports[] = {
-    {"Ctl3dRegister", Ctl3dRegister},
-    {"Ctl3dAutoSubclass", Ctl3dAutoSubclass},
-    {"Ctl3dUnregister", Ctl3dUnregister},
-};
-
 bool IsThreeDControlsName(const char* name) {
     return lstrcmpi(name, "CTL3DV2.DLL") == 0 || lstrcmpi(name, "CTL3D.DLL") == 0;
 }
@@ -65,9 +52,11 @@ HINSTANCE LoadLibrary(const char* name) {
 // Export names are matched without regard to case, as the 16-bit loader does.
 FARPROC GetProcAddress(HINSTANCE module, const char* name) {
     if (module != kThreeDControlsModule) return nullptr;
-    for (const NamedExport& entry : kExports)
-        if (lstrcmpi(entry.name, name) == 0) return reinterpret_cast<FARPROC>(entry.function);
-    return nullptr;
+    BOOL (*function)(HINSTANCE) = nullptr;
+    if (lstrcmpi(name, "Ctl3dRegister") == 0) function = Ctl3dRegister;
+    if (lstrcmpi(name, "Ctl3dAutoSubclass") == 0) function = Ctl3dAutoSubclass;
+    if (lstrcmpi(name, "Ctl3dUnregister") == 0) function = Ctl3dUnregister;
+    return reinterpret_cast<FARPROC>(function);
 }
 
 } // namespace win

@@ -17,6 +17,7 @@
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
+#include "startup/message_table.h"
 #include "startup/self_check.h"
 #include "startup/startup.h"
 #include "support/temp_folder.h"
@@ -46,6 +47,7 @@ protected:
         slidingWindow = static_cast<uint8_t*>(calloc(1, kWindowBlockSize));
         inputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
         outputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
+        LoadMessageTable(); // the failure reports format their messages
     }
     void TearDown() override {
         if (selfFile != 0) win::_lclose(selfFile);

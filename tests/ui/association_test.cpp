@@ -24,7 +24,6 @@ void IsolateDesktop(const TempFolder& folder) {
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     setenv("XDG_DATA_DIRS", (folder / "share1:" + folder.path().string() + "/share2").c_str(), 1);
     setenv("TARVEL_SFX_WIN_INI", (folder / "win.ini").c_str(), 1);
-    unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 std::string ZipAssociation() {
@@ -56,54 +55,46 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
     struct Case {
         const char* label;
         std::vector<std::pair<std::string, std::string>> files; // below the test's folder
-        const char* currentDesktop;
         const char* line;
     } cases[] = {
         {"Exec with field codes",
          {{"config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop;\n"},
           {"data/applications/arc.desktop", Desktop("arc --open %U")}},
-         nullptr, "arc --open %U"},
+         "arc --open %U"},
         {"quoted program without arguments",
          {{"config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n"},
           {"share2/applications/arc.desktop", Desktop("\"/opt/arc/bin/arc\"")}},
-         nullptr, "/opt/arc/bin/arc"},
+         "/opt/arc/bin/arc"},
         {"an id that is not installed is passed over",
          {{"config/mimeapps.list",
            "[Added Associations]\napplication/zip=other.desktop\n"
            "[Default Applications]\ntext/plain=ed.desktop\napplication/zip=gone.desktop;arc.desktop\n"},
           {"share1/applications/arc.desktop", Desktop("arc %f")},
           {"share1/applications/other.desktop", Desktop("other %f")}},
-         nullptr, "arc %f"},
-        {"the current desktop's own list comes first",
-         {{"config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n"},
-          {"config/kde-mimeapps.list", "[Default Applications]\napplication/zip=ark.desktop\n"},
-          {"data/applications/arc.desktop", Desktop("arc %U")},
-          {"data/applications/ark.desktop", Desktop("ark --batch %U")}},
-         "X-Generic:KDE", "ark --batch %U"},
+         "arc %f"},
         {"system lists after the user's",
          {{"etc-xdg/mimeapps.list", "[Default Applications]\napplication/zip=sys.desktop\n"},
           {"data/applications/mimeinfo.cache", "[MIME Cache]\napplication/zip=cached.desktop;\n"},
           {"share1/applications/sys.desktop", Desktop("sys-arc %U")},
           {"share1/applications/cached.desktop", Desktop("cached %U")}},
-         nullptr, "sys-arc %U"},
+         "sys-arc %U"},
         {"the cache of installed applications as the last resort",
          {{"share2/applications/mimeinfo.cache",
            "[MIME Cache]\napplication/x-tar=tar.desktop;\napplication/zip=cached.desktop;\n"},
           {"share2/applications/cached.desktop", Desktop("cached %U")}},
-         nullptr, "cached %U"},
+         "cached %U"},
         {"a program with a blank cannot be put in the line",
          {{"config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n"},
           {"data/applications/arc.desktop", Desktop("\"/opt/My Arc/arc\" %U")}},
-         nullptr, ""},
+         ""},
         {"nothing associated",
          {{"config/mimeapps.list", "[Default Applications]\ntext/plain=ed.desktop\n"},
           {"data/applications/ed.desktop", Desktop("ed %f")}},
-         nullptr, ""},
+         ""},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         IsolateDesktop(folder);
-        if (c.currentDesktop != nullptr) setenv("XDG_CURRENT_DESKTOP", c.currentDesktop, 1);
         for (const auto& [name, text] : c.files) PutFile(folder / name, text);
         EXPECT_EQ(ZipAssociation(), c.line) << c.label;
     }

@@ -1,0 +1,24 @@
+// The smaller commands of the main dialog, and the two steps that follow a successful run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+namespace sfx {
+
+// Explains the dialog in a box owned by dialogWindow.
+void ShowHelp();
+// The product name, version and notice, in a box owned by dialog.
+void ShowAbout(win::HWND dialog);
+// Starts the archiver associated with ZIP files on the program's own file. Returns 1 when it
+// started; otherwise tells the user and returns 0.
+int16_t RunArchiver();
+// Starts an ANSI command line. Returns 1 when it started; otherwise shows "Error running command"
+// and returns 0.
+int16_t RunCommand(const char* commandLine);
+// Makes the OEM folder the current drive and directory. Returns 0, or 3 when the directory
+// cannot be entered.
+int16_t ChangeToFolder(const char* folder);
+
+} // namespace sfx
