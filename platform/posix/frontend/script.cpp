@@ -97,7 +97,11 @@ constexpr const char* kAnswers[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", 
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, FILE* transcript) : next_(steps), out_(transcript) {}
+    ScriptFrontEnd(char* steps, FILE* transcript) : steps_(steps), next_(steps), out_(transcript) {}
+    ~ScriptFrontEnd() {
+        free(steps_);
+        if (out_ != stderr) fclose(out_);
+    }
 
     const Metrics& GetMetrics() override { return kScriptMetrics; }
     int TextWidth(const char* text, int length) override {
@@ -166,9 +170,9 @@ class ScriptFrontEnd final : public FrontEnd {
         GetWindowText(window, text_, sizeof text_);
         return text_;
     }
-    void Error(int line, const char* what, const char* detail = "") {
+    void Error(int line, const char* what, const char* detail = nullptr) {
         Write("script-error %d: %s", line, what);
-        if (*detail != 0) Quoted(detail);
+        if (detail != nullptr) Quoted(detail);
         Write("\n");
         stopped_ = true;
     }
@@ -196,6 +200,7 @@ class ScriptFrontEnd final : public FrontEnd {
     DWORD Tick() { return time_ += 1000; }
     void AnswerForTheUser();
 
+    char* steps_;
     char* next_; // the script's text from the next line on
     int line_ = 0;
     FILE* out_;
@@ -372,7 +377,7 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) 
         }
         if (!dialogOnTop) {
             Error(line, box != 0 ? "a box is on top: " : "the dialog is not up",
-                  box != 0 ? boxTexts_[boxCount_ - 1] : "");
+                  box != 0 ? boxTexts_[boxCount_ - 1] : nullptr);
             return kFailed;
         }
         HWND control = GetDlgItem(dialog_, static_cast<int>(id));
@@ -380,14 +385,14 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) 
             Error(line, control == 0 ? "no such control" : "the control is hidden");
             return kFailed;
         }
-        Click(control);
-        if (click) return kDelivered;
         char name[16];
         GetClassName(control, name, sizeof name);
-        if (strcmp(name, "Edit") != 0) {
+        if (!click && strcmp(name, "Edit") != 0) {
             Error(line, "not an edit field");
             return kFailed;
         }
+        Click(control);
+        if (click) return kDelivered;
         // As a person would: to the end, erase every character, then type.
         Key(VK_END, 0, 0);
         for (const char* c = Text(control); *c != 0;) {
@@ -419,7 +424,7 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) 
         if (Word(rest, "dialog") != nullptr) {
             if (!dialogOnTop) {
                 Error(line, box != 0 ? "a box is on top: " : "the dialog is not up",
-                      box != 0 ? boxTexts_[boxCount_ - 1] : "");
+                      box != 0 ? boxTexts_[boxCount_ - 1] : nullptr);
                 return kFailed;
             }
             return kNext;
@@ -578,6 +583,12 @@ FrontEnd* Make(char* steps, const char* transcriptPath) {
 
 FrontEnd* OpenScriptFrontEnd() {
     return Make(ReadWhole(getenv("TARVEL_SFX_SCRIPT")), getenv("TARVEL_SFX_TRANSCRIPT"));
+}
+
+void EndScriptFrontEnd(FrontEnd* frontEnd, int exitCode) {
+    auto* script = static_cast<ScriptFrontEnd*>(frontEnd);
+    script->Finish(exitCode);
+    delete script;
 }
 
 FrontEnd* NewScriptFrontEnd(const char* steps, const char* transcriptPath) {

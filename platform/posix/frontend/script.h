@@ -50,8 +50,9 @@ namespace win::frontend {
 constexpr int kScriptStatusId = 109;
 
 // An in-process script front end for unit tests: steps given as text, the transcript written to
-// the file at transcriptPath. Install it, run the windows, then call Finish to write the exit
-// line and close the transcript. Returns 0 without memory.
+// the file at transcriptPath. Install it, run the windows, then end it with EndScriptFrontEnd,
+// which writes the exit line, closes the transcript and frees it. Returns 0 without memory.
 FrontEnd* NewScriptFrontEnd(const char* steps, const char* transcriptPath);
+void EndScriptFrontEnd(FrontEnd* frontEnd, int exitCode);
 
 } // namespace win::frontend

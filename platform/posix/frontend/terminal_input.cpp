@@ -77,7 +77,8 @@ size_t DecodeCharacter(const char* bytes, size_t length, bool final, InputEvent*
         event->modifiers = kShift;
     }
     if (c >= '0' && c <= '9') event->virtualKey = c;
-    for (size_t i = 0; i < size; ++i) event->text[i] = bytes[i];
+    for (size_t i = 0; i < size; ++i)
+        event->text[i] = bytes[i];
     event->text[size] = 0;
     return size;
 }
@@ -93,15 +94,24 @@ uint8_t Modifiers(int parameter) {
 // The key of a CSI or SS3 final byte, 0 for none.
 uint8_t FinalKey(char final) {
     switch (final) {
-    case 'A': return VK_UP;
-    case 'B': return VK_DOWN;
-    case 'C': return VK_RIGHT;
-    case 'D': return VK_LEFT;
-    case 'H': return VK_HOME;
-    case 'F': return VK_END;
-    case 'Z': return VK_TAB; // back-tab
-    case 'M': return VK_RETURN; // keypad Enter (SS3 only)
-    default: return 0;
+    case 'A':
+        return VK_UP;
+    case 'B':
+        return VK_DOWN;
+    case 'C':
+        return VK_RIGHT;
+    case 'D':
+        return VK_LEFT;
+    case 'H':
+        return VK_HOME;
+    case 'F':
+        return VK_END;
+    case 'Z':
+        return VK_TAB; // back-tab
+    case 'M':
+        return VK_RETURN; // keypad Enter (SS3 only)
+    default:
+        return 0;
     }
 }
 
@@ -109,11 +119,15 @@ uint8_t FinalKey(char final) {
 uint8_t TildeKey(int number) {
     switch (number) {
     case 1:
-    case 7: return VK_HOME;
+    case 7:
+        return VK_HOME;
     case 4:
-    case 8: return VK_END;
-    case 3: return VK_DELETE;
-    default: return 0; // Insert, Page Up/Down and function keys do nothing in a dialog
+    case 8:
+        return VK_END;
+    case 3:
+        return VK_DELETE;
+    default:
+        return 0; // Insert, Page Up/Down and function keys do nothing in a dialog
     }
 }
 
@@ -139,8 +153,8 @@ size_t DecodeCsi(const char* bytes, size_t length, bool final, InputEvent* event
         return 6;
     }
     char prefix = 0;
-    if (at < length && (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' ||
-                        bytes[at] == '=')) {
+    if (at < length &&
+        (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' || bytes[at] == '=')) {
         prefix = bytes[at++];
     }
     int parameters[kMaxParameters] = {};

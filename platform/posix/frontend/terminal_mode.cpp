@@ -25,13 +25,13 @@ volatile sig_atomic_t modeOn = 0;
 volatile sig_atomic_t redrawRequest = 0;
 bool handlersInstalled = false;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                   SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
 
 bool SwitchOn() {
     struct termios raw = savedSettings;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
@@ -66,7 +66,9 @@ void OnSuspend(int) {
     errno = savedErrno;
 }
 
-void OnResize(int) { redrawRequest = 1; }
+void OnResize(int) {
+    redrawRequest = 1;
+}
 
 void InstallHandlers() {
     if (handlersInstalled) return;
@@ -95,7 +97,9 @@ void InstallHandlers() {
 
 } // namespace
 
-bool HaveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool HaveTerminal() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 bool EnterTerminalMode() {
     if (modeOn) return true;
@@ -111,7 +115,9 @@ void LeaveTerminalMode() {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
 }
 
-bool InTerminalMode() { return modeOn != 0; }
+bool InTerminalMode() {
+    return modeOn != 0;
+}
 
 bool TakeRedrawRequest() {
     if (!redrawRequest) return false;

@@ -2,6 +2,7 @@
 // next changed cell does not follow the last one written, and attributes only when they change.
 #include "platform/posix/frontend/terminal_screen.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/frontend/terminal_mode.h"
@@ -78,23 +79,35 @@ uint32_t NextCharacter(const char*& text) {
 }
 
 Screen::~Screen() {
-    delete[] back_;
-    delete[] front_;
+    free(back_);
+    free(front_);
 }
 
 void Screen::Resize(int columns, int rows) {
-    delete[] back_;
-    delete[] front_;
-    columns_ = columns > 0 ? columns : 1;
-    rows_ = rows > 0 ? rows : 1;
-    int count = columns_ * rows_;
-    back_ = new Cell[count];
-    front_ = new Cell[count];
-    for (int i = 0; i < count; ++i) back_[i] = Cell{' ', kPlain};
+    columns = columns > 0 ? columns : 1;
+    rows = rows > 0 ? rows : 1;
+    size_t bytes = sizeof(Cell) * static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    Cell* back = static_cast<Cell*>(malloc(bytes));
+    Cell* front = static_cast<Cell*>(malloc(bytes));
+    if (back == nullptr || front == nullptr) {
+        free(back);
+        free(front);
+        return;
+    }
+    free(back_);
+    free(front_);
+    back_ = back;
+    front_ = front;
+    columns_ = columns;
+    rows_ = rows;
+    for (int i = 0; i < columns * rows; ++i)
+        back_[i] = Cell{' ', kPlain};
     Invalidate();
 }
 
-void Screen::Invalidate() { frontValid_ = false; }
+void Screen::Invalidate() {
+    frontValid_ = false;
+}
 
 const Cell* Screen::At(int column, int row) const {
     if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return nullptr;
@@ -106,7 +119,8 @@ void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
     Cell* cell = &back_[row * columns_ + column];
     // Overwriting either half of a wide character leaves a blank in the other half.
     if (cell->character == kWideTail && column > 0) cell[-1].character = ' ';
-    if (column + 1 < columns_ && cell[1].character == kWideTail && CellWidth(cell->character) == 2) {
+    if (column + 1 < columns_ && cell[1].character == kWideTail &&
+        CellWidth(cell->character) == 2) {
         cell[1].character = ' ';
     }
     cell->character = character;
@@ -116,7 +130,8 @@ void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
 void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
                   Attribute attribute) {
     for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) Put(column, row, character, attribute);
+        for (int column = left; column < right; ++column)
+            Put(column, row, character, attribute);
     }
 }
 

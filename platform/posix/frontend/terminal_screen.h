@@ -52,14 +52,16 @@ TerminalTraits DetectTraits(const char* term, const char* noColor, const char* l
 // The number of cells the code point takes: 2 for East Asian wide and emoji ranges, else 1.
 int CellWidth(uint32_t character);
 
-// Decodes one UTF-8 character at text (not at its end); advances text. An invalid byte gives U+FFFD.
+// Decodes one UTF-8 character at text (not at its end); advances text. An invalid byte gives
+// U+FFFD.
 uint32_t NextCharacter(const char*& text);
 
 // The screen: the cells being drawn, and those the terminal shows.
 class Screen {
   public:
     ~Screen();
-    // Sets the size and clears both grids; the next Present draws every cell.
+    // Sets the size and blanks the grid; the next Present draws every cell. Without memory for
+    // the grids the screen keeps its old size.
     void Resize(int columns, int rows);
     int columns() const { return columns_; }
     int rows() const { return rows_; }

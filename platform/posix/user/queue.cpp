@@ -12,15 +12,15 @@ struct Entry {
 
 // Posted messages (PostMessage, and the characters TranslateMessage makes) come out before input,
 // as in Windows, so a character is handled before the keys typed after it.
-template <int N> struct Ring {
-    Entry entries[N];
+template <typename T, int N> struct Ring {
+    T entries[N];
     uint16_t head, count;
-    bool Push(const Entry& entry) {
+    bool Push(const T& entry) {
         if (count == N) return false;
         entries[(head + count++) % N] = entry;
         return true;
     }
-    bool Pop(Entry* entry) {
+    bool Pop(T* entry) {
         if (count == 0) return false;
         *entry = entries[head];
         head = static_cast<uint16_t>((head + 1) % N);
@@ -28,8 +28,25 @@ template <int N> struct Ring {
         return true;
     }
 };
-Ring<64> posted;
-Ring<256> input;
+Ring<Entry, 64> posted;
+
+// Raw input waits as it came from the front end; it becomes messages only when it is taken, so
+// that the window it goes to (capture, focus, the window under the pointer) is the one of that
+// moment, as in Windows.
+struct RawEvent {
+    bool mouse;
+    bool down;      // keys
+    uint8_t action; // mouse: frontend::MouseAction
+    uint8_t modifiers;
+    int16_t x, y;
+    uint8_t virtualKey;
+    uint32_t character;
+    DWORD time;
+};
+Ring<RawEvent, 2048> input;
+// The messages made from the latest raw event (a mouse event makes two).
+Entry made[2];
+int madeCount, madeTaken;
 
 // The characters of key presses not yet translated. A key message's scan-code field (bits 16-23
 // of lParam) holds its slot here instead of a hardware scan code, which nothing reads.
@@ -76,11 +93,13 @@ bool Overlap(const RECT& a, const RECT& b) {
 
 void Queue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers, int x,
            int y) {
-    Entry entry{
+    made[madeCount++] = Entry{
         {window, message, wParam, lParam, time, {static_cast<int16_t>(x), static_cast<int16_t>(y)}},
         modifiers};
-    input.Push(entry);
 }
+
+void MakeKeyMessage(const RawEvent& raw);
+void MakeMouseMessages(const RawEvent& raw);
 
 } // namespace
 
@@ -119,7 +138,18 @@ bool NextMessage(MSG* message, bool wait) {
             *message = entry.message;
             return true;
         }
-        if (input.Pop(&entry)) {
+        RawEvent raw;
+        while (madeTaken == madeCount && input.Pop(&raw)) {
+            madeCount = madeTaken = 0;
+            time = raw.time;
+            if (raw.mouse) {
+                MakeMouseMessages(raw);
+            } else {
+                MakeKeyMessage(raw);
+            }
+        }
+        if (madeTaken < madeCount) {
+            entry = made[madeTaken++];
             *message = entry.message;
             syncModifiers = entry.modifiers;
             return true;
@@ -156,7 +186,6 @@ HWND ActiveWindow() {
 }
 
 void DeliverKey(int virtualKey, uint32_t character, bool down, uint8_t modifiers, DWORD when) {
-    time = when;
     if (virtualKey == 0) {
         uint32_t c = character;
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
@@ -168,7 +197,38 @@ void DeliverKey(int virtualKey, uint32_t character, bool down, uint8_t modifiers
                      : c == 27                                        ? VK_ESCAPE
                                                                       : 0xDE;
     }
-    virtualKey &= 0xFF;
+    RawEvent raw{};
+    raw.down = down;
+    raw.modifiers = modifiers;
+    raw.virtualKey = static_cast<uint8_t>(virtualKey);
+    raw.character = character;
+    raw.time = when;
+    input.Push(raw);
+}
+
+void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD when) {
+    RawEvent raw{};
+    raw.mouse = true;
+    raw.action = action;
+    raw.modifiers = modifiers;
+    raw.x = static_cast<int16_t>(x);
+    raw.y = static_cast<int16_t>(y);
+    raw.time = when;
+    input.Push(raw);
+}
+
+} // namespace win::frontend
+
+namespace win::user {
+namespace {
+
+using namespace frontend;
+
+void MakeKeyMessage(const RawEvent& raw) {
+    int virtualKey = raw.virtualKey;
+    bool down = raw.down;
+    uint8_t modifiers = raw.modifiers;
+    uint32_t character = raw.character;
     HWND target = GetFocus();
     if (target == 0) target = ActiveWindow();
     if (target == 0) return;
@@ -187,8 +247,11 @@ void DeliverKey(int virtualKey, uint32_t character, bool down, uint8_t modifiers
           0);
 }
 
-void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD when) {
-    time = when;
+void MakeMouseMessages(const RawEvent& raw) {
+    int x = raw.x, y = raw.y;
+    uint8_t modifiers = raw.modifiers;
+    DWORD when = raw.time;
+    auto action = static_cast<MouseAction>(raw.action);
     if (action == kMouseLeftDown || action == kMouseLeftUp) leftDown = action == kMouseLeftDown;
     if (action == kMouseRightDown || action == kMouseRightUp) rightDown = action == kMouseRightDown;
 
@@ -265,6 +328,11 @@ void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD whe
     }
     Queue(target, message, wParam, lParam, modifiers, x, y);
 }
+
+} // namespace
+} // namespace win::user
+
+namespace win::frontend {
 
 void DeliverClose() {
     HWND active = ActiveWindow();

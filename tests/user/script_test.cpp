@@ -1,0 +1,208 @@
+// The script front end: steps taken at the program's waits and polls, the transcript of what was
+// shown, script errors that end the script without hanging, and answers for the user once the
+// steps run out. In-process over a dialog that imitates an unzip run, and over the real program.
+#include <algorithm>
+#include <fstream>
+
+#include "platform/posix/frontend/script.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+#include "ui/abort_poll.h"
+#include "user/test_screen.h"
+
+namespace tarvel_test {
+namespace {
+
+// A run of five "entries", each shown in the status line and followed by a poll.
+BOOL RunLikeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        sfx::dialogWindow = dialog;
+        SetWindowText(dialog, "Test - run.exe");
+        SetDlgItemText(dialog, 106, "/tmp");
+        SendDlgItemMessage(dialog, 102, BM_SETCHECK, 1, 0);
+        ShowWindow(GetDlgItem(dialog, 111), SW_HIDE);
+        return TRUE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    if (wParam == IDCANCEL) EndDialog(dialog, 1);
+    if (wParam == IDOK) {
+        char folder[100];
+        GetDlgItemText(dialog, 106, folder, sizeof folder);
+        bool overwrite = SendDlgItemMessage(dialog, 102, BM_GETCHECK, 0, 0) != 0;
+        sfx::SetCursorShape(IDC_WAIT);
+        bool aborted = false;
+        for (int entry = 1; entry <= 5 && !aborted; ++entry) {
+            char status[40];
+            wsprintf(status, "Unzipping %d", entry);
+            SetDlgItemText(dialog, 109, status);
+            aborted = sfx::PollForAbort() != 0;
+        }
+        sfx::SetCursorShape(IDC_ARROW);
+        char done[200];
+        wsprintf(done, "%s to %s, overwrite %d", aborted ? "aborted" : "done", folder,
+                 overwrite ? 1 : 0);
+        SetDlgItemText(dialog, 109, done);
+        MessageBox(dialog, done, "Title", MB_OK);
+    }
+    return TRUE;
+}
+
+std::vector<std::string> RunScriptInProcess(const std::string& steps) {
+    TempFolder folder;
+    std::string path = folder / "transcript.txt";
+    FrontEnd* script = NewScriptFrontEnd(steps.c_str(), path.c_str());
+    Install(script);
+    HGLOBAL block = MainDialogTemplate().Block();
+    int result = DialogBoxIndirect(kProgramInstance, block, 0, RunLikeDialogProc);
+    GlobalFree(block);
+    Install(nullptr);
+    EndScriptFrontEnd(script, result);
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Script, DrivesARunAndRecordsWhatWasShown) {
+    std::vector<std::string> transcript = RunScriptInProcess(R"(# a whole run
+wait dialog
+set 106 "/home/me/out \"x\""
+click 102
+at-poll 3 click 2
+click 1
+wait box Abort unzip
+answer No
+wait box done
+answer OK
+expect status done to /home/me/out "x", overwrite 0
+key Alt+C
+)");
+    const std::vector<std::string> expected = {
+        R"(dialog caption="Test - run.exe")",
+        R"(control 101 STATIC text="" visible=1 enabled=1)",
+        R"(control 105 STATIC text="Unzip To &Directory: " visible=1 enabled=1)",
+        R"(control 106 EDIT text="/tmp" visible=1 enabled=1)",
+        R"(control 102 BUTTON text="&Overwrite Files Without Prompting" visible=1 enabled=1 checked=1)",
+        R"(control 111 BUTTON text="" visible=0 enabled=1 checked=0)",
+        R"(control 1 BUTTON text="&Unzip" visible=1 enabled=1)",
+        R"(control 113 BUTTON text="Run &Tarvel" visible=1 enabled=1)",
+        R"(control 2 BUTTON text="&Close" visible=1 enabled=1)",
+        R"(control 104 BUTTON text="&Help" visible=1 enabled=1)",
+        R"(control 112 BUTTON text="&About" visible=1 enabled=1)",
+        R"(control 103 STATIC text="" visible=1 enabled=1)",
+        R"(control 109 STATIC text="" visible=1 enabled=1)",
+        R"(focus 106)",
+        R"(cursor wait)",
+        R"(status "Unzipping 1")",
+        R"(status "Unzipping 2")",
+        R"(status "Unzipping 3")",
+        R"(box owner=dialog flags=0x0124 title="Tarvel Self-Extractor" text="Abort unzip operation?")",
+        R"(cursor arrow)", // the box's loop handles the rest of the click: the box shows the arrow
+        R"(answer No)",
+        R"(status "Unzipping 4")",
+        R"(status "Unzipping 5")",
+        R"(status "done to /home/me/out \"x\", overwrite 0")",
+        R"(box owner=dialog flags=0x0000 title="Title" text="done to /home/me/out \"x\", overwrite 0")",
+        R"(answer OK)",
+        R"(exit 1)",
+    };
+    EXPECT_EQ(transcript, expected);
+}
+
+TEST(Script, AnsweringYesAtAPollEndsTheRun) {
+    std::vector<std::string> transcript = RunScriptInProcess(R"(at-poll 2 key Space
+click 1
+answer Yes
+wait box aborted
+)");
+    auto has = [&](const std::string& line) {
+        return std::find(transcript.begin(), transcript.end(), line) != transcript.end();
+    };
+    EXPECT_TRUE(has(R"(status "Unzipping 2")"));
+    EXPECT_FALSE(has(R"(status "Unzipping 3")"));
+    EXPECT_TRUE(has("answer Yes"));
+    // The steps ran out with the result box up: OK answers it, Close ends the dialog.
+    EXPECT_TRUE(
+        has(R"(box owner=dialog flags=0x0000 title="Title" text="aborted to /tmp, overwrite 1")"));
+    EXPECT_EQ(transcript.back(), "exit 1");
+    EXPECT_EQ(transcript[transcript.size() - 2], "answer OK");
+}
+
+TEST(Script, StepsThatDoNotFitTheScreenEndTheScript) {
+    struct Case {
+        const char* steps;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {"wait box\n", "script-error 1: no box is up; the dialog is on top"},
+        {"\n# comment\nclick 77\n", "script-error 3: no such control"},
+        {"click 111\n", "script-error 1: the control is hidden"},
+        {"set 102 x\n", "script-error 1: not an edit field"},
+        {"expect status busy\n", R"(script-error 1: the status reads "")"},
+        {"key Hyper+Q\n", R"(script-error 1: unknown key "Hyper+Q")"},
+        {"dance\n", R"(script-error 1: not a step: "dance")"},
+        {"click 1\nwait box wrong text\n",
+         R"(script-error 2: the box reads "done to /tmp, overwrite 1")"},
+        {"click 1\nanswer Yes\n",
+         R"(script-error 2: the box has no such button: "done to /tmp, overwrite 1")"},
+        {"click 1\nclick 2\n", R"(script-error 2: a box is on top: "done to /tmp, overwrite 1")"},
+        {"at-poll 9 click 2\nclick 1\n", "script-error 1: poll 9 never came"},
+        {"click 2\nwait dialog\n",
+         R"(script-error 2: the program ended before this step: "wait dialog")"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.steps);
+        std::vector<std::string> transcript = RunScriptInProcess(c.steps);
+        ASSERT_GE(transcript.size(), 2u);
+        EXPECT_NE(std::find(transcript.begin(), transcript.end(), c.error), transcript.end())
+            << "got:\n"
+            << [&] {
+                   std::string all;
+                   for (auto& line : transcript)
+                       all += line + "\n";
+                   return all;
+               }();
+        EXPECT_EQ(transcript.back(), "exit 1") << "the program still came to its end";
+    }
+}
+
+// The shipped program, run on its own: with nothing appended it reports a corrupt header in a box
+// that has no owner, and ends.
+TEST(ScriptProgram, RecordsTheStartUpBoxAndTheExit) {
+    TempFolder folder;
+    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "wait box header corrupt\nanswer OK\n", folder);
+    ASSERT_EQ(run.transcript.size(), 3u) << run.Joined();
+    EXPECT_EQ(run.transcript[0].rfind("box owner=none flags=0x0010 title=\"Tarvel Self-Extractor\" "
+                                      "text=\"Tarvel Self-Extractor header corrupt.",
+                                      0),
+              0u)
+        << run.transcript[0];
+    EXPECT_EQ(run.transcript[1], "answer OK");
+    EXPECT_EQ(run.transcript[2], "exit 0");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
+    TempFolder folder;
+    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "wait dialog\nanswer OK\n", folder);
+    ASSERT_EQ(run.transcript.size(), 4u) << run.Joined();
+    EXPECT_EQ(run.transcript[1].rfind(
+                  "script-error 1: a box is on top: \"Tarvel Self-Extractor header", 0),
+              0u)
+        << run.transcript[1];
+    EXPECT_EQ(run.transcript[2], "answer OK") << "Escape answers a lone OK";
+    EXPECT_EQ(run.transcript[3], "exit 0");
+}
+
+TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitZero) {
+    TempFolder folder;
+    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "", folder, {{"TARVEL_SFX_UI", ""}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.transcript.empty());
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
+    EXPECT_NE(run.stderrText.find("unzip tool"), std::string::npos) << run.stderrText;
+}
+
+} // namespace
+} // namespace tarvel_test
