@@ -39,7 +39,8 @@ TEST(Robustness, CutOrChangedInputArchives) {
     ASSERT_TRUE(TakenAsInput(folder, archive));
     size_t refusedCuts = 0;
     for (size_t length = 0; length < archive.size(); ++length)
-        refusedCuts += !TakenAsInput(folder, std::vector<uint8_t>(archive.begin(), archive.begin() + length));
+        refusedCuts +=
+            !TakenAsInput(folder, std::vector<uint8_t>(archive.begin(), archive.begin() + length));
     EXPECT_EQ(refusedCuts, archive.size()) << "a cut archive lacks its end record";
     for (size_t at = 0; at < archive.size(); ++at) {
         std::vector<uint8_t> changed = archive;
@@ -60,7 +61,9 @@ TEST(Robustness, ChangedArchivesInsideABuiltFile) {
         sfxmake::Inspection inspection = sfxmake::Inspect(file);
         zipStart = inspection.record.zipStart;
         for (const auto& walked : inspection.entries)
-            for (size_t at = walked.dataOffset; at < walked.dataOffset + walked.entry.compressedSize; ++at) isData[at] = true;
+            for (size_t at = walked.dataOffset;
+                 at < walked.dataOffset + walked.entry.compressedSize; ++at)
+                isData[at] = true;
     }
     for (size_t at = zipStart; at < built.size(); ++at) {
         std::vector<uint8_t> changed = built;
