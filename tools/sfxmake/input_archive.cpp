@@ -43,10 +43,10 @@ void ReadZip64End(const InputFile& file, uint64_t endOffset, Directory& director
     uint8_t record[zip::kZip64EndSize];
     // The locator's offset counts from the archive's own start; where the file carries a prefix,
     // the record stands right in front of the locator instead.
-    uint64_t nearby = endOffset - zip::kZip64LocatorSize - zip::kZip64EndSize;
+    uint64_t nearby = endOffset - zip::kZip64LocatorSize - zip::kZip64EndSize; // may wrap: then skipped
     bool found = false;
     for (uint64_t at : {recordOffset, nearby}) {
-        if (at + zip::kZip64EndSize > file.Size()) continue;
+        if (at > file.Size() || file.Size() - at < zip::kZip64EndSize) continue;
         file.ReadAt(at, record, sizeof record);
         if (Load32(record) == zip::kZip64EndSignature) {
             directory.centralEnd = at;
@@ -288,7 +288,7 @@ InputArchive ReadInputArchive(const InputFile& file) {
 
         uint8_t local[zip::kLocalHeaderSize];
         uint64_t localAt = localOffset + prefix;
-        if (localAt + zip::kLocalHeaderSize > centralStart ||
+        if (localOffset > centralStart || localAt + zip::kLocalHeaderSize > centralStart ||
             (file.ReadAt(localAt, local, sizeof local), Load32(local) != zip::kLocalSignature))
             RefuseEntry(
                 file, entry.name,
