@@ -16,8 +16,6 @@
 #include "inflate/inflate.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
-#include "startup/message_table.h"
-#include "ui/abort_poll.h"
 
 namespace {
 
@@ -41,25 +39,23 @@ uint8_t* GuardedArea(size_t size) {
     return base + page + span - size;
 }
 
-void ReleaseArea(uint8_t* area, size_t size) {
-    size_t page = PageSize();
-    size_t span = (size + page - 1) / page * page;
-    munmap(area + size - span - page, span + 2 * page);
-}
+constexpr size_t kInputCapacity = 0xFFFF;
+uint8_t* inputArea;  // an input of n bytes is placed at its last n bytes, against the guard page
+uint8_t* outputArea;
+std::vector<uint8_t> zlibOutput(kOutputCapacity + 1);
+z_stream zlibStream;
 
-// zlib's verdict: the bytes it produced when the input holds a complete raw stream.
-bool ZlibDecode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return false;
-    out.resize(kOutputCapacity + 1);
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    int status = inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return status == Z_STREAM_END;
+// zlib's verdict: the number of bytes it produced when the input holds a complete raw stream
+// whose output fits the area, else -1.
+long ZlibDecode(const uint8_t* data, size_t size) {
+    inflateReset(&zlibStream);
+    zlibStream.next_in = const_cast<Bytef*>(data);
+    zlibStream.avail_in = static_cast<uInt>(size);
+    zlibStream.next_out = zlibOutput.data();
+    zlibStream.avail_out = static_cast<uInt>(zlibOutput.size());
+    int status = inflate(&zlibStream, Z_FINISH);
+    if (status != Z_STREAM_END || zlibStream.total_out > kOutputCapacity) return -1;
+    return static_cast<long>(zlibStream.total_out);
 }
 
 } // namespace
@@ -69,14 +65,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sfx::slidingWindow = GuardedArea(sfx::kWindowSize); // the decoder must keep to 32768 bytes
     sfx::inputBlock = GuardedArea(sfx::kIoBlockSize);
     sfx::outputBlock = GuardedArea(sfx::kIoBlockSize);
+    inputArea = GuardedArea(kInputCapacity);
+    outputArea = GuardedArea(kOutputCapacity);
+    inflateInit2(&zlibStream, -15);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFF) return -1;
-    uint8_t* input = GuardedArea(size);
-    std::memcpy(input, data, size);
-    uint8_t* output = GuardedArea(kOutputCapacity);
+    if (size > kInputCapacity) return -1;
+    uint8_t* input = inputArea + kInputCapacity - size;
+    if (size != 0) std::memcpy(input, data, size);
+    uint8_t* output = outputArea;
 
     sfx::localHeader.compressedSize = 0;
     sfx::inputPos = input;
@@ -93,23 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfx::MemoryOutputMode = 0;
     size_t produced = static_cast<size_t>(sfx::outputPos - output);
 
-    std::vector<uint8_t> expected;
-    if (ZlibDecode(input, size, expected) && expected.size() <= kOutputCapacity) {
+    long expected = ZlibDecode(input, size);
+    if (expected >= 0) {
         if (result != sfx::kInflateOk) abort();
-        if (produced != expected.size() || std::memcmp(output, expected.data(), produced) != 0) abort();
+        if (produced != static_cast<size_t>(expected) || std::memcmp(output, zlibOutput.data(), produced) != 0)
+            abort();
     }
-    ReleaseArea(output, kOutputCapacity);
-    ReleaseArea(input, size);
     return 0;
 }
-
-// The decoder never reaches these in memory output mode. Weak, so that the real ones take over
-// wherever the core links them in.
-namespace sfx {
-[[gnu::weak]] const char* LookupMessage(unsigned) {
-    abort();
-}
-[[gnu::weak]] int PollForAbort() {
-    abort();
-}
-} // namespace sfx

@@ -104,28 +104,33 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     const uint32_t distanceMask = (1u << distanceBits) - 1;
     int result = kInflateDataError;
 
+    // The entry of the next code is looked up as soon as its bits are there, so that the load
+    // overlaps the work of the current step (a copy, above all).
+    if (count < kMaxStepBits && !refill()) goto done;
+    const HuffmanEntry* entry;
+    entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
     for (;;) {
-        // One refill serves the longest literal, or a whole length and distance pair.
-        if (count < kMaxStepBits && !refill()) break;
-        const HuffmanEntry* entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
         unsigned op = entry->op;
-        while (op > kOpLiteral) {
-            if (op == kOpInvalid) goto done;
-            drop(entry->bits);
-            entry = entry->next + low(op - 16);
-            op = entry->op;
-        }
-        drop(entry->bits);
-
         if (op == kOpLiteral) {
+            drop(entry->bits);
             window[pos++] = static_cast<uint8_t>(entry->value);
             if (pos == kWindowSize) {
                 if (count < padding) break;
                 FlushWindow(kWindowSize);
                 pos = 0;
             }
+            // One refill serves the longest literal, or a whole length and distance pair.
+            if (count < kMaxStepBits && !refill()) break;
+            entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
             continue;
         }
+        if (op > kOpLiteral) {
+            if (op == kOpInvalid) break;
+            drop(entry->bits);
+            entry = entry->next + low(op - 16);
+            continue;
+        }
+        drop(entry->bits);
         if (op == kOpEndOfBlock) {
             if (count >= padding) result = kInflateOk;
             break;
@@ -146,6 +151,9 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         drop(entry->bits);
         unsigned distance = entry->value + low(op);
         drop(op);
+
+        if (count < kMaxStepBits && !refill()) break;
+        entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
 
         // The distance is not compared with what this stream has decoded: a copy reaching back
         // before its start reads what the window holds there.

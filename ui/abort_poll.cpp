@@ -3,11 +3,9 @@
 
 #include "platform/user.h"
 #include "startup/abort.h"
+#include "startup/message_table.h"
 
 namespace sfx {
-
-// FIXME: the question is message 0 of the message table; it comes from there once the table lands.
-static const char kAbortQuestion[] = "Abort unzip operation?";
 
 int PollForAbort() {
     win::MSG message;
@@ -36,7 +34,7 @@ int PollForAbort() {
             continue;
         }
         if (message.hwnd != dialogWindow && win::GetParent(message.hwnd) != dialogWindow) continue;
-        int answer = win::MessageBox(dialogWindow, kAbortQuestion, kTitle,
+        int answer = win::MessageBox(dialogWindow, LookupMessage(kMsgAbortQuestion), kTitle,
                                      win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2);
         return answer == win::IDYES ? 1 : 0;
     }

@@ -162,27 +162,34 @@ bool LibdeflateOnce(const Stream& stream) {
                                          stream.original.size(), &produced) == LIBDEFLATE_SUCCESS;
 }
 
-// MB/s of output: the best of several rounds, each over the whole set at least a quarter second.
-double Measure(const DataSet& set, bool (*decode)(const Stream&)) {
+// MB/s of output for one pass of at least a fifth of a second over the whole set.
+double Pass(const DataSet& set, bool (*decode)(const Stream&)) {
     using Clock = std::chrono::steady_clock;
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        size_t bytes = 0;
-        auto start = Clock::now();
-        double seconds = 0;
-        do {
-            for (const Stream& stream : set.streams) {
-                if (!decode(stream)) {
-                    std::fprintf(stderr, "decode failed\n");
-                    std::exit(1);
-                }
-                bytes += stream.original.size();
+    size_t bytes = 0;
+    auto start = Clock::now();
+    double seconds = 0;
+    do {
+        for (const Stream& stream : set.streams) {
+            if (!decode(stream)) {
+                std::fprintf(stderr, "decode failed\n");
+                std::exit(1);
             }
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (seconds < 0.25);
-        best = std::max(best, bytes / seconds / 1e6);
+            bytes += stream.original.size();
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (seconds < 0.2);
+    return bytes / seconds / 1e6;
+}
+
+// The best pass of each decoder, their passes taking turns so that a busy machine slows all three
+// alike.
+void Measure(const DataSet& set, double& ours, double& zlib, double& libdeflate) {
+    ours = zlib = libdeflate = 0;
+    for (int round = 0; round < 7; ++round) {
+        ours = std::max(ours, Pass(set, OursOnce));
+        zlib = std::max(zlib, Pass(set, ZlibOnce));
+        libdeflate = std::max(libdeflate, Pass(set, LibdeflateOnce));
     }
-    return best;
 }
 
 bool Verify(const DataSet& set) {
@@ -224,9 +231,10 @@ int main(int argc, char** argv) {
             std::printf("%s: our output differs\n", set.name.c_str());
             return 1;
         }
-        double ours = Measure(set, OursOnce);
-        double zlib = Measure(set, ZlibOnce);
-        double libdeflate = Measure(set, LibdeflateOnce);
+        double ours;
+        double zlib;
+        double libdeflate;
+        Measure(set, ours, zlib, libdeflate);
         std::printf("%-12s %7zu %9.1f %9.3f %9.0f %9.0f %10.0f %10.2f %6.2f\n", set.name.c_str(), set.streams.size(),
                     set.originalBytes / 1e6, double(set.packedBytes) / double(set.originalBytes), ours, zlib,
                     libdeflate, ours / zlib, ours / libdeflate);

@@ -157,7 +157,7 @@ TEST_F(BufferedIo, FileEndingBeforeTheBudgetIsAReadError) {
     });
     EXPECT_EQ(code, kAbortFailed);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(selfPath), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0], std::string("Error reading ") + selfPath + ".  Possible cause: bad disk or file transfer error.");
 }
 
 TEST_F(BufferedIo, OutputWrittenInPiecesWithAPollAfterEach) {
@@ -232,7 +232,7 @@ TEST_F(BufferedIo, FailedOrShortWriteIsAWriteError) {
         int code = AbortCode([] { FlushWindow(4096); });
         EXPECT_EQ(code, kAbortFailed);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(ansiPath), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes[0], std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
         EXPECT_EQ(writes.size(), shortWrite ? 2u : 1u);
         win::_lclose(outputFile);
         outputFile = 0;

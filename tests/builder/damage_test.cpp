@@ -134,3 +134,30 @@ TEST(Damage, ListShowsTheRecordAndEveryEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// A file cut short before its end record is turned away at start-up, unless the builder was told
+// to leave the end-record check out.
+TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    const char kChanged[] = "ZIP is damaged or has been changed since it was created";
+    for (bool check : {true, false}) {
+        RunResult built = RunBuilder(folder.Path(), std::string(check ? "" : "--no-end-check ") + "whole.sfx tree");
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        std::vector<uint8_t> bytes = ReadBytes(folder / "whole.sfx");
+        bytes.resize(bytes.size() - 22); // the end record, without comment
+        WriteBytes(folder / "cut.sfx", bytes);
+        Shell(folder.Path(), "chmod 755 cut.sfx");
+        int exitCode = -1;
+        std::string transcript = RunSelfExtractor(folder.Path(), folder / "cut.sfx", &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(transcript.find(kChanged) != std::string::npos, check) << transcript;
+        EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+        RunResult test = RunBuilder(folder.Path(), "--test cut.sfx");
+        EXPECT_EQ(test.exitCode, 1) << test.out;
+    }
+}
+
+} // namespace

@@ -17,6 +17,7 @@ struct OptionCase {
     const char* label;
     const char* options;
     std::function<void(const sfxmake::Inspection&)> expect;
+    const char* shown = nullptr; // a line the program's transcript must hold
 };
 
 std::string Folder(const sfxmake::Inspection& i) { return i.config ? i.config->unzipToFolder : "(no block)"; }
@@ -38,9 +39,11 @@ const OptionCase kOptions[] = {
          EXPECT_EQ(i.record.zipStart - i.record.configOffset, i.configBlock.size());
      }},
     {"Command", "-c 'sh setup.sh'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Command(i), "sh setup.sh"); }},
-    {"Message", "-m 'Welcome aboard'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "Welcome aboard"); }},
+    {"Message", "-m 'Welcome aboard'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "Welcome aboard"); },
+     "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"Welcome aboard\""},
     {"MessageFile", "--message-file message.txt",
-     [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "first line\nsecond line"); }},
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "first line\nsecond line"); },
+     "text=\"first line\\nsecond line\""},
     {"AllSettings", "-d /opt/app -c 'sh go.sh' -m hi",
      [](const sfxmake::Inspection& i) {
          EXPECT_EQ(Folder(i), "/opt/app");
@@ -78,6 +81,9 @@ TEST_P(Options, LandInTheFile) {
     std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    if (GetParam().shown != nullptr) {
+        EXPECT_NE(transcript.find(GetParam().shown), std::string::npos) << transcript;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Options, testing::ValuesIn(kOptions),

@@ -1,6 +1,7 @@
 // LoadConfig: the builder's strings reach the folder, the command and the start-up message as
 // stored; blocks outside the layout, from a builder that is not ours, are refused with the
 // header-corrupt text and never overrun the work area or a destination.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,41 @@ TEST(LoadConfig, NoMemoryForTheMessageDropsIt) {
     EXPECT_STREQ(unzipToFolder, "C:\\OUT");
     EXPECT_STREQ(afterUnzipCommand, "run");
     EXPECT_TRUE(boxes.Take().empty());
+}
+
+// Blocks of random bytes, and streams of random strings of random lengths: each is taken or
+// refused, the strings taken stay within their limits, and (in the sanitizer build) nothing is
+// touched outside the work area and the destinations.
+TEST(LoadConfig, RandomBlocksAreTakenOrRefusedWithinBounds) {
+    // No front end: the refusals' boxes are shown to no one and end at once.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int taken = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        ForgetSettings();
+        std::string bytes(1 + next() % (round % 2 == 0 ? 1000 : 1600), '\0');
+        for (char& b : bytes) b = static_cast<char>(next() % 8 == 0 ? 0 : next());
+        std::vector<uint8_t> block = round % 2 == 0 ? std::vector<uint8_t>(bytes.begin(), bytes.end())
+                                                    : tarvel_test::Deflated(bytes);
+        if (block.size() > 1000) continue;
+        tarvel_test::TempFolder folder;
+        int code = Load(folder, WithBlock(block));
+        win::_lclose(selfFile);
+        ASSERT_TRUE(code == 0 || code == kAbortFailed) << "round " << round;
+        if (code != 0) {
+            ++refused;
+            continue;
+        }
+        ++taken;
+        EXPECT_LE(strlen(unzipToFolder), 260u);
+        EXPECT_LE(strlen(afterUnzipCommand), 99u);
+        if (startupMessage != nullptr) {
+            EXPECT_LE(strlen(startupMessage), 513u);
+        }
+    }
+    EXPECT_GT(taken, 0) << refused;
+    EXPECT_GT(refused, 0) << taken;
 }

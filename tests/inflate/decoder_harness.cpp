@@ -34,7 +34,12 @@ Decoded RunInMemoryOutput(size_t capacity) {
     sfx::outputEnd = decoded.output.data() + capacity;
     sfx::outputCount = 0;
     sfx::MemoryOutputMode = 1;
-    decoded.result = sfx::Inflate();
+    try {
+        decoded.result = sfx::Inflate();
+    } catch (...) {
+        sfx::MemoryOutputMode = 0; // an abort leaves memory mode as the start-up frame would
+        throw;
+    }
     sfx::MemoryOutputMode = 0;
     decoded.output.resize(static_cast<size_t>(sfx::outputPos - decoded.output.data()));
     return decoded;

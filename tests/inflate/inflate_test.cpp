@@ -4,10 +4,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "archive/buffered_io.h"
+#include "archive/entry.h"
+#include "archive/local_header.h"
 #include "decoder_harness.h"
 #include "deflate_writer.h"
 #include "inflate/inflate.h"
+#include "platform/kernel.h"
+#include "platform/testing.h"
+#include "startup/abort.h"
+#include "startup/message_table.h"
 
 using namespace sfx;
 using tarvel_test::CodeSet;
@@ -308,4 +316,60 @@ TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
     tarvel_test::Decoded decoded = DecodeInMemory(StoredBlocks(w, data, true).Finish(), 3000);
     EXPECT_EQ(decoded.result, 0);
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 3000));
+}
+
+TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
+    tarvel_test::PrepareDecoder();
+    // Out of memory for the fixed distance table, after the 105 literal/length tables were made.
+    std::vector<uint8_t> fixed = DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
+    win::testing::FailAllocation(106);
+    int code = 0;
+    try {
+        DecodeInMemory(fixed);
+    } catch (const AbortSignal& signal) {
+        code = signal.code;
+    }
+    win::testing::FailAllocation(0);
+    EXPECT_EQ(code, kAbortFailed);
+    EXPECT_EQ(trace.liveBlocks, 0);
+    ASSERT_FALSE(trace.boxTexts.empty());
+    EXPECT_EQ(trace.boxTexts.back(), "not enough memory");
+
+    // A write that fails while a dynamic block hands on its window.
+    std::vector<uint8_t> data(100000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>("abcdefgh"[i % 8] + i / 5000);
+    uLongf packedSize = compressBound(data.size());
+    std::vector<uint8_t> packed(packedSize);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = data.data();
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+
+    LoadMessageTable(); // for the write error's text; its block lives on
+    long tablesBefore = trace.liveBlocks;
+    trace.flushes.clear();
+    outputFile = win::_lopen("/dev/full", 2 /* read and write */);
+    if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
+    localHeader.compressedSize = 0;
+    inputPos = packed.data();
+    inputLeft = static_cast<uint16_t>(packed.size());
+    outputPos = outputBlock;
+    outputCount = 0;
+    code = 0;
+    try {
+        Inflate();
+    } catch (const AbortSignal& signal) {
+        code = signal.code;
+    }
+    win::_lclose(outputFile);
+    outputFile = 0;
+    EXPECT_EQ(code, kAbortFailed);
+    EXPECT_EQ(trace.boxTexts.back(), std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
+    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
+    EXPECT_EQ(trace.liveBlocks, tablesBefore);
 }

@@ -2,6 +2,7 @@
 // hourglass set, input for the dialog or one of its controls asks, input for any other window is
 // dropped, a character counts only with its transition bit set, everything else is dispatched.
 #include "startup/abort.h"
+#include "startup/message_table.h"
 #include "ui/abort_poll.h"
 #include "user/test_screen.h"
 
@@ -62,7 +63,13 @@ HWND OpenOtherDialog(TestScreen& screen, std::function<void(HWND other)> body) {
     return 0;
 }
 
-TEST(PollForAbort, SortsEachMessageAsItsRowSays) {
+// The question is message 0 of the program's own table.
+class PollForAbort : public ::testing::Test {
+  protected:
+    void SetUp() override { LoadMessages(); }
+};
+
+TEST_F(PollForAbort, SortsEachMessageAsItsRowSays) {
     for (const PollCase& c : kCases) {
         for (int answer : {IDNO, IDYES}) {
             SCOPED_TRACE(std::string(c.label) + (answer == IDYES ? ", Yes" : ", No"));
@@ -119,7 +126,7 @@ TEST(PollForAbort, SortsEachMessageAsItsRowSays) {
     }
 }
 
-TEST(PollForAbort, AnEmptyQueueReturnsAtOnceAndPaintingGoesOn) {
+TEST_F(PollForAbort, AnEmptyQueueReturnsAtOnceAndPaintingGoesOn) {
     TestScreen screen;
     DialogLog log;
     log.onInit = [](HWND dialog) { sfx::dialogWindow = dialog; };
@@ -147,7 +154,7 @@ TEST(PollForAbort, AnEmptyQueueReturnsAtOnceAndPaintingGoesOn) {
 
 // A real click on Close during a run: the question comes, No lets the run go on, and the button
 // is never pressed.
-TEST(PollForAbort, AClickDuringARunAsksAndNoLetsItGoOn) {
+TEST_F(PollForAbort, AClickDuringARunAsksAndNoLetsItGoOn) {
     TestScreen screen;
     DialogLog log;
     log.onInit = [](HWND dialog) { sfx::dialogWindow = dialog; };

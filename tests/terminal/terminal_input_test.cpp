@@ -49,8 +49,14 @@ const KeyCase kKeyCases[] = {
     {"upper-case letter is shifted", "U", 1, 'U', kShift, "U"},
     {"digit", "7", 1, '7', 0, "7"},
     {"punctuation has no key code", "\\", 1, 0, 0, "\\"},
-    {"alt+letter", "\x1b" "c", 2, 'C', kAlt, "c"},
-    {"alt+upper-case letter", "\x1b" "D", 2, 'D', kAlt | kShift, "D"},
+    {"alt+letter",
+     "\x1b"
+     "c",
+     2, 'C', kAlt, "c"},
+    {"alt+upper-case letter",
+     "\x1b"
+     "D",
+     2, 'D', kAlt | kShift, "D"},
     {"ctrl+letter", "\x01", 1, 'A', kControl, "\x01"},
     {"two-byte UTF-8", "\xc3\xa9", 2, 0, 0, "\xc3\xa9"},
     {"three-byte UTF-8", "\xe2\x82\xac", 3, 0, 0, "\xe2\x82\xac"},
@@ -119,7 +125,10 @@ TEST(TerminalInput, UnknownAndInvalidInputIsSwallowed) {
         {"motion while pressed", "\x1b[<32;5;5M", 10},
         {"stray continuation byte", "\x80", 1},
         {"invalid lead byte", "\xff", 1},
-        {"lead byte before ASCII", "\xc3" "a", 1},
+        {"lead byte before ASCII",
+         "\xc3"
+         "a",
+         1},
         {"Ctrl+Space", "\x00", 1},
     };
     for (const auto& c : cases) {

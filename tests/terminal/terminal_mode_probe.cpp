@@ -1,5 +1,5 @@
 // Takes the terminal as the front end does, says so, then leaves the way its argument names:
-// "exit" (a normal end), "wait" (until a signal comes), "crash" (a fault), "suspend" (stops itself,
+// "exit" (a normal end), "wait" (until a signal comes), "crash" (the signal of a fault), "suspend" (stops itself,
 // then ends normally once continued). Writes its process id to "entered" once the mode is on.
 #include <csignal>
 #include <cstdio>
@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
         rename("entered.part", "entered");
     }
     if (strcmp(how, "wait") == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     if (strcmp(how, "crash") == 0) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // The signal a fault raises, sent directly: a sanitizer build would catch a real fault
+        // before the signal is delivered.
+        raise(SIGSEGV);
     }
     if (strcmp(how, "suspend") == 0) {
         raise(SIGTSTP);

@@ -10,7 +10,9 @@ using namespace tarvel_test;
 
 namespace {
 
-std::string Probe() { return TARVEL_MODE_PROBE; }
+std::string Probe() {
+    return TARVEL_MODE_PROBE;
+}
 
 bool WaitForFile(const std::string& path) {
     for (int i = 0; i < 200; ++i) {
@@ -23,13 +25,15 @@ bool WaitForFile(const std::string& path) {
 // A shell in the pane records the settings before and after the probe and the probe's status.
 // The trap keeps Ctrl+C from ending the shell as well; the probe still gets the default action.
 std::string Around(const std::string& probeCommand) {
-    return "trap : INT; stty -g > before; " + probeCommand + "; echo $? > status; stty -g > after; "
+    return "trap : INT; stty -g > before; " + probeCommand +
+           "; echo $? > status; stty -g > after; "
            "printf 'SHELL BACK\\n'; sleep 30";
 }
 
 void ExpectRestored(const TempFolder& folder, TmuxSession& terminal, const std::string& status) {
     std::string screen = terminal.WaitFor("SHELL BACK");
-    EXPECT_EQ(screen.find("PROBE"), std::string::npos) << "the alternate screen was left:\n" << screen;
+    EXPECT_EQ(screen.find("PROBE"), std::string::npos) << "the alternate screen was left:\n"
+                                                       << screen;
     EXPECT_EQ(ReadText(folder / "status"), status + "\n");
     std::string before = ReadText(folder / "before");
     ASSERT_FALSE(before.empty());
@@ -51,10 +55,8 @@ TEST(TerminalMode, RestoredOnEveryWayOut) {
         const char* signal; // a signal sent with kill instead
         const char* status; // the shell's $? afterwards
     } cases[] = {
-        {"normal end", "exit", nullptr, nullptr, "0"},
-        {"Ctrl+C", "wait", "C-c", nullptr, "130"},
-        {"SIGTERM", "wait", nullptr, "TERM", "143"},
-        {"SIGHUP", "wait", nullptr, "HUP", "129"},
+        {"normal end", "exit", nullptr, nullptr, "0"}, {"Ctrl+C", "wait", "C-c", nullptr, "130"},
+        {"SIGTERM", "wait", nullptr, "TERM", "143"},   {"SIGHUP", "wait", nullptr, "HUP", "129"},
         {"crash", "crash", nullptr, nullptr, "139"},
     };
     for (const auto& c : cases) {

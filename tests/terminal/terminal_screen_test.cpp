@@ -26,7 +26,8 @@ template <typename F> std::string Capture(F present) {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
     close(pipeEnds[0]);
     return out;
 }
@@ -69,7 +70,11 @@ TEST(TerminalScreen, WideCharactersStayWhole) {
     Screen screen;
     screen.Resize(6, 1);
     // "漢" takes two cells; at the limit it is left out rather than cut.
-    EXPECT_EQ(screen.Text(0, 0, "a\xe6\xbc\xa2" "b", kFace, 6), 4);
+    EXPECT_EQ(screen.Text(0, 0,
+                          "a\xe6\xbc\xa2"
+                          "b",
+                          kFace, 6),
+              4);
     EXPECT_EQ(screen.At(1, 0)->character, 0x6F22u);
     EXPECT_EQ(screen.At(2, 0)->character, kWideTail);
     EXPECT_EQ(screen.Text(3, 0, "\xe6\xbc\xa2", kFace, 4), 3);

@@ -18,13 +18,15 @@ inline std::string ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline bool HaveTmux() { return Shell("command -v tmux >/dev/null 2>&1") == 0; }
+inline bool HaveTmux() {
+    return Shell("command -v tmux >/dev/null 2>&1") == 0;
+}
 
-#define TARVEL_REQUIRE_TMUX()                                                                     \
-    do {                                                                                          \
-        if (!tarvel_test::HaveTmux())                                                             \
-            GTEST_SKIP() << "tmux is not installed (tools/install-deps installs it): the "        \
-                            "terminal front end cannot be driven without a terminal";             \
+#define TARVEL_REQUIRE_TMUX()                                                                      \
+    do {                                                                                           \
+        if (!tarvel_test::HaveTmux())                                                              \
+            GTEST_SKIP() << "tmux is not installed (tools/install-deps installs it): the "         \
+                            "terminal front end cannot be driven without a terminal";              \
     } while (0)
 
 class TmuxSession {
@@ -65,7 +67,8 @@ class TmuxSession {
         Shell(Tmux() + " capture-pane -p -e -t 0 > " + Quoted(file));
         return ReadText(file);
     }
-    // Waits until the screen shows text; returns the screen (which fails the test when it does not).
+    // Waits until the screen shows text; returns the screen (which fails the test when it does
+    // not).
     std::string WaitFor(const std::string& text, int seconds = 10) {
         std::string screen;
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

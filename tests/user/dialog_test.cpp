@@ -2,6 +2,7 @@
 // interface of dialogs, and the behaviour of the button, edit and static classes inside it.
 #include <algorithm>
 
+#include "startup/message_table.h"
 #include "user/test_screen.h"
 
 namespace tarvel_test {
@@ -68,6 +69,15 @@ TEST(DialogTemplate, MakesTheTwelveControlsInTemplateOrder) {
     EXPECT_FALSE(IsWindow(screen.dialogs[0])) << "the dialog is gone once it has ended";
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ(log.messages[0].first, WM_INITDIALOG);
+}
+
+TEST(DialogTemplate, TheProgramCarriesTheseBytesAsMessage31) {
+    LoadMessages();
+    TemplateWriter writer = MainDialogTemplate();
+    const std::vector<uint8_t>& expected = writer.bytes();
+    const auto* carried =
+        reinterpret_cast<const uint8_t*>(sfx::LookupMessage(sfx::kMsgDialogTemplate));
+    EXPECT_EQ(std::vector<uint8_t>(carried, carried + expected.size()), expected);
 }
 
 TEST(DialogTemplate, BrokenTemplatesAreRefusedAtEveryLength) {

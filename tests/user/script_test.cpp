@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/posix/frontend/script.h"
+#include "startup/message_table.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "ui/abort_poll.h"
@@ -25,6 +26,10 @@ BOOL RunLikeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     if (message != WM_COMMAND) return FALSE;
     if (wParam == IDCANCEL) EndDialog(dialog, 1);
+    if (wParam == 113) {
+        SetDlgItemText(dialog, 109, GetKeyState(VK_SHIFT) < 0 ? "shift held" : "no shift");
+        WinExec("/bin/true", SW_SHOWNORMAL);
+    }
     if (wParam == IDOK) {
         char folder[100];
         GetDlgItemText(dialog, 106, folder, sizeof folder);
@@ -48,6 +53,7 @@ BOOL RunLikeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 std::vector<std::string> RunScriptInProcess(const std::string& steps) {
+    LoadMessages(); // the abort question
     TempFolder folder;
     std::string path = folder / "transcript.txt";
     FrontEnd* script = NewScriptFrontEnd(steps.c_str(), path.c_str());
@@ -127,6 +133,20 @@ wait box aborted
         has(R"(box owner=dialog flags=0x0000 title="Title" text="aborted to /tmp, overwrite 1")"));
     EXPECT_EQ(transcript.back(), "exit 1");
     EXPECT_EQ(transcript[transcript.size() - 2], "answer OK");
+}
+
+TEST(Script, ShiftIsHeldForTheInputThatFollowsAndCommandsAreRecorded) {
+    std::vector<std::string> transcript = RunScriptInProcess(R"(hold shift
+click 113
+expect status shift held
+release shift
+key Alt+T
+expect status no shift
+)");
+    std::vector<std::string> tail(transcript.end() - 5, transcript.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{R"(status "shift held")", R"(exec "/bin/true" -> 33)",
+                                              R"(status "no shift")", R"(exec "/bin/true" -> 33)",
+                                              "exit 1"}));
 }
 
 TEST(Script, StepsThatDoNotFitTheScreenEndTheScript) {

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/posix/frontend/frontend.h"
 #include "platform/user.h"
+#include "startup/message_table.h"
 
 namespace tarvel_test {
 
@@ -239,6 +241,16 @@ inline int RunMainDialog(DialogLog& log, HWND owner = 0) {
         ~Block() { GlobalFree(handle); } // also when an abort unwinds through the dialog
     } block;
     return DialogBoxIndirect(kProgramInstance, block.handle, owner, LoggingDialogProc);
+}
+
+// The program's message table, unpacked by its own decoder as at start-up.
+inline void LoadMessages() {
+    if (sfx::messageBuffer != nullptr) return;
+    if (sfx::slidingWindow == nullptr) {
+        sfx::slidingWindow =
+            static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, sfx::kWindowBlockSize));
+    }
+    sfx::LoadMessageTable();
 }
 
 inline std::string TextOf(HWND window) {

@@ -324,7 +324,9 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
         }
         Decoded decoded;
         try {
-            if (entry.method == zip::kMethodStored)
+            if (walked.dataOffset + entry.compressedSize > file.Size())
+                decoded.problem = "the file ends inside its data";
+            else if (entry.method == zip::kMethodStored)
                 decoded = DecodeStored(file, walked);
             else if (entry.uncompressedSize <= options.wholeEntryLimit)
                 decoded = DecodeWhole(file, walked);

@@ -2,6 +2,7 @@
 // next changed cell does not follow the last one written, and attributes only when they change.
 #include "platform/posix/frontend/terminal_screen.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/frontend/terminal_mode.h"
@@ -78,19 +79,28 @@ uint32_t NextCharacter(const char*& text) {
 }
 
 Screen::~Screen() {
-    delete[] back_;
-    delete[] front_;
+    free(back_);
+    free(front_);
 }
 
 void Screen::Resize(int columns, int rows) {
-    delete[] back_;
-    delete[] front_;
-    columns_ = columns > 0 ? columns : 1;
-    rows_ = rows > 0 ? rows : 1;
-    int count = columns_ * rows_;
-    back_ = new Cell[count];
-    front_ = new Cell[count];
-    for (int i = 0; i < count; ++i)
+    columns = columns > 0 ? columns : 1;
+    rows = rows > 0 ? rows : 1;
+    size_t bytes = sizeof(Cell) * static_cast<size_t>(columns) * static_cast<size_t>(rows);
+    Cell* back = static_cast<Cell*>(malloc(bytes));
+    Cell* front = static_cast<Cell*>(malloc(bytes));
+    if (back == nullptr || front == nullptr) {
+        free(back);
+        free(front);
+        return;
+    }
+    free(back_);
+    free(front_);
+    back_ = back;
+    front_ = front;
+    columns_ = columns;
+    rows_ = rows;
+    for (int i = 0; i < columns * rows; ++i)
         back_[i] = Cell{' ', kPlain};
     Invalidate();
 }

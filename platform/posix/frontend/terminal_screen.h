@@ -60,7 +60,8 @@ uint32_t NextCharacter(const char*& text);
 class Screen {
   public:
     ~Screen();
-    // Sets the size and clears both grids; the next Present draws every cell.
+    // Sets the size and blanks the grid; the next Present draws every cell. Without memory for
+    // the grids the screen keeps its old size.
     void Resize(int columns, int rows);
     int columns() const { return columns_; }
     int rows() const { return rows_; }

@@ -1,0 +1,165 @@
+// The terminal front end: opening it on the terminal, turning the terminal's keys and clicks into
+// raw input, and giving the terminal up to a started program and at the end.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/posix/frontend/terminal_frontend.h"
+#include "platform/posix/frontend/terminal_mode.h"
+#include "platform/user.h"
+
+namespace win::frontend {
+
+namespace terminal_parts {
+
+namespace {
+
+constexpr int kEscapeWaitMs = 30; // how long the rest of an escape sequence may take to arrive
+
+uint32_t NowMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+} // namespace
+
+bool TerminalFrontEnd::Open() {
+    traits_ = terminal::DetectTraits(getenv("TERM"), getenv("NO_COLOR"),
+                                     getenv("LC_ALL") != nullptr     ? getenv("LC_ALL")
+                                     : getenv("LC_CTYPE") != nullptr ? getenv("LC_CTYPE")
+                                                                     : getenv("LANG"));
+    if (!terminal::EnterTerminalMode()) return false;
+    screen_.SetColour(traits_.colour);
+    metrics_.baseX = 6; // with kCellWidth 5: 0.3 column per dialog unit
+    metrics_.baseY = kCellHeight;
+    metrics_.captionHeight = kCellHeight;
+    metrics_.frameWidth = kFrame;
+    metrics_.lineHeight = kCellHeight;
+    metrics_.iconSize = 3 * kCellWidth;
+    metrics_.checkSize = 3 * kCellWidth;
+    metrics_.bevelWidth = kCellWidth;
+    SetSize();
+    RepaintAll();
+    return true;
+}
+
+void TerminalFrontEnd::SetSize() {
+    int columns, rows;
+    terminal::GetTerminalSize(&columns, &rows);
+    screen_.Resize(columns, rows);
+    metrics_.screenWidth = static_cast<int16_t>(screen_.columns() * kCellWidth);
+    metrics_.screenHeight = static_cast<int16_t>(screen_.rows() * kCellHeight);
+}
+
+void TerminalFrontEnd::BeforeExec(const char*) {
+    terminal::LeaveTerminalMode();
+    screenGivenAway_ = true;
+}
+
+void TerminalFrontEnd::DeliverEvent(const terminal::InputEvent& event, uint32_t time) {
+    if (event.kind == terminal::InputKind::kKey) {
+        const char* text = event.text;
+        uint32_t character = *text != 0 ? terminal::NextCharacter(text) : 0;
+        DeliverKey(event.virtualKey, character, true, event.modifiers, time);
+        // Terminals report no releases: each key goes up again at once.
+        DeliverKey(event.virtualKey, character, false, event.modifiers, time);
+        return;
+    }
+    if (event.kind != terminal::InputKind::kMouse || event.button == 1) return;
+    if (event.button == 0 && event.pressed && CloseBoxAt(event.column, event.row)) {
+        swallowRelease_ = true;
+        DeliverClose();
+        return;
+    }
+    if (!event.pressed && swallowRelease_) {
+        swallowRelease_ = false;
+        return;
+    }
+    MouseAction action = event.button == 0 ? (event.pressed ? kMouseLeftDown : kMouseLeftUp)
+                                           : (event.pressed ? kMouseRightDown : kMouseRightUp);
+    // The point of the cell that lies in whatever is drawn on it: a rectangle covers a cell when it
+    // holds the cell's centre, a one-row control is drawn in the row where its centre lies.
+    DeliverMouse(action, event.column * kCellWidth + kCellWidth / 2,
+                 event.row * kCellHeight + kCellHeight / 2 - 1, event.modifiers, time);
+}
+
+bool TerminalFrontEnd::ReadMore(int timeoutMs) {
+    if (pendingLength_ == sizeof pending_) return true;
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, timeoutMs) <= 0) return false;
+    ssize_t got = read(STDIN_FILENO, pending_ + pendingLength_, sizeof pending_ - pendingLength_);
+    if (got <= 0) {
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+        // The terminal has gone: nobody can answer, so end as a hang-up does.
+        raise(SIGHUP);
+        _exit(129); // SIGHUP was ignored (nohup): end all the same
+    }
+    pendingLength_ += static_cast<size_t>(got);
+    return true;
+}
+
+void TerminalFrontEnd::PumpInput(bool wait) {
+    bool delivered = false;
+    for (;;) {
+        if (terminal::TakeRedrawRequest()) {
+            // A resize, or the terminal taken back after a suspend: centre the windows again when
+            // the size changed, and draw everything anew.
+            int columns, rows;
+            terminal::GetTerminalSize(&columns, &rows);
+            if (columns != screen_.columns() || rows != screen_.rows()) {
+                SetSize();
+                for (int i = 0; i < topWindowCount_; ++i) {
+                    if (IsWindow(topWindows_[i])) Place(topWindows_[i], true);
+                }
+            }
+            screen_.Invalidate();
+            RepaintAll();
+            return; // the window system paints, then asks again
+        }
+        if (pendingLength_ == 0 && !ReadMore(wait && !delivered ? -1 : 0)) {
+            if (!wait || delivered) return;
+            continue;
+        }
+        size_t at = 0;
+        while (at < pendingLength_) {
+            terminal::InputEvent event;
+            size_t taken = terminal::DecodeInput(pending_ + at, pendingLength_ - at, false, &event);
+            if (taken == 0) {
+                // The start of a sequence: wait briefly for its rest, else take it as it stands.
+                for (size_t i = at; i < pendingLength_; ++i)
+                    pending_[i - at] = pending_[i];
+                pendingLength_ -= at;
+                at = 0;
+                size_t before = pendingLength_;
+                if (ReadMore(kEscapeWaitMs) && pendingLength_ > before) continue;
+                taken = terminal::DecodeInput(pending_, pendingLength_, true, &event);
+            }
+            at += taken;
+            if (event.kind != terminal::InputKind::kNone) {
+                DeliverEvent(event, NowMs());
+                delivered = true;
+            }
+        }
+        pendingLength_ = 0;
+        if (delivered || !wait) return;
+    }
+}
+
+void TerminalFrontEnd::Finish(int) {
+    terminal::LeaveTerminalMode();
+}
+
+} // namespace terminal_parts
+
+FrontEnd* OpenTerminalFrontEnd() {
+    // Made once and kept: the front end lives until the program ends.
+    static terminal_parts::TerminalFrontEnd* terminal = nullptr;
+    if (terminal == nullptr) terminal = new terminal_parts::TerminalFrontEnd;
+    return terminal->Open() ? terminal : nullptr;
+}
+
+} // namespace win::frontend
