@@ -43,11 +43,7 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
-    try {
-        InitSelfExtractor();
-    } catch (const AbortSignal&) {
-        return 0;
-    }
+    if (WithAbortFrame(InitSelfExtractor) != 0) return 0;
 
     Use3dControls(HeaderUse3dControls(), instance);
 
