@@ -21,12 +21,16 @@ const Form kForms[] = {
     {"Zip64LocalHeaderFromPython", "python3 \"$SOURCE/make_archives.py\" zip64-local in.zip", 2},
     {"Zip64EndRecordFromInfoZip", "cd tree && zip -q -fz -r ../in.zip docs", 4},
     {"Zip64FromStandardInput", "cat tree/docs/readme.txt | zip -q - - > in.zip", 1},
-    {"PrefixInFront", "cd tree && zip -q -r ../plain.zip docs && cd .. && head -c 3000 /dev/urandom > in.zip && "
-                      "cat plain.zip >> in.zip", 4},
+    {"PrefixInFront",
+     "cd tree && zip -q -r ../plain.zip docs && cd .. && head -c 3000 /dev/urandom > in.zip && "
+     "cat plain.zip >> in.zip",
+     4},
     {"FolderEntryWithData", "python3 \"$SOURCE/make_archives.py\" folder-data in.zip", 2},
 };
 
-void PrintTo(const Form& form, std::ostream* out) { *out << form.label; }
+void PrintTo(const Form& form, std::ostream* out) {
+    *out << form.label;
+}
 
 class ArchiveForms : public testing::TestWithParam<Form> {};
 
@@ -39,24 +43,31 @@ TEST_P(ArchiveForms, BecomePlainRecordsThatEveryToolReads) {
     ASSERT_EQ(built.exitCode, 0) << built.err;
 
     EXPECT_EQ(Shell(folder.Path(), "unzip -tq out.sfx").exitCode, 0);
-    RunResult plain = Shell(folder.Path(), WithSource("python3 \"$SOURCE/make_archives.py\" check-plain out.sfx"));
+    RunResult plain = Shell(folder.Path(),
+                            WithSource("python3 \"$SOURCE/make_archives.py\" check-plain out.sfx"));
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     sfxmake::InputFile file(folder / "out.sfx");
     EXPECT_EQ(sfxmake::Inspect(file).entries.size(), GetParam().entries);
     // The same files come out of the input and of the rewritten archive.
-    RunResult same = Shell(folder.Path(), "unzip -q in.zip -d a 2>/dev/null; unzip -q out.sfx -d b && diff -r a b");
+    RunResult same = Shell(
+        folder.Path(), "unzip -q in.zip -d a 2>/dev/null; unzip -q out.sfx -d b && diff -r a b");
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ArchiveForms, testing::ValuesIn(kForms),
-                         [](const testing::TestParamInfo<Form>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<Form>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(ArchiveForms, TheArchiveCommentIsKept) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    ASSERT_EQ(Shell(folder.Path(), "cd tree && echo 'the archive comment' | zip -q -z -r ../in.zip docs").exitCode, 0);
+    ASSERT_EQ(
+        Shell(folder.Path(), "cd tree && echo 'the archive comment' | zip -q -z -r ../in.zip docs")
+            .exitCode,
+        0);
     ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx in.zip").exitCode, 0);
     RunResult comment = Shell(folder.Path(), "unzip -z out.sfx");
     EXPECT_NE(comment.out.find("the archive comment"), std::string::npos) << comment.out;
@@ -69,8 +80,10 @@ namespace {
 // An archive without entries is its end record alone, right at the archive's start.
 TEST(ArchiveForms, EmptyArchiveAndEmptyFolderGiveAnEndRecordAlone) {
     TempFolder folder;
-    ASSERT_EQ(Shell(folder.Path(), "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', 'w').close()\" && mkdir nothing")
-                  .exitCode, 0);
+    ASSERT_EQ(Shell(folder.Path(), "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', "
+                                   "'w').close()\" && mkdir nothing")
+                  .exitCode,
+              0);
     for (const char* input : {"in.zip", "nothing"}) {
         RunResult built = RunBuilder(folder.Path(), std::string("out.sfx ") + input);
         ASSERT_EQ(built.exitCode, 0) << input << ": " << built.err;
@@ -79,8 +92,13 @@ TEST(ArchiveForms, EmptyArchiveAndEmptyFolderGiveAnEndRecordAlone) {
         EXPECT_TRUE(inspection.entries.empty()) << input;
         EXPECT_EQ(inspection.endOffset, inspection.record.zipStart) << input;
         EXPECT_EQ(RunBuilder(folder.Path(), "--test out.sfx").exitCode, 0) << input;
-        EXPECT_EQ(Shell(folder.Path(), "python3 -c \"import zipfile; assert zipfile.ZipFile('out.sfx').namelist() == []\"")
-                      .exitCode, 0) << input;
+        EXPECT_EQ(
+            Shell(
+                folder.Path(),
+                "python3 -c \"import zipfile; assert zipfile.ZipFile('out.sfx').namelist() == []\"")
+                .exitCode,
+            0)
+            << input;
     }
 }
 

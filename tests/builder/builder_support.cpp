@@ -25,7 +25,9 @@ const Maker kArchiveMakers[8] = {
     {"Folder", ""},
 };
 
-void PrintTo(const Maker& maker, std::ostream* out) { *out << maker.label; }
+void PrintTo(const Maker& maker, std::ostream* out) {
+    *out << maker.label;
+}
 
 TempFolder::TempFolder() {
     char pattern[] = "/tmp/tarvel-builder-XXXXXX";
@@ -35,12 +37,14 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::string command = "rm -rf " + Quote(path_);
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", path_.c_str());
 }
 
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -52,7 +56,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -79,7 +84,8 @@ std::vector<std::string> Listing(const std::string& folder) {
 
 RunResult Shell(const std::string& folder, const std::string& command) {
     std::string out = folder + "/.run-out", err = folder + "/.run-err";
-    std::string line = "cd " + Quote(folder) + " && ( " + command + " ) >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    std::string line = "cd " + Quote(folder) + " && ( " + command + " ) >" + Quote(out) + " 2>" +
+                       Quote(err) + " </dev/null";
     int status = std::system(line.c_str());
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -105,9 +111,10 @@ std::string RunSelfExtractor(const std::string& folder, const std::string& file,
     std::string transcript = folder + "/.transcript", script = folder + "/.script";
     WriteText(script, steps);
     std::remove(transcript.c_str());
-    RunResult result = Shell(folder, "HOME=" + Quote(folder) + " TEMP=" + Quote(folder) +
-                                       " TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=" + Quote(script) +
-                                       " TARVEL_SFX_TRANSCRIPT=" + Quote(transcript) + " " + Quote(file));
+    RunResult result =
+        Shell(folder, "HOME=" + Quote(folder) + " TEMP=" + Quote(folder) +
+                          " TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=" + Quote(script) +
+                          " TARVEL_SFX_TRANSCRIPT=" + Quote(transcript) + " " + Quote(file));
     if (exitCode != nullptr) *exitCode = result.exitCode;
     std::string text;
     if (Exists(transcript)) {
@@ -121,16 +128,19 @@ std::string RunSelfExtractor(const std::string& folder, const std::string& file,
 
 void MakeSampleTree(const std::string& folder) {
     mkdir(folder.c_str(), 0755);
-    for (const char* sub : {"/docs", "/docs/deep", "/empty", "/bin"}) mkdir((folder + sub).c_str(), 0755);
+    for (const char* sub : {"/docs", "/docs/deep", "/empty", "/bin"})
+        mkdir((folder + sub).c_str(), 0755);
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + " of a text that compresses well\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "line " + std::to_string(i) + " of a text that compresses well\n";
     WriteText(folder + "/docs/readme.txt", text);
     WriteText(folder + "/docs/deep/note.txt", "deep\n");
     WriteText(folder + "/zero.txt", "");
     WriteText(folder + "/grüße.txt", "non-ASCII name\n");
     std::mt19937 random(7);
     std::vector<uint8_t> noise(20000);
-    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(random());
     WriteBytes(folder + "/bin/noise.bin", noise);
 }
 

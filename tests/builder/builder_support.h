@@ -10,13 +10,13 @@ namespace builder_test {
 
 // A fresh folder under /tmp, removed with everything in it at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -37,8 +37,8 @@ RunResult RunBuilder(const std::string& folder, const std::string& arguments);
 
 // Runs a built self-extracting file under the script front end with the given steps (none: every
 // box is answered and the dialog closed); returns the transcript followed by standard error.
-std::string RunSelfExtractor(const std::string& folder, const std::string& file, int* exitCode = nullptr,
-                             const std::string& steps = "");
+std::string RunSelfExtractor(const std::string& folder, const std::string& file,
+                             int* exitCode = nullptr, const std::string& steps = "");
 
 std::string Quote(const std::string& text);
 std::vector<uint8_t> ReadBytes(const std::string& path);

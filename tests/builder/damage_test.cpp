@@ -29,7 +29,8 @@ Built BuildSample(const TempFolder& folder) {
     return {ReadBytes(folder / "good.sfx"), sfxmake::Inspect(file)};
 }
 
-const sfxmake::WalkedEntry& EntryNamed(const sfxmake::Inspection& inspection, const std::string& name) {
+const sfxmake::WalkedEntry& EntryNamed(const sfxmake::Inspection& inspection,
+                                       const std::string& name) {
     for (const auto& walked : inspection.entries)
         if (walked.entry.name == name) return walked;
     throw std::runtime_error("no entry " + name);
@@ -52,33 +53,45 @@ struct Damage {
     const char* label;
     // Changes the file's bytes; the inspection tells where things are.
     std::function<void(std::vector<uint8_t>&, const sfxmake::Inspection&)> change;
-    bool programRefuses; // with the header-corrupt text
+    bool programRefuses;   // with the header-corrupt text
     const char* testFinds; // in what --test prints
 };
 
-size_t Record(const sfxmake::Inspection& inspection) { return inspection.recordOffset; }
+size_t Record(const sfxmake::Inspection& inspection) {
+    return inspection.recordOffset;
+}
 
 const Damage kDamages[] = {
     {"MarkerByte", [](auto& b, auto& i) { b[Record(i) + 3] ^= 1; }, true, "no header record"},
-    {"StubCrcByte", [](auto& b, auto& i) { b[Record(i) + 8] ^= 1; }, true, "FAILED  program and configuration block"},
-    {"ZipStartField", [](auto& b, auto& i) { b[Record(i) + 12] ^= 1; }, true, "FAILED  program and configuration block"},
-    {"ConfigOffsetField", [](auto& b, auto& i) { b[Record(i) + 16] ^= 1; }, true, "FAILED  program and configuration block"},
-    {"EndRecordField", [](auto& b, auto& i) { b[Record(i) + 20] ^= 1; }, true, "FAILED  end record"},
-    {"ThreeDField", [](auto& b, auto& i) { b[Record(i) + 24] ^= 1; }, true, "FAILED  program and configuration block"},
-    {"LastCoveredByte", [](auto& b, auto& i) { b[i.record.zipStart - 1] ^= 0x40; }, true, "FAILED  program and configuration block"},
+    {"StubCrcByte", [](auto& b, auto& i) { b[Record(i) + 8] ^= 1; }, true,
+     "FAILED  program and configuration block"},
+    {"ZipStartField", [](auto& b, auto& i) { b[Record(i) + 12] ^= 1; }, true,
+     "FAILED  program and configuration block"},
+    {"ConfigOffsetField", [](auto& b, auto& i) { b[Record(i) + 16] ^= 1; }, true,
+     "FAILED  program and configuration block"},
+    {"EndRecordField", [](auto& b, auto& i) { b[Record(i) + 20] ^= 1; }, true,
+     "FAILED  end record"},
+    {"ThreeDField", [](auto& b, auto& i) { b[Record(i) + 24] ^= 1; }, true,
+     "FAILED  program and configuration block"},
+    {"LastCoveredByte", [](auto& b, auto& i) { b[i.record.zipStart - 1] ^= 0x40; }, true,
+     "FAILED  program and configuration block"},
     {"EntryData",
      [](auto& b, auto& i) { b[EntryNamed(i, "docs/readme.txt").dataOffset + 100] ^= 0x10; }, false,
      "FAILED  entry \"docs/readme.txt\""},
     {"EntryCrcInLocalHeader",
-     [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 14] ^= 1; }, false, "FAILED  entry \"zero.txt\": CRC-32"},
-    {"LocalSignature",
-     [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, false, "bytes that begin no ZIP record"},
-    {"CutInsideEndRecord", [](auto& b, auto&) { b.resize(b.size() - 10); }, false, "the file ends inside a record"},
-    {"CentralOffset",
-     [](auto& b, auto& i) { b[i.endOffset + 16] ^= 1; }, false, "FAILED  central directory"},
+     [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 14] ^= 1; }, false,
+     "FAILED  entry \"zero.txt\": CRC-32"},
+    {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, false,
+     "bytes that begin no ZIP record"},
+    {"CutInsideEndRecord", [](auto& b, auto&) { b.resize(b.size() - 10); }, false,
+     "the file ends inside a record"},
+    {"CentralOffset", [](auto& b, auto& i) { b[i.endOffset + 16] ^= 1; }, false,
+     "FAILED  central directory"},
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.label; }
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.label;
+}
 
 class Damaged : public testing::TestWithParam<Damage> {};
 
@@ -93,19 +106,23 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
 
     RunResult test = RunBuilder(folder.Path(), "--test bad.sfx");
     EXPECT_EQ(test.exitCode, 1) << test.out << test.err;
-    EXPECT_NE((test.out + test.err).find(GetParam().testFinds), std::string::npos) << test.out << test.err;
+    EXPECT_NE((test.out + test.err).find(GetParam().testFinds), std::string::npos)
+        << test.out << test.err;
 
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.Path(), folder / "bad.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     size_t boxes = 0;
-    for (size_t at = transcript.find(kHeaderCorrupt); at != std::string::npos; at = transcript.find(kHeaderCorrupt, at + 1))
+    for (size_t at = transcript.find(kHeaderCorrupt); at != std::string::npos;
+         at = transcript.find(kHeaderCorrupt, at + 1))
         ++boxes;
     EXPECT_EQ(boxes, GetParam().programRefuses ? 1u : 0u) << transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Damaged, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<Damage>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     TempFolder folder;
@@ -114,7 +131,8 @@ TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     for (const char* option : {"--test", "--list"}) {
         RunResult plain = RunBuilder(folder.Path(), std::string(option) + " plain.zip");
         EXPECT_EQ(plain.exitCode, 1);
-        EXPECT_NE(plain.err.find("plain.zip: is no self-extracting file"), std::string::npos) << plain.err;
+        EXPECT_NE(plain.err.find("plain.zip: is no self-extracting file"), std::string::npos)
+            << plain.err;
         RunResult missing = RunBuilder(folder.Path(), std::string(option) + " missing.sfx");
         EXPECT_EQ(missing.exitCode, 1);
         EXPECT_NE(missing.err.find("missing.sfx: cannot open"), std::string::npos) << missing.err;
@@ -126,10 +144,14 @@ TEST(Damage, ListShowsTheRecordAndEveryEntry) {
     Built built = BuildSample(folder);
     RunResult list = RunBuilder(folder.Path(), "--list good.sfx");
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find("zipStart " + std::to_string(built.inspection.record.zipStart)), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("endRecordOffset " + std::to_string(built.inspection.endOffset)), std::string::npos);
+    EXPECT_NE(list.out.find("zipStart " + std::to_string(built.inspection.record.zipStart)),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("endRecordOffset " + std::to_string(built.inspection.endOffset)),
+              std::string::npos);
     EXPECT_NE(list.out.find("no configuration block"), std::string::npos);
-    for (const char* line : {"deflate", "docs/readme.txt", "stored", "bin/noise.bin", "folder", "empty/", "9 entries"})
+    for (const char* line :
+         {"deflate", "docs/readme.txt", "stored", "bin/noise.bin", "folder", "empty/", "9 entries"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
 }
 
@@ -144,7 +166,8 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
     MakeSampleTree(folder / "tree");
     const char kChanged[] = "ZIP is damaged or has been changed since it was created";
     for (bool check : {true, false}) {
-        RunResult built = RunBuilder(folder.Path(), std::string(check ? "" : "--no-end-check ") + "whole.sfx tree");
+        RunResult built = RunBuilder(folder.Path(), std::string(check ? "" : "--no-end-check ") +
+                                                        "whole.sfx tree");
         ASSERT_EQ(built.exitCode, 0) << built.err;
         std::vector<uint8_t> bytes = ReadBytes(folder / "whole.sfx");
         bytes.resize(bytes.size() - 22); // the end record, without comment

@@ -20,16 +20,23 @@ struct OptionCase {
     const char* shown = nullptr; // a line the program's transcript must hold
 };
 
-std::string Folder(const sfxmake::Inspection& i) { return i.config ? i.config->unzipToFolder : "(no block)"; }
-std::string Command(const sfxmake::Inspection& i) { return i.config ? i.config->afterUnzipCommand : "(no block)"; }
-std::string Message(const sfxmake::Inspection& i) { return i.config ? i.config->startupMessage : "(no block)"; }
+std::string Folder(const sfxmake::Inspection& i) {
+    return i.config ? i.config->unzipToFolder : "(no block)";
+}
+std::string Command(const sfxmake::Inspection& i) {
+    return i.config ? i.config->afterUnzipCommand : "(no block)";
+}
+std::string Message(const sfxmake::Inspection& i) {
+    return i.config ? i.config->startupMessage : "(no block)";
+}
 
 const OptionCase kOptions[] = {
     {"None", "",
      [](const sfxmake::Inspection& i) {
          EXPECT_EQ(i.record.configOffset, 0u);
          EXPECT_EQ(i.record.use3dControls, 0);
-         EXPECT_EQ(i.record.endRecordOffset, i.endOffset) << "the end-record check is on by default";
+         EXPECT_EQ(i.record.endRecordOffset, i.endOffset)
+             << "the end-record check is on by default";
      }},
     {"Folder", "--folder 'C:\\OUT\\My App'",
      [](const sfxmake::Inspection& i) {
@@ -38,8 +45,10 @@ const OptionCase kOptions[] = {
          EXPECT_EQ(Message(i), "");
          EXPECT_EQ(i.record.zipStart - i.record.configOffset, i.configBlock.size());
      }},
-    {"Command", "-c 'sh setup.sh'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Command(i), "sh setup.sh"); }},
-    {"Message", "-m 'Welcome aboard'", [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "Welcome aboard"); },
+    {"Command", "-c 'sh setup.sh'",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(Command(i), "sh setup.sh"); }},
+    {"Message", "-m 'Welcome aboard'",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "Welcome aboard"); },
      "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"Welcome aboard\""},
     {"MessageFile", "--message-file message.txt",
      [](const sfxmake::Inspection& i) { EXPECT_EQ(Message(i), "first line\nsecond line"); },
@@ -50,15 +59,20 @@ const OptionCase kOptions[] = {
          EXPECT_EQ(Command(i), "sh go.sh");
          EXPECT_EQ(Message(i), "hi");
      }},
-    {"ThreeD", "--3d-controls", [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 1); }},
-    {"NoEndCheck", "--no-end-check", [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.endRecordOffset, 0u); }},
+    {"ThreeD", "--3d-controls",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 1); }},
+    {"NoEndCheck", "--no-end-check",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.endRecordOffset, 0u); }},
     {"Program", "--program longer-program",
      [](const sfxmake::Inspection& i) {
-         EXPECT_EQ(i.record.zipStart, ReadBytes(TARVEL_SFX_PROGRAM).size() + 100) << "the program given, as it is";
+         EXPECT_EQ(i.record.zipStart, ReadBytes(TARVEL_SFX_PROGRAM).size() + 100)
+             << "the program given, as it is";
      }},
 };
 
-void PrintTo(const OptionCase& option, std::ostream* out) { *out << option.label; }
+void PrintTo(const OptionCase& option, std::ostream* out) {
+    *out << option.label;
+}
 
 class Options : public testing::TestWithParam<OptionCase> {};
 
@@ -67,8 +81,11 @@ TEST_P(Options, LandInTheFile) {
     MakeSampleTree(folder / "tree");
     WriteText(folder / "message.txt", "first line\nsecond line\n");
     // A program that differs from the default one: the same with 100 more bytes behind it.
-    ASSERT_EQ(Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) + " longer-program && "
-                                   "head -c 100 /dev/zero >> longer-program").exitCode, 0);
+    ASSERT_EQ(Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) +
+                                       " longer-program && "
+                                       "head -c 100 /dev/zero >> longer-program")
+                  .exitCode,
+              0);
     RunResult built = RunBuilder(folder.Path(), std::string(GetParam().options) + " out.sfx tree");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     sfxmake::InputFile file(folder / "out.sfx");
@@ -87,15 +104,19 @@ TEST_P(Options, LandInTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Options, testing::ValuesIn(kOptions),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     TempFolder folder;
     RunResult help = RunBuilder(folder.Path(), "--help");
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u) << help.out;
-    for (const char* option : {"--folder", "--command", "--message", "--message-file", "--3d-controls",
-                               "--no-end-check", "--program", "--quiet", "--list", "--test", "--version"})
+    EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u)
+        << help.out;
+    for (const char* option :
+         {"--folder", "--command", "--message", "--message-file", "--3d-controls", "--no-end-check",
+          "--program", "--quiet", "--list", "--test", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     RunResult version = RunBuilder(folder.Path(), "--version");
     EXPECT_EQ(version.exitCode, 0);
@@ -107,10 +128,10 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
     TempFolder folder;
     WriteText(folder / "a.txt", "a");
     const char* wrong[] = {
-        "",                          // nothing at all
-        "out.sfx",                   // no input
-        "--bogus out.sfx a.txt",     // unknown option
-        "out.sfx a.txt --folder",    // an option without its value
+        "",                       // nothing at all
+        "out.sfx",                // no input
+        "--bogus out.sfx a.txt",  // unknown option
+        "out.sfx a.txt --folder", // an option without its value
         "-m hi -M a.txt out.sfx a.txt",
         "--list a.txt --test a.txt",
         "--list a.txt extra",
@@ -118,7 +139,8 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
     for (const char* arguments : wrong) {
         RunResult run = RunBuilder(folder.Path(), arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_NE(run.err.find("Try 'tarvel-sfx-make --help'"), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("Try 'tarvel-sfx-make --help'"), std::string::npos)
+            << arguments << ": " << run.err;
         EXPECT_FALSE(Exists(folder / "out.sfx")) << arguments;
     }
 }

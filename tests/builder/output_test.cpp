@@ -24,7 +24,8 @@ TEST(Output, IsExecutableAndReplacesAnOlderFile) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
     WriteText(folder / "out.sfx", "older");
-    RunResult built = Shell(folder.Path(), "umask 077 && " + Quote(TARVEL_SFX_MAKE) + " out.sfx tree");
+    RunResult built =
+        Shell(folder.Path(), "umask 077 && " + Quote(TARVEL_SFX_MAKE) + " out.sfx tree");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     struct stat info;
     ASSERT_EQ(stat((folder / "out.sfx").c_str(), &info), 0);
@@ -37,7 +38,8 @@ class Interrupted : public testing::TestWithParam<int> {};
 
 TEST_P(Interrupted, BuildLeavesNoOutput) {
     TempFolder folder;
-    ASSERT_EQ(Shell(folder.Path(), "mkdir big && head -c 150M /dev/urandom > big/noise.bin").exitCode, 0);
+    ASSERT_EQ(
+        Shell(folder.Path(), "mkdir big && head -c 150M /dev/urandom > big/noise.bin").exitCode, 0);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.Path().c_str()) != 0) _exit(126);
@@ -59,19 +61,25 @@ TEST_P(Interrupted, BuildLeavesNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
+                             return std::string(info.param == SIGINT    ? "Interrupt"
+                                                : info.param == SIGTERM ? "Terminate"
+                                                                        : "Hangup");
                          });
 
 TEST(Output, ProgressLineOnlyOnATerminal) {
     TempFolder folder;
-    ASSERT_EQ(Shell(folder.Path(), "mkdir big && head -c 20M /dev/urandom > big/noise.bin").exitCode, 0);
+    ASSERT_EQ(
+        Shell(folder.Path(), "mkdir big && head -c 20M /dev/urandom > big/noise.bin").exitCode, 0);
     RunResult piped = RunBuilder(folder.Path(), "piped.sfx big");
     ASSERT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.err, "");
     // script(1) gives the builder a terminal for its standard error.
-    RunResult terminal = Shell(folder.Path(), "script -qec " + Quote(Quote(TARVEL_SFX_MAKE) + " term.sfx big") + " /dev/null");
+    RunResult terminal =
+        Shell(folder.Path(),
+              "script -qec " + Quote(Quote(TARVEL_SFX_MAKE) + " term.sfx big") + " /dev/null");
     ASSERT_EQ(terminal.exitCode, 0) << terminal.out << terminal.err;
-    EXPECT_NE(terminal.out.find("tarvel-sfx-make: 100% of 20 MB"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("tarvel-sfx-make: 100% of 20 MB"), std::string::npos)
+        << terminal.out;
     EXPECT_EQ(ReadBytes(folder / "piped.sfx"), ReadBytes(folder / "term.sfx"));
 }
 

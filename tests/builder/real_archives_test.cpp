@@ -29,15 +29,17 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
 
     RunResult unzip = Shell(folder.Path(), "unzip -tq out.sfx");
     EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
-    RunResult python = Shell(folder.Path(), "python3 -c \"import zipfile, sys; "
-                                          "sys.exit(zipfile.ZipFile('out.sfx').testzip() is not None)\"");
+    RunResult python =
+        Shell(folder.Path(), "python3 -c \"import zipfile, sys; "
+                             "sys.exit(zipfile.ZipFile('out.sfx').testzip() is not None)\"");
     EXPECT_EQ(python.exitCode, 0) << python.err;
     RunResult bsdtar = Shell(folder.Path(), "bsdtar -tf out.sfx");
     EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.err;
     EXPECT_NE(bsdtar.out.find("docs/deep/note.txt"), std::string::npos) << bsdtar.out;
 
     // What other tools unpack is the tree it was made from, empty folder included.
-    RunResult unpacked = Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree unpacked");
+    RunResult unpacked =
+        Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree unpacked");
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
 
     RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
@@ -65,6 +67,8 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kArchiveMakers),
-                         [](const testing::TestParamInfo<Maker>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<Maker>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -17,36 +17,44 @@ struct Refusal {
 };
 
 // A program of the given size that carries the record's marker (at its start, fields zero).
-#define FAKE_PROGRAM(size) "printf 'kfr\\001sfx\\002' > prog && head -c 18 /dev/zero >> prog && truncate -s " #size " prog"
+#define FAKE_PROGRAM(size)                                                                         \
+    "printf 'kfr\\001sfx\\002' > prog && head -c 18 /dev/zero >> prog && truncate -s " #size " pr" \
+                                                                                             "og"
 
 const Refusal kRefusals[] = {
     // Archives that are no ZIP or that the walk cannot take.
     {"NotAZip", "echo text > in.zip", "out.sfx in.zip", "in.zip: is not a ZIP archive"},
     {"Encrypted", "cd tree && zip -q -P secret ../in.zip docs/deep/note.txt", "out.sfx in.zip",
      "in.zip: entry \"docs/deep/note.txt\" is encrypted"},
-    {"Bzip2", "cd tree && 7z a -tzip -mm=BZip2 ../in.zip docs/readme.txt >/dev/null", "out.sfx in.zip",
-     "in.zip: entry \"docs/readme.txt\" uses compression method 12 (bzip2); only stored (0) and DEFLATE (8)"},
-    {"Deflate64", "cd tree && 7z a -tzip -mm=Deflate64 ../in.zip docs/readme.txt >/dev/null", "out.sfx in.zip",
-     "uses compression method 9 (Deflate64)"},
+    {"Bzip2", "cd tree && 7z a -tzip -mm=BZip2 ../in.zip docs/readme.txt >/dev/null",
+     "out.sfx in.zip",
+     "in.zip: entry \"docs/readme.txt\" uses compression method 12 (bzip2); only stored (0) and "
+     "DEFLATE (8)"},
+    {"Deflate64", "cd tree && 7z a -tzip -mm=Deflate64 ../in.zip docs/readme.txt >/dev/null",
+     "out.sfx in.zip", "uses compression method 9 (Deflate64)"},
     {"Lzma", "python3 \"$SOURCE/make_archives.py\" lzma in.zip", "out.sfx in.zip",
      "entry \"packed.txt\" uses compression method 14 (LZMA)"},
-    {"MultiDisk", "head -c 200000 /dev/urandom > tree/big.bin && zip -q -s 64k -r in.zip tree", "out.sfx in.zip",
-     "in.zip: spans several disks"},
+    {"MultiDisk", "head -c 200000 /dev/urandom > tree/big.bin && zip -q -s 64k -r in.zip tree",
+     "out.sfx in.zip", "in.zip: spans several disks"},
     {"EntryOf4GiB", "python3 \"$SOURCE/make_archives.py\" huge in.zip", "out.sfx in.zip",
      "entry \"huge.bin\" is 4 GiB or more"},
     {"ParentComponent", "python3 \"$SOURCE/make_archives.py\" parent in.zip", "out.sfx in.zip",
      "entry \"a/../../escape.txt\" has a \"..\" component"},
     {"LongName", "python3 \"$SOURCE/make_archives.py\" longname in.zip", "out.sfx in.zip",
      "has a name of 300 bytes; at most 261 can be extracted (39 too many)"},
-    {"EmptyName", "python3 \"$SOURCE/make_archives.py\" empty-name in.zip", "out.sfx in.zip", "has an empty name"},
+    {"EmptyName", "python3 \"$SOURCE/make_archives.py\" empty-name in.zip", "out.sfx in.zip",
+     "has an empty name"},
     // Files and folders that cannot be represented.
     {"FileOf4GiB", "mkdir big && truncate -s 4G big/huge.bin", "out.sfx big",
      "big/huge.bin: is 4294967296 bytes; files must be smaller than 4 GiB"},
-    {"TooManyEntries", "mkdir many && cd many && seq 65536 | xargs touch", "out.sfx many", "more than 65535 entries"},
-    {"SpecialFile", "mkfifo tree/docs/pipe", "out.sfx tree", "tree/docs/pipe: is neither a regular file nor a folder"},
+    {"TooManyEntries", "mkdir many && cd many && seq 65536 | xargs touch", "out.sfx many",
+     "more than 65535 entries"},
+    {"SpecialFile", "mkfifo tree/docs/pipe", "out.sfx tree",
+     "tree/docs/pipe: is neither a regular file nor a folder"},
     {"SameNameTwice", "mkdir a b && echo 1 > a/x.txt && echo 2 > b/x.txt", "out.sfx a b",
      "gives the entry name \"x.txt\", as a/x.txt does"},
-    {"MissingInput", "", "out.sfx nothing-here", "nothing-here: cannot read: No such file or directory"},
+    {"MissingInput", "", "out.sfx nothing-here",
+     "nothing-here: cannot read: No such file or directory"},
     // The settings' limits, by how much they are exceeded.
     {"FolderTooLong", "", "-d \"$(printf 'f%.0s' $(seq 261))\" out.sfx tree",
      "the Unzip To folder is 261 bytes long, 1 more than the 260 allowed"},
@@ -57,21 +65,27 @@ const Refusal kRefusals[] = {
     // The program and what lies in front of the archive.
     {"ProgramTooLarge", FAKE_PROGRAM(65535), "-p prog out.sfx tree",
      "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes"},
-    {"ProgramAndBlockTooLarge", FAKE_PROGRAM(65300) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
-     "-M message.txt -p prog out.sfx tree", "prog: the program and the configuration block come to"},
-    {"ProgramWithoutRecord", "", "-p tree/bin/noise.bin out.sfx tree", "holds no self-extractor header record"},
+    {"ProgramAndBlockTooLarge",
+     FAKE_PROGRAM(65300) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
+     "-M message.txt -p prog out.sfx tree",
+     "prog: the program and the configuration block come to"},
+    {"ProgramWithoutRecord", "", "-p tree/bin/noise.bin out.sfx tree",
+     "holds no self-extractor header record"},
     {"ProgramAlreadyBuilt", "\"$MAKE\" first.sfx tree", "-p first.sfx out.sfx tree",
      "first.sfx: is already a self-extracting file"},
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.label; }
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.label;
+}
 
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, WithItsMessageAndNoOutput) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    RunResult setup = Shell(folder.Path(), WithSource("MAKE=" + Quote(TARVEL_SFX_MAKE) + "; " + GetParam().setup));
+    RunResult setup = Shell(folder.Path(),
+                            WithSource("MAKE=" + Quote(TARVEL_SFX_MAKE) + "; " + GetParam().setup));
     ASSERT_EQ(setup.exitCode, 0) << setup.err;
     RunResult built = RunBuilder(folder.Path(), GetParam().arguments);
     EXPECT_EQ(built.exitCode, 1);
@@ -83,7 +97,9 @@ TEST_P(Refused, WithItsMessageAndNoOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refused, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
     TempFolder folder;
@@ -99,7 +115,10 @@ TEST(Refused, TheOutputNeverReplacesOneOfItsInputs) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
     ASSERT_EQ(Shell(folder.Path(), "cd tree && zip -qr ../in.zip *").exitCode, 0);
-    ASSERT_EQ(Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) + " prog && ln in.zip link.zip").exitCode, 0);
+    ASSERT_EQ(
+        Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) + " prog && ln in.zip link.zip")
+            .exitCode,
+        0);
     WriteText(folder / "message.txt", "hello");
     const struct {
         const char* arguments;
@@ -115,7 +134,8 @@ TEST(Refused, TheOutputNeverReplacesOneOfItsInputs) {
         auto before = ReadBytes(folder / c.replaced);
         RunResult built = RunBuilder(folder.Path(), c.arguments);
         EXPECT_EQ(built.exitCode, 1) << c.arguments;
-        EXPECT_NE(built.err.find("is also an input"), std::string::npos) << c.arguments << ": " << built.err;
+        EXPECT_NE(built.err.find("is also an input"), std::string::npos)
+            << c.arguments << ": " << built.err;
         EXPECT_EQ(ReadBytes(folder / c.replaced), before) << c.arguments;
     }
 }

@@ -14,10 +14,14 @@ using namespace builder_test;
 
 namespace {
 
-std::vector<uint8_t> SmallArchive(const TempFolder& folder) {
+// Three entries, a folder among them; with zip64, in ZIP64 records throughout.
+std::vector<uint8_t> SmallArchive(const TempFolder& folder, bool zip64 = false) {
     WriteText(folder / "a.txt", "some text that deflates, some text that deflates\n");
     WriteText(folder / "b.txt", "b\n");
-    EXPECT_EQ(Shell(folder.Path(), "mkdir d && zip -q small.zip a.txt b.txt d").exitCode, 0);
+    std::string options = zip64 ? "-q -fz" : "-q";
+    EXPECT_EQ(Shell(folder.Path(), "rm -f small.zip && mkdir -p d && zip " + options + " small.zip a.txt b.txt d")
+                  .exitCode,
+              0);
     return ReadBytes(folder / "small.zip");
 }
 
@@ -33,13 +37,16 @@ bool TakenAsInput(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
     }
 }
 
-TEST(Robustness, CutOrChangedInputArchives) {
+class CutOrChanged : public testing::TestWithParam<bool> {};
+
+TEST_P(CutOrChanged, InputArchives) {
     TempFolder folder;
-    std::vector<uint8_t> archive = SmallArchive(folder);
+    std::vector<uint8_t> archive = SmallArchive(folder, GetParam());
     ASSERT_TRUE(TakenAsInput(folder, archive));
     size_t refusedCuts = 0;
     for (size_t length = 0; length < archive.size(); ++length)
-        refusedCuts += !TakenAsInput(folder, std::vector<uint8_t>(archive.begin(), archive.begin() + length));
+        refusedCuts +=
+            !TakenAsInput(folder, std::vector<uint8_t>(archive.begin(), archive.begin() + length));
     EXPECT_EQ(refusedCuts, archive.size()) << "a cut archive lacks its end record";
     for (size_t at = 0; at < archive.size(); ++at) {
         std::vector<uint8_t> changed = archive;
@@ -47,6 +54,11 @@ TEST(Robustness, CutOrChangedInputArchives) {
         TakenAsInput(folder, changed);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Robustness, CutOrChanged, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Zip64Records" : "PlainRecords");
+                         });
 
 TEST(Robustness, ChangedArchivesInsideABuiltFile) {
     TempFolder folder;
@@ -60,7 +72,9 @@ TEST(Robustness, ChangedArchivesInsideABuiltFile) {
         sfxmake::Inspection inspection = sfxmake::Inspect(file);
         zipStart = inspection.record.zipStart;
         for (const auto& walked : inspection.entries)
-            for (size_t at = walked.dataOffset; at < walked.dataOffset + walked.entry.compressedSize; ++at) isData[at] = true;
+            for (size_t at = walked.dataOffset;
+                 at < walked.dataOffset + walked.entry.compressedSize; ++at)
+                isData[at] = true;
     }
     for (size_t at = zipStart; at < built.size(); ++at) {
         std::vector<uint8_t> changed = built;

@@ -22,16 +22,19 @@ std::map<std::string, sfxmake::ArchiveEntry> EntriesOf(const std::string& path) 
     sfxmake::Inspection inspection = sfxmake::Inspect(file);
     EXPECT_EQ(inspection.walkProblem, "");
     std::map<std::string, sfxmake::ArchiveEntry> entries;
-    for (const auto& walked : inspection.entries) entries[walked.entry.name] = walked.entry;
+    for (const auto& walked : inspection.entries)
+        entries[walked.entry.name] = walked.entry;
     return entries;
 }
 
 // Checks what both ways of compressing must give for the sample tree and one loose file.
 void ExpectSampleEntries(const std::map<std::string, sfxmake::ArchiveEntry>& entries) {
     std::vector<std::string> names;
-    for (const auto& [name, entry] : entries) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"bin/", "bin/noise.bin", "docs/", "docs/deep/", "docs/deep/note.txt",
-                                               "docs/readme.txt", "empty/", "grüße.txt", "loose.txt", "zero.txt"}));
+    for (const auto& [name, entry] : entries)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"bin/", "bin/noise.bin", "docs/", "docs/deep/",
+                                               "docs/deep/note.txt", "docs/readme.txt", "empty/",
+                                               "grüße.txt", "loose.txt", "zero.txt"}));
     for (const auto& [name, entry] : entries) {
         EXPECT_EQ((entry.flags & kUtf8Flag) != 0, name == "grüße.txt") << name;
         if (entry.IsFolder()) {
@@ -40,7 +43,8 @@ void ExpectSampleEntries(const std::map<std::string, sfxmake::ArchiveEntry>& ent
         }
     }
     EXPECT_EQ(entries.at("docs/readme.txt").method, 8);
-    EXPECT_LT(entries.at("docs/readme.txt").compressedSize, entries.at("docs/readme.txt").uncompressedSize / 4);
+    EXPECT_LT(entries.at("docs/readme.txt").compressedSize,
+              entries.at("docs/readme.txt").uncompressedSize / 4);
     EXPECT_EQ(entries.at("bin/noise.bin").method, 0) << "random bytes do not compress";
     EXPECT_EQ(entries.at("bin/noise.bin").compressedSize, 20000u);
     EXPECT_EQ(entries.at("zero.txt").method, 0);
@@ -53,7 +57,9 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
     WriteText(folder / "loose.txt", "a file given by itself\n");
     // Local times: 2021-03-04 05:06:08, and one before 1980, which MS-DOS dates cannot hold.
     ASSERT_EQ(Shell(folder.Path(), "touch -d '2021-03-04 05:06:08' tree/docs/readme.txt && "
-                                   "touch -d '1975-06-01 12:00:00' tree/zero.txt").exitCode, 0);
+                                   "touch -d '1975-06-01 12:00:00' tree/zero.txt")
+                  .exitCode,
+              0);
     RunResult built = RunBuilder(folder.Path(), "out.sfx tree loose.txt");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     auto entries = EntriesOf(folder / "out.sfx");
@@ -63,9 +69,11 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
     EXPECT_EQ(entries.at("zero.txt").modDate, 1 << 5 | 1) << "clamped to 1980-01-01";
 
     // Other tools read the same names, times and bytes.
-    RunResult unpacked = Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree/docs unpacked/docs && "
-                                              "cmp loose.txt unpacked/loose.txt && "
-                                              "[ \"$(stat -c %Y tree/docs/readme.txt)\" = \"$(stat -c %Y unpacked/docs/readme.txt)\" ]");
+    RunResult unpacked = Shell(
+        folder.Path(),
+        "unzip -q out.sfx -d unpacked && diff -r tree/docs unpacked/docs && "
+        "cmp loose.txt unpacked/loose.txt && "
+        "[ \"$(stat -c %Y tree/docs/readme.txt)\" = \"$(stat -c %Y unpacked/docs/readme.txt)\" ]");
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
 }
 
@@ -95,7 +103,8 @@ TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
     std::ostringstream report;
     sfxmake::TestOptions streamed;
     streamed.wholeEntryLimit = 1000; // and the test decodes them through its streaming path
-    EXPECT_TRUE(sfxmake::TestSelfExtractor(file, sfxmake::Inspect(file), report, streamed)) << report.str();
+    EXPECT_TRUE(sfxmake::TestSelfExtractor(file, sfxmake::Inspect(file), report, streamed))
+        << report.str();
 }
 
 TEST(Zipping, StreamedTestFindsADamagedEntry) {
@@ -114,7 +123,8 @@ TEST(Zipping, StreamedTestFindsADamagedEntry) {
     sfxmake::TestOptions streamed;
     streamed.wholeEntryLimit = 1000;
     EXPECT_FALSE(sfxmake::TestSelfExtractor(file, sfxmake::Inspect(file), report, streamed));
-    EXPECT_NE(report.str().find("FAILED  entry \"docs/readme.txt\""), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("FAILED  entry \"docs/readme.txt\""), std::string::npos)
+        << report.str();
 }
 
 } // namespace

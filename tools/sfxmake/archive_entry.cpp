@@ -23,9 +23,11 @@ std::string NameProblem(const std::string& name) {
     if (name.empty()) return "has an empty name";
     if (name.find('\0') != std::string::npos) return "has a zero byte in its name";
     if (name.size() > kLongestName)
-        return "has a name of " + std::to_string(name.size()) + " bytes; at most " + std::to_string(kLongestName) +
-               " can be extracted (" + std::to_string(name.size() - kLongestName) + " too many)";
-    if (HasParentComponent(name)) return "has a \"..\" component in its name, which would be passed over";
+        return "has a name of " + std::to_string(name.size()) + " bytes; at most " +
+               std::to_string(kLongestName) + " can be extracted (" +
+               std::to_string(name.size() - kLongestName) + " too many)";
+    if (HasParentComponent(name))
+        return "has a \"..\" component in its name, which would be passed over";
     return {};
 }
 

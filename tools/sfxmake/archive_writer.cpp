@@ -13,7 +13,8 @@ constexpr uint64_t kLargestOffset = 0xFFFFFFFE;
 
 void CheckOffset(const OutputFile& out, uint64_t offset) {
     if (offset > kLargestOffset)
-        throw BuildError(out.Target(), "the archive would reach past 4 GiB, which this file layout cannot hold");
+        throw BuildError(out.Target(),
+                         "the archive would reach past 4 GiB, which this file layout cannot hold");
 }
 
 } // namespace
@@ -41,9 +42,10 @@ ArchiveWriter::ArchiveWriter(OutputFile& out) : out_(out) {}
 
 void ArchiveWriter::Add(ArchiveEntry entry, const DataWriter& writeData) {
     if (central_.size() >= zip::kMostEntries)
-        throw BuildError(out_.Target(), "more than 65535 entries; this archive form counts at most 65535");
-    if (entry.name.size() > 0xFFFF || entry.localExtra.size() > 0xFFFF || entry.centralExtra.size() > 0xFFFF ||
-        entry.comment.size() > 0xFFFF)
+        throw BuildError(out_.Target(),
+                         "more than 65535 entries; this archive form counts at most 65535");
+    if (entry.name.size() > 0xFFFF || entry.localExtra.size() > 0xFFFF ||
+        entry.centralExtra.size() > 0xFFFF || entry.comment.size() > 0xFFFF)
         throw BuildError(entry.name, "a name, extra field or comment is longer than 65535 bytes");
     uint64_t offset = out_.Position();
     CheckOffset(out_, offset);
@@ -56,7 +58,8 @@ void ArchiveWriter::Add(ArchiveEntry entry, const DataWriter& writeData) {
         if (out_.Position() - dataStart != entry.compressedSize)
             throw std::logic_error("entry data and its compressed size disagree: " + entry.name);
         if (entry.method != before.method || entry.crc32 != before.crc32 ||
-            entry.compressedSize != before.compressedSize || entry.uncompressedSize != before.uncompressedSize) {
+            entry.compressedSize != before.compressedSize ||
+            entry.uncompressedSize != before.uncompressedSize) {
             std::vector<uint8_t> updated = LocalHeaderBytes(entry);
             out_.WriteAt(offset, updated.data(), zip::kLocalHeaderSize);
         }

@@ -15,7 +15,7 @@
 namespace sfxmake {
 
 class ArchiveWriter {
-public:
+  public:
     // The archive starts at the output's current position.
     explicit ArchiveWriter(OutputFile& out);
 
@@ -30,7 +30,7 @@ public:
 
     size_t EntryCount() const { return central_.size(); }
 
-private:
+  private:
     struct Written {
         ArchiveEntry entry;
         uint32_t localOffset;

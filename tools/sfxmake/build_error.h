@@ -8,7 +8,7 @@
 namespace sfxmake {
 
 class BuildError : public std::runtime_error {
-public:
+  public:
     BuildError(const std::string& file, const std::string& what)
         : std::runtime_error(file.empty() ? what : file + ": " + what) {}
 };

@@ -9,13 +9,17 @@
 
 namespace sfxmake {
 
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t Load16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 inline uint32_t Load32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-inline uint64_t Load64(const uint8_t* p) { return uint64_t{Load32(p)} | uint64_t{Load32(p + 4)} << 32; }
+inline uint64_t Load64(const uint8_t* p) {
+    return uint64_t{Load32(p)} | uint64_t{Load32(p + 4)} << 32;
+}
 
 inline void Store16(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value);
@@ -23,7 +27,8 @@ inline void Store16(uint8_t* p, uint16_t value) {
 }
 
 inline void Store32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Appends to a record that is being assembled.
@@ -33,7 +38,8 @@ inline void Put16(std::vector<uint8_t>& out, uint16_t value) {
 }
 
 inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 inline void PutBytes(std::vector<uint8_t>& out, const std::string& bytes) {

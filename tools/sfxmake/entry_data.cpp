@@ -20,14 +20,18 @@ void Report(Progress* progress, uint64_t bytes) {
 }
 
 [[noreturn]] void TooLarge(const InputFile& in) {
-    throw BuildError(in.Path(), "has grown to 4 GiB or more while being read; files must be smaller than 4 GiB");
+    throw BuildError(
+        in.Path(), "has grown to 4 GiB or more while being read; files must be smaller than 4 GiB");
 }
 
 struct CompressorDeleter {
-    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
 };
 
-void WriteWhole(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int level, Progress* progress) {
+void WriteWhole(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int level,
+                Progress* progress) {
     std::vector<uint8_t> raw(static_cast<size_t>(in.Size()));
     size_t got = in.ReadSomeAt(0, raw.data(), raw.size());
     raw.resize(got);
@@ -42,11 +46,13 @@ void WriteWhole(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int l
 
     std::vector<uint8_t> packed;
     if (!raw.empty()) {
-        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
+        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+            libdeflate_alloc_compressor(level));
         if (!compressor) throw std::bad_alloc();
         // Room for one byte less than the file: what does not fit there is not worth compressing.
         packed.resize(raw.size() - 1);
-        size_t size = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
+        size_t size = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(),
+                                                  packed.data(), packed.size());
         packed.resize(size);
     }
     if (packed.empty()) {
@@ -68,7 +74,8 @@ struct StreamEnder {
 
 void WriteStreamed(const InputFile& in, OutputFile& out, ArchiveEntry& entry, Progress* progress) {
     z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
     StreamEnder ender{&stream};
     std::vector<uint8_t> raw(kChunk);
     std::vector<uint8_t> packed(kChunk);
@@ -105,21 +112,24 @@ void WriteStreamed(const InputFile& in, OutputFile& out, ArchiveEntry& entry, Pr
     uint64_t copied = 0;
     uint32_t again = 0;
     while (copied < taken) {
-        size_t got = in.ReadSomeAt(copied, raw.data(), static_cast<size_t>(std::min<uint64_t>(raw.size(), taken - copied)));
+        size_t got =
+            in.ReadSomeAt(copied, raw.data(),
+                          static_cast<size_t>(std::min<uint64_t>(raw.size(), taken - copied)));
         if (got == 0) break;
         again = static_cast<uint32_t>(libdeflate_crc32(again, raw.data(), got));
         out.Write(raw.data(), got);
         copied += got;
     }
-    if (copied != taken || again != crc) throw BuildError(in.Path(), "changed while it was being read");
+    if (copied != taken || again != crc)
+        throw BuildError(in.Path(), "changed while it was being read");
     entry.method = zip::kMethodStored;
     entry.compressedSize = entry.uncompressedSize;
 }
 
 } // namespace
 
-void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry, const CompressionOptions& options,
-                   Progress* progress) {
+void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry,
+                   const CompressionOptions& options, Progress* progress) {
     InputFile in(path);
     if (in.Size() > kLargestFile) TooLarge(in);
     if (in.Size() <= options.wholeFileLimit)
@@ -128,7 +138,8 @@ void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry
         WriteStreamed(in, out, entry, progress);
 }
 
-void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out, Progress* progress) {
+void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out,
+              Progress* progress) {
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, kChunk)));
     while (count > 0) {
         size_t piece = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));

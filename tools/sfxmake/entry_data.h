@@ -13,7 +13,7 @@ namespace sfxmake {
 
 // Told of every input byte taken in, for a progress display.
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     // Called once before the first byte, with the number of bytes to come.
     virtual void Begin(uint64_t total) = 0;
@@ -30,10 +30,11 @@ struct CompressionOptions {
 
 // Reads the file at path, writes its data at the output's position and fills in the entry's
 // method, CRC-32 and sizes. Throws a BuildError when it cannot be read or has grown to 4 GiB.
-void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry, const CompressionOptions& options,
-                   Progress* progress);
+void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry,
+                   const CompressionOptions& options, Progress* progress);
 
 // Copies count bytes from offset in the input to the output's position.
-void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out, Progress* progress);
+void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out,
+              Progress* progress);
 
 } // namespace sfxmake

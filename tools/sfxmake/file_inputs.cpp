@@ -18,13 +18,18 @@ constexpr uint16_t kMadeByUnix = 3 << 8 | 20;
 constexpr uint32_t kDosFolderAttribute = 0x10;
 
 bool IsPlainAscii(const std::string& name) {
-    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         auto lead = static_cast<unsigned char>(text[i]);
-        size_t more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
+        size_t more = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : 4;
         if (more == 4 || more >= text.size() - i) return false;
         for (size_t k = 1; k <= more; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -34,12 +39,13 @@ bool IsUtf8(const std::string& text) {
 }
 
 class Planner {
-public:
+  public:
     std::vector<FileInput> planned;
 
     void AddInput(const std::string& input) {
         struct stat info;
-        if (stat(input.c_str(), &info) != 0) throw BuildError(input, "cannot read: " + SystemError());
+        if (stat(input.c_str(), &info) != 0)
+            throw BuildError(input, "cannot read: " + SystemError());
         if (S_ISDIR(info.st_mode)) {
             std::set<std::pair<dev_t, ino_t>> open{{info.st_dev, info.st_ino}};
             AddFolderContents(input, "", open);
@@ -49,17 +55,21 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::string> sourceOfName_;
 
     void Claim(const std::string& path, const std::string& name) {
         auto [it, added] = sourceOfName_.emplace(name, path);
-        if (!added) throw BuildError(path, "gives the entry name \"" + name + "\", as " + it->second + " does");
+        if (!added)
+            throw BuildError(path,
+                             "gives the entry name \"" + name + "\", as " + it->second + " does");
         if (planned.size() >= zip::kMostEntries)
-            throw BuildError(path, "more than 65535 entries; this archive form counts at most 65535");
+            throw BuildError(path,
+                             "more than 65535 entries; this archive form counts at most 65535");
     }
 
-    ArchiveEntry EntryFor(const std::string& path, const std::string& name, const struct stat& info) {
+    ArchiveEntry EntryFor(const std::string& path, const std::string& name,
+                          const struct stat& info) {
         ArchiveEntry entry;
         entry.name = name;
         std::string problem = NameProblem(name);
@@ -75,10 +85,12 @@ private:
     }
 
     void AddFile(const std::string& path, const std::string& name, const struct stat& info) {
-        if (!S_ISREG(info.st_mode)) throw BuildError(path, "is neither a regular file nor a folder");
+        if (!S_ISREG(info.st_mode))
+            throw BuildError(path, "is neither a regular file nor a folder");
         auto size = static_cast<uint64_t>(info.st_size);
         if (size > kLargestFile)
-            throw BuildError(path, "is " + std::to_string(size) + " bytes; files must be smaller than 4 GiB");
+            throw BuildError(path, "is " + std::to_string(size) +
+                                       " bytes; files must be smaller than 4 GiB");
         Claim(path, name);
         FileInput input;
         input.entry = EntryFor(path, name, info);
@@ -90,7 +102,8 @@ private:
     void AddFolderContents(const std::string& folder, const std::string& prefix,
                            std::set<std::pair<dev_t, ino_t>>& open) {
         DIR* listing = opendir(folder.c_str());
-        if (listing == nullptr) throw BuildError(folder, "cannot read the folder: " + SystemError());
+        if (listing == nullptr)
+            throw BuildError(folder, "cannot read the folder: " + SystemError());
         std::vector<std::string> names;
         while (dirent* item = readdir(listing)) {
             std::string name = item->d_name;
@@ -102,13 +115,15 @@ private:
             std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
             struct stat info;
             // Links are followed, as other zip tools do by default.
-            if (stat(path.c_str(), &info) != 0) throw BuildError(path, "cannot read: " + SystemError());
+            if (stat(path.c_str(), &info) != 0)
+                throw BuildError(path, "cannot read: " + SystemError());
             if (!S_ISDIR(info.st_mode)) {
                 AddFile(path, prefix + name, info);
                 continue;
             }
             auto identity = std::make_pair(info.st_dev, info.st_ino);
-            if (open.count(identity) != 0) throw BuildError(path, "leads back into a folder that contains it");
+            if (open.count(identity) != 0)
+                throw BuildError(path, "leads back into a folder that contains it");
             std::string folderName = prefix + name + "/";
             Claim(path, folderName);
             FileInput entry;
@@ -125,16 +140,21 @@ private:
 
 DosTime ToDosTime(time_t moment) {
     struct tm local;
-    if (localtime_r(&moment, &local) == nullptr || local.tm_year < 80) return {1 << 5 | 1, 0}; // 1980-01-01
-    if (local.tm_year > 207) return {static_cast<uint16_t>(127 << 9 | 12 << 5 | 31), static_cast<uint16_t>(23 << 11 | 59 << 5 | 29)};
-    auto date = static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    if (localtime_r(&moment, &local) == nullptr || local.tm_year < 80)
+        return {1 << 5 | 1, 0}; // 1980-01-01
+    if (local.tm_year > 207)
+        return {static_cast<uint16_t>(127 << 9 | 12 << 5 | 31),
+                static_cast<uint16_t>(23 << 11 | 59 << 5 | 29)};
+    auto date =
+        static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     auto time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     return {date, time};
 }
 
 std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs) {
     Planner planner;
-    for (const std::string& input : inputs) planner.AddInput(input);
+    for (const std::string& input : inputs)
+        planner.AddInput(input);
     return std::move(planner.planned);
 }
 

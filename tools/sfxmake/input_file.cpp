@@ -10,7 +10,9 @@
 
 namespace sfxmake {
 
-std::string SystemError() { return std::strerror(errno); }
+std::string SystemError() {
+    return std::strerror(errno);
+}
 
 InputFile::InputFile(const std::string& path) : path_(path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -23,7 +25,8 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd_);
-        throw BuildError(path, S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file");
+        throw BuildError(path, S_ISDIR(info.st_mode) ? "is a folder, not a file"
+                                                     : "is not a regular file");
     }
     size_ = static_cast<uint64_t>(info.st_size);
     device_ = info.st_dev;
@@ -51,8 +54,8 @@ size_t InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t count) const 
 
 void InputFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
     if (ReadSomeAt(offset, buffer, count) != count)
-        throw BuildError(path_, "the file ends at " + std::to_string(size_) + " bytes, inside a record at " +
-                                    std::to_string(offset));
+        throw BuildError(path_, "the file ends at " + std::to_string(size_) +
+                                    " bytes, inside a record at " + std::to_string(offset));
 }
 
 } // namespace sfxmake

@@ -9,7 +9,7 @@
 namespace sfxmake {
 
 class InputFile {
-public:
+  public:
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -25,7 +25,7 @@ public:
     // Reads up to count bytes at offset; returns how many there were.
     size_t ReadSomeAt(uint64_t offset, void* buffer, size_t count) const;
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     uint64_t size_ = 0;

@@ -55,7 +55,7 @@ std::string DefaultProgram() {
 // A line on the terminal that says how far the build has come; only for inputs large enough
 // to take a while.
 class TerminalProgress : public Progress {
-public:
+  public:
     void Begin(uint64_t total) override {
         total_ = total;
         done_ = 0;
@@ -77,7 +77,7 @@ public:
         active_ = false;
     }
 
-private:
+  private:
     uint64_t total_ = 0, done_ = 0;
     int shown_ = -1;
     bool active_ = false;
@@ -86,7 +86,8 @@ private:
 // A start-up message kept in a file: its text, less the line feed that ends most text files.
 std::string ReadMessageFile(const std::string& path) {
     InputFile file(path);
-    if (file.Size() > 64 * 1024) throw BuildError(path, "is too large for a start-up message (at most 513 bytes)");
+    if (file.Size() > 64 * 1024)
+        throw BuildError(path, "is too large for a start-up message (at most 513 bytes)");
     std::string text(static_cast<size_t>(file.Size()), '\0');
     file.ReadAt(0, text.data(), text.size());
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -95,7 +96,9 @@ std::string ReadMessageFile(const std::string& path) {
 }
 
 int UsageError(const std::string& what) {
-    std::fprintf(stderr, "tarvel-sfx-make: %s\nTry 'tarvel-sfx-make --help' for more information.\n", what.c_str());
+    std::fprintf(stderr,
+                 "tarvel-sfx-make: %s\nTry 'tarvel-sfx-make --help' for more information.\n",
+                 what.c_str());
     return kExitUsage;
 }
 
@@ -139,32 +142,59 @@ int main(int argc, char** argv) {
     int option;
     while ((option = getopt_long(argc, argv, ":d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
-        case 'd': settings.config.unzipToFolder = optarg; break;
-        case 'c': settings.config.afterUnzipCommand = optarg; break;
+        case 'd':
+            settings.config.unzipToFolder = optarg;
+            break;
+        case 'c':
+            settings.config.afterUnzipCommand = optarg;
+            break;
         case 'm':
             settings.config.startupMessage = optarg;
             messageGiven = true;
             break;
-        case 'M': messageFile = optarg; break;
-        case '3': settings.use3dControls = true; break;
-        case kNoEndCheck: settings.endRecordProbe = false; break;
-        case 'p': settings.program = optarg; break;
-        case 'q': quiet = true; break;
-        case 'l': listPath = optarg; break;
-        case 't': testPath = optarg; break;
-        case 'h': std::fputs(kUsage, stdout); return 0;
-        case 'V': std::printf("tarvel-sfx-make (Tarvel Self-Extractor) %s\n", TARVEL_VERSION); return 0;
-        case ':': return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        case 'M':
+            messageFile = optarg;
+            break;
+        case '3':
+            settings.use3dControls = true;
+            break;
+        case kNoEndCheck:
+            settings.endRecordProbe = false;
+            break;
+        case 'p':
+            settings.program = optarg;
+            break;
+        case 'q':
+            quiet = true;
+            break;
+        case 'l':
+            listPath = optarg;
+            break;
+        case 't':
+            testPath = optarg;
+            break;
+        case 'h':
+            std::fputs(kUsage, stdout);
+            return 0;
+        case 'V':
+            std::printf("tarvel-sfx-make (Tarvel Self-Extractor) %s\n", TARVEL_VERSION);
+            return 0;
+        case ':':
+            return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default:
+            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     try {
         if (!listPath.empty() || !testPath.empty()) {
-            if (!listPath.empty() && !testPath.empty()) return UsageError("give --list or --test, not both");
-            if (optind != argc) return UsageError("--list and --test take one file and nothing else");
+            if (!listPath.empty() && !testPath.empty())
+                return UsageError("give --list or --test, not both");
+            if (optind != argc)
+                return UsageError("--list and --test take one file and nothing else");
             return Inspect(listPath.empty() ? testPath : listPath, listPath.empty());
         }
-        if (messageGiven && !messageFile.empty()) return UsageError("give --message or --message-file, not both");
+        if (messageGiven && !messageFile.empty())
+            return UsageError("give --message or --message-file, not both");
         if (argc - optind < 2) return UsageError("give the OUTPUT file and at least one INPUT");
         settings.output = argv[optind];
         settings.inputs.assign(argv + optind + 1, argv + argc);

@@ -44,7 +44,8 @@ void WatchSignals(const std::string& path) {
 }
 
 void StopWatching() {
-    for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &previous[i], nullptr);
+    for (int i = 0; i < 3; ++i)
+        sigaction(kWatched[i], &previous[i], nullptr);
     pendingPath[0] = 0;
 }
 
@@ -137,7 +138,8 @@ void OutputFile::TruncateTo(uint64_t offset) {
 
 void OutputFile::Commit() {
     Flush();
-    if (fchmod(fd_, 0755) != 0) throw BuildError(target_, "cannot make it executable: " + SystemError());
+    if (fchmod(fd_, 0755) != 0)
+        throw BuildError(target_, "cannot make it executable: " + SystemError());
     if (fsync(fd_) != 0) throw BuildError(target_, "write error: " + SystemError());
     int fd = fd_;
     fd_ = -1;

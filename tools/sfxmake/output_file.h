@@ -10,7 +10,7 @@
 namespace sfxmake {
 
 class OutputFile {
-public:
+  public:
     explicit OutputFile(const std::string& target);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -28,7 +28,7 @@ public:
     // Makes the file executable (0755) and renames it over the target.
     void Commit();
 
-private:
+  private:
     void Flush();
 
     std::string target_;

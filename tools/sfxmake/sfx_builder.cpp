@@ -23,21 +23,24 @@ struct Program {
 
 Program LoadProgram(const std::string& path) {
     InputFile file(path);
-    std::string tooLarge = "is " + std::to_string(file.Size()) + " bytes; everything in front of the archive must fit in " +
+    std::string tooLarge = "is " + std::to_string(file.Size()) +
+                           " bytes; everything in front of the archive must fit in " +
                            std::to_string(kLargestCoveredRegion) + " bytes";
     // A self-extracting file given as the program is recognised by its filled-in record, so
     // more than the largest program is looked at.
     Program program;
-    program.bytes.resize(static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
+    program.bytes.resize(
+        static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     program.record = FindRecord(program.bytes.data(), program.bytes.size());
     if (program.record + sfx::kSfxHeaderSize > program.bytes.size()) {
         if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
-        throw BuildError(path, "holds no self-extractor header record; it is not the self-extractor program");
+        throw BuildError(
+            path, "holds no self-extractor header record; it is not the self-extractor program");
     }
     RecordFields fields = ReadRecord(program.bytes.data() + program.record);
-    if (fields.stubCrc != 0 || fields.zipStart != 0 || fields.configOffset != 0 || fields.endRecordOffset != 0 ||
-        fields.use3dControls != 0)
+    if (fields.stubCrc != 0 || fields.zipStart != 0 || fields.configOffset != 0 ||
+        fields.endRecordOffset != 0 || fields.use3dControls != 0)
         throw BuildError(path, "is already a self-extracting file; give the program as built");
     if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
     return program;
@@ -46,7 +49,8 @@ Program LoadProgram(const std::string& path) {
 bool EndsWithZip(const std::string& name) {
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return tail == ".zip";
 }
 
@@ -69,7 +73,8 @@ void CheckNotAnInput(const std::string& output, const std::vector<std::string>& 
     for (const std::string& input : inputs) {
         std::optional<Identity> other = IdentityOf(input);
         if (other && other->device == target->device && other->inode == target->inode)
-            throw BuildError(output, "is also an input (" + input + "); the output must be a different file");
+            throw BuildError(output, "is also an input (" + input +
+                                         "); the output must be a different file");
     }
 }
 
@@ -77,7 +82,8 @@ void CheckNotAnInput(const std::string& output, const std::vector<std::string>& 
 
 bool IsArchiveInput(const std::vector<std::string>& inputs) {
     struct stat info;
-    bool folder = inputs.size() == 1 && stat(inputs[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    bool folder =
+        inputs.size() == 1 && stat(inputs[0].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     return inputs.size() == 1 && EndsWithZip(inputs[0]) && !folder;
 }
 
@@ -86,16 +92,19 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     Program program = LoadProgram(settings.program);
     std::vector<uint8_t> block;
     const tarvel::ConfigSettings& config = settings.config;
-    if (!config.unzipToFolder.empty() || !config.afterUnzipCommand.empty() || !config.startupMessage.empty()) {
+    if (!config.unzipToFolder.empty() || !config.afterUnzipCommand.empty() ||
+        !config.startupMessage.empty()) {
         std::string fault = tarvel::PackConfigBlock(config, block);
         if (!fault.empty()) throw BuildError("", fault);
     }
     size_t covered = program.bytes.size() + block.size();
     if (covered > kLargestCoveredRegion)
-        throw BuildError(settings.program, "the program and the configuration block come to " + std::to_string(covered) +
-                                               " bytes; at most " + std::to_string(kLargestCoveredRegion) +
+        throw BuildError(settings.program, "the program and the configuration block come to " +
+                                               std::to_string(covered) + " bytes; at most " +
+                                               std::to_string(kLargestCoveredRegion) +
                                                " fit in front of the archive (" +
-                                               std::to_string(covered - kLargestCoveredRegion) + " too many)");
+                                               std::to_string(covered - kLargestCoveredRegion) +
+                                               " too many)");
 
     // Every input is read and checked before the output exists.
     std::optional<InputFile> archiveFile;
@@ -136,7 +145,8 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
                 continue;
             }
             writer.Add(item.entry, [&](OutputFile& to, ArchiveEntry& entry) {
-                CopyData(*archiveFile, item.dataOffset, entry.compressedSize, to, settings.progress);
+                CopyData(*archiveFile, item.dataOffset, entry.compressedSize, to,
+                         settings.progress);
             });
         }
     } else {

@@ -1,6 +1,7 @@
 // Writes a self-extracting file: the program as built, the packed configuration block, the archive
 // with every offset counted from the start of the file, then the record's fields and last its
-// stubCrc. Everything is checked before the output is opened; the output appears whole or not at all.
+// stubCrc. Everything is checked before the output is opened; the output appears whole or not at
+// all.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,8 @@ struct BuildSettings {
     std::vector<std::string> inputs;
     // Packed into the configuration block; with all three empty the file has no block.
     tarvel::ConfigSettings config;
-    // Further files read for the settings (a start-up message file); the output must not replace them.
+    // Further files read for the settings (a start-up message file); the output must not replace
+    // them.
     std::vector<std::string> settingFiles;
     bool use3dControls = false;
     bool endRecordProbe = true;

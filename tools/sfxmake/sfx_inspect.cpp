@@ -45,7 +45,8 @@ void Walk(const InputFile& file, Inspection& inspection) {
                 entry.uncompressedSize = Load32(h + zip::kLocalUncompressedSize);
                 entry.name.resize(Load16(h + zip::kLocalNameLength));
                 file.ReadAt(at + zip::kLocalHeaderSize, entry.name.data(), entry.name.size());
-                walked.dataOffset = at + zip::kLocalHeaderSize + entry.name.size() + Load16(h + zip::kLocalExtraLength);
+                walked.dataOffset = at + zip::kLocalHeaderSize + entry.name.size() +
+                                    Load16(h + zip::kLocalExtraLength);
                 at = walked.dataOffset;
                 // A folder entry carries neither data nor a descriptor for the walk.
                 if (!entry.IsFolder()) {
@@ -73,12 +74,14 @@ void Walk(const InputFile& file, Inspection& inspection) {
                 inspection.endEntries = Load16(h + zip::kEndEntries);
                 inspection.endCentralSize = Load32(h + zip::kEndCentralSize);
                 inspection.endCentralOffset = Load32(h + zip::kEndCentralOffset);
-                inspection.endOfArchive = at + zip::kEndRecordSize + Load16(h + zip::kEndCommentLength);
+                inspection.endOfArchive =
+                    at + zip::kEndRecordSize + Load16(h + zip::kEndCommentLength);
                 if (inspection.endOfArchive > file.Size())
                     inspection.walkProblem = "the file ends inside the end record's comment";
                 return;
             } else {
-                inspection.walkProblem = where(at) + ": bytes that begin no ZIP record (" + Hex32(kind) +
+                inspection.walkProblem = where(at) + ": bytes that begin no ZIP record (" +
+                                         Hex32(kind) +
                                          "); the program stops there with \"Invalid ZIP header\"";
                 return;
             }
@@ -90,8 +93,8 @@ void Walk(const InputFile& file, Inspection& inspection) {
 
 void PrintDate(std::ostream& out, uint16_t date, uint16_t time) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
-                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
     out << text;
 }
 
@@ -109,7 +112,7 @@ std::string Quoted(const std::string& text) {
 }
 
 class Checker {
-public:
+  public:
     explicit Checker(std::ostream& out) : out_(out) {}
     void Pass(const std::string& what) { out_ << "ok      " << what << "\n"; }
     void Fail(const std::string& what) {
@@ -118,7 +121,7 @@ public:
     }
     int Failures() const { return failures_; }
 
-private:
+  private:
     std::ostream& out_;
     int failures_ = 0;
 };
@@ -160,14 +163,16 @@ Decoded DecodeWhole(const InputFile& file, const WalkedEntry& walked) {
     std::unique_ptr<libdeflate_decompressor, Freer> decoder(libdeflate_alloc_decompressor());
     if (!decoder) throw std::bad_alloc();
     size_t used = 0, size = 0;
-    libdeflate_result result = libdeflate_deflate_decompress_ex(decoder.get(), packed.data(), packed.size(),
-                                                                unpacked.data(), unpacked.size(), &used, &size);
+    libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decoder.get(), packed.data(), packed.size(),
+                                         unpacked.data(), unpacked.size(), &used, &size);
     if (result == LIBDEFLATE_SUCCESS) {
         decoded.ok = true;
         decoded.size = size;
         decoded.crc = libdeflate_crc32(0, unpacked.data(), size);
     } else if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-        decoded.problem = "decodes to more than its " + std::to_string(walked.entry.uncompressedSize) + " bytes";
+        decoded.problem =
+            "decodes to more than its " + std::to_string(walked.entry.uncompressedSize) + " bytes";
     } else {
         decoded.problem = "its DEFLATE data is damaged";
     }
@@ -204,7 +209,8 @@ Decoded DecodeStreamed(const InputFile& file, const WalkedEntry& walked) {
     if (status == Z_STREAM_END)
         decoded.ok = true;
     else
-        decoded.problem = status == Z_DATA_ERROR ? "its DEFLATE data is damaged" : "its DEFLATE data ends early";
+        decoded.problem =
+            status == Z_DATA_ERROR ? "its DEFLATE data is damaged" : "its DEFLATE data ends early";
     return decoded;
 }
 
@@ -213,22 +219,30 @@ Decoded DecodeStreamed(const InputFile& file, const WalkedEntry& walked) {
 Inspection Inspect(const InputFile& file) {
     Inspection inspection;
     inspection.fileSize = file.Size();
-    std::vector<uint8_t> front(static_cast<size_t>(std::min<uint64_t>(file.Size(), kLargestCoveredRegion)));
+    std::vector<uint8_t> front(
+        static_cast<size_t>(std::min<uint64_t>(file.Size(), kLargestCoveredRegion)));
     file.ReadAt(0, front.data(), front.size());
     inspection.recordOffset = FindRecord(front.data(), front.size());
     if (inspection.recordOffset + sfx::kSfxHeaderSize > front.size())
-        throw BuildError(file.Path(), "is no self-extracting file: no header record in its first 65534 bytes");
+        throw BuildError(file.Path(),
+                         "is no self-extracting file: no header record in its first 65534 bytes");
     inspection.record = ReadRecord(front.data() + inspection.recordOffset);
     const RecordFields& record = inspection.record;
-    if (record.zipStart > front.size() || record.zipStart < inspection.recordOffset + sfx::kSfxHeaderSize)
-        throw BuildError(file.Path(), "its header record gives the archive's start as " + std::to_string(record.zipStart) +
-                                          ", which is not behind the record and inside the file's first 65534 bytes");
+    if (record.zipStart > front.size() ||
+        record.zipStart < inspection.recordOffset + sfx::kSfxHeaderSize)
+        throw BuildError(
+            file.Path(),
+            "its header record gives the archive's start as " + std::to_string(record.zipStart) +
+                ", which is not behind the record and inside the file's first 65534 bytes");
     if (record.configOffset != 0) {
-        if (record.configOffset >= record.zipStart || record.configOffset < inspection.recordOffset + sfx::kSfxHeaderSize) {
-            inspection.configProblem = "the configuration block's offset " + std::to_string(record.configOffset) +
+        if (record.configOffset >= record.zipStart ||
+            record.configOffset < inspection.recordOffset + sfx::kSfxHeaderSize) {
+            inspection.configProblem = "the configuration block's offset " +
+                                       std::to_string(record.configOffset) +
                                        " does not lie between the record and the archive";
         } else {
-            inspection.configBlock.assign(front.begin() + record.configOffset, front.begin() + record.zipStart);
+            inspection.configBlock.assign(front.begin() + record.configOffset,
+                                          front.begin() + record.zipStart);
             tarvel::ConfigSettings config;
             inspection.configProblem = tarvel::ReadConfigBlock(inspection.configBlock, config);
             if (inspection.configProblem.empty()) inspection.config = config;
@@ -241,9 +255,10 @@ Inspection Inspect(const InputFile& file) {
 void PrintListing(const std::string& path, const Inspection& inspection, std::ostream& out) {
     const RecordFields& record = inspection.record;
     out << path << ": self-extracting file of " << inspection.fileSize << " bytes\n";
-    out << "record at " << inspection.recordOffset << ": zipStart " << record.zipStart << ", configOffset "
-        << record.configOffset << ", endRecordOffset " << record.endRecordOffset << ", use3dControls "
-        << record.use3dControls << ", stubCrc " << Hex32(record.stubCrc) << "\n";
+    out << "record at " << inspection.recordOffset << ": zipStart " << record.zipStart
+        << ", configOffset " << record.configOffset << ", endRecordOffset "
+        << record.endRecordOffset << ", use3dControls " << record.use3dControls << ", stubCrc "
+        << Hex32(record.stubCrc) << "\n";
     if (record.configOffset == 0) {
         out << "no configuration block\n";
     } else if (inspection.config) {
@@ -252,15 +267,19 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
         out << "  command:          " << Quoted(inspection.config->afterUnzipCommand) << "\n";
         out << "  start-up message: " << Quoted(inspection.config->startupMessage) << "\n";
     }
-    if (!inspection.configProblem.empty()) out << "configuration: " << inspection.configProblem << "\n";
+    if (!inspection.configProblem.empty())
+        out << "configuration: " << inspection.configProblem << "\n";
     out << "      Size    Packed  Method   Date       Time      CRC-32    Name\n";
     uint64_t size = 0, packed = 0;
     for (const WalkedEntry& walked : inspection.entries) {
         const ArchiveEntry& entry = walked.entry;
         char line[96];
-        std::string method = entry.IsFolder() ? "folder" : entry.method == 0 ? "stored" : entry.method == 8 ? "deflate"
-                                                                                 : "method" + std::to_string(entry.method);
-        std::snprintf(line, sizeof line, "%10u %9u  %-7s  ", entry.uncompressedSize, entry.compressedSize, method.c_str());
+        std::string method = entry.IsFolder()    ? "folder"
+                             : entry.method == 0 ? "stored"
+                             : entry.method == 8 ? "deflate"
+                                                 : "method" + std::to_string(entry.method);
+        std::snprintf(line, sizeof line, "%10u %9u  %-7s  ", entry.uncompressedSize,
+                      entry.compressedSize, method.c_str());
         out << line;
         PrintDate(out, entry.modDate, entry.modTime);
         out << "  " << Hex32(entry.crc32) << "  " << entry.name << "\n";
@@ -271,7 +290,8 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
     if (!inspection.walkProblem.empty()) out << "archive: " << inspection.walkProblem << "\n";
 }
 
-bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std::ostream& out, const TestOptions& options) {
+bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std::ostream& out,
+                       const TestOptions& options) {
     Checker check(out);
     const RecordFields& record = inspection.record;
 
@@ -281,12 +301,13 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
     if (crc == record.stubCrc)
         check.Pass("program and configuration block: CRC-32 " + Hex32(crc));
     else
-        check.Fail("program and configuration block: CRC-32 " + Hex32(crc) + ", the record says " + Hex32(record.stubCrc) +
-                   "; the program would refuse to start (header corrupt)");
+        check.Fail("program and configuration block: CRC-32 " + Hex32(crc) + ", the record says " +
+                   Hex32(record.stubCrc) + "; the program would refuse to start (header corrupt)");
 
     if (record.configOffset != 0) {
         if (inspection.configProblem.empty())
-            check.Pass("configuration block: " + std::to_string(inspection.configBlock.size()) + " bytes, its strings within their limits");
+            check.Pass("configuration block: " + std::to_string(inspection.configBlock.size()) +
+                       " bytes, its strings within their limits");
         else
             check.Fail("configuration block: " + inspection.configProblem);
     }
@@ -299,12 +320,16 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
     } else {
         uint8_t signature[4] = {};
         bool there = record.endRecordOffset + 4 <= file.Size() &&
-                     (file.ReadAt(record.endRecordOffset, signature, 4), Load32(signature) == zip::kEndSignature);
-        check.Fail("end record: the record expects it at " + std::to_string(record.endRecordOffset) +
-                   (there ? ", but the walk ends elsewhere" : "; it is not there, the program would refuse to start"));
+                     (file.ReadAt(record.endRecordOffset, signature, 4),
+                      Load32(signature) == zip::kEndSignature);
+        check.Fail("end record: the record expects it at " +
+                   std::to_string(record.endRecordOffset) +
+                   (there ? ", but the walk ends elsewhere"
+                          : "; it is not there, the program would refuse to start"));
     }
     if (inspection.endOffset != 0 && inspection.endOfArchive < file.Size())
-        out << "note    " << file.Size() - inspection.endOfArchive << " bytes behind the end record are never read\n";
+        out << "note    " << file.Size() - inspection.endOfArchive
+            << " bytes behind the end record are never read\n";
 
     size_t entryFailures = 0;
     for (const WalkedEntry& walked : inspection.entries) {
@@ -318,7 +343,8 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
         }
         if (entry.IsFolder()) continue;
         if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
-            check.Fail(label + "compression method " + std::to_string(entry.method) + " cannot be extracted");
+            check.Fail(label + "compression method " + std::to_string(entry.method) +
+                       " cannot be extracted");
             ++entryFailures;
             continue;
         }
@@ -336,17 +362,19 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
             decoded.problem = "the file ends inside its data";
         }
         if (decoded.ok && decoded.crc != entry.crc32)
-            decoded.problem = "CRC-32 " + Hex32(decoded.crc) + ", the header says " + Hex32(entry.crc32);
+            decoded.problem =
+                "CRC-32 " + Hex32(decoded.crc) + ", the header says " + Hex32(entry.crc32);
         else if (decoded.ok && decoded.size != entry.uncompressedSize)
-            decoded.problem = "decodes to " + std::to_string(decoded.size) + " bytes, the header says " +
-                              std::to_string(entry.uncompressedSize);
+            decoded.problem = "decodes to " + std::to_string(decoded.size) +
+                              " bytes, the header says " + std::to_string(entry.uncompressedSize);
         if (!decoded.problem.empty()) {
             check.Fail(label + decoded.problem);
             ++entryFailures;
         }
     }
     if (entryFailures == 0 && inspection.walkProblem.empty())
-        check.Pass(std::to_string(inspection.entries.size()) + " entries decoded, every CRC-32 matches");
+        check.Pass(std::to_string(inspection.entries.size()) +
+                   " entries decoded, every CRC-32 matches");
 
     // Other tools find the entries through the central directory; it must point at them.
     if (inspection.endOffset != 0) {
@@ -361,12 +389,15 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
         agrees = agrees && inspection.endCentralSize <= inspection.endOffset &&
                  inspection.endCentralOffset == centralStart;
         if (agrees)
-            check.Pass("central directory: matches the entries, offsets from the start of the file");
+            check.Pass(
+                "central directory: matches the entries, offsets from the start of the file");
         else
-            check.Fail("central directory: does not match the entries in the file; other tools would not open it");
+            check.Fail("central directory: does not match the entries in the file; other tools "
+                       "would not open it");
     }
 
-    out << (check.Failures() == 0 ? "passed" : std::to_string(check.Failures()) + " problems found") << "\n";
+    out << (check.Failures() == 0 ? "passed" : std::to_string(check.Failures()) + " problems found")
+        << "\n";
     return check.Failures() == 0;
 }
 

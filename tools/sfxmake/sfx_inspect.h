@@ -33,17 +33,17 @@ struct Inspection {
     uint64_t fileSize = 0;
     size_t recordOffset = 0;
     RecordFields record;
-    std::vector<uint8_t> configBlock;      // packed, as stored
+    std::vector<uint8_t> configBlock;             // packed, as stored
     std::optional<tarvel::ConfigSettings> config; // when the block reads back whole
     std::string configProblem;
     std::vector<WalkedEntry> entries;
     std::vector<CentralRecord> central;
-    uint64_t endOffset = 0;                // of the end record the walk reached; 0 when it did not
+    uint64_t endOffset = 0; // of the end record the walk reached; 0 when it did not
     uint16_t endEntries = 0;
     uint32_t endCentralSize = 0;
     uint32_t endCentralOffset = 0;
-    uint64_t endOfArchive = 0;             // behind the end record's comment
-    std::string walkProblem;               // why the walk stopped before an end record
+    uint64_t endOfArchive = 0; // behind the end record's comment
+    std::string walkProblem;   // why the walk stopped before an end record
 };
 
 // Throws a BuildError when the file holds no record or the record cannot locate an archive.

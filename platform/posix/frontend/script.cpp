@@ -83,17 +83,15 @@ uint32_t DecodeUtf8(const char** at) {
 struct NamedKey {
     char name[10];
     uint8_t virtualKey;
-    uint8_t character;
 };
 
 constexpr NamedKey kKeys[] = {
-    {"Enter", VK_RETURN, '\r'}, {"Escape", VK_ESCAPE, 27}, {"Tab", VK_TAB, '\t'},
-    {"Space", VK_SPACE, ' '},   {"Backspace", VK_BACK, 8}, {"Delete", VK_DELETE, 0},
-    {"Home", VK_HOME, 0},       {"End", VK_END, 0},        {"Left", VK_LEFT, 0},
-    {"Right", VK_RIGHT, 0},     {"Up", VK_UP, 0},          {"Down", VK_DOWN, 0},
+    {"Enter", VK_RETURN},   {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},   {"Space", VK_SPACE},
+    {"Backspace", VK_BACK}, {"Delete", VK_DELETE}, {"Home", VK_HOME}, {"End", VK_END},
+    {"Left", VK_LEFT},      {"Right", VK_RIGHT},   {"Up", VK_UP},     {"Down", VK_DOWN},
 };
 
-constexpr const char* kAnswers[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+constexpr char kAnswers[][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
@@ -170,11 +168,13 @@ class ScriptFrontEnd final : public FrontEnd {
         GetWindowText(window, text_, sizeof text_);
         return text_;
     }
-    void Error(int line, const char* what, const char* detail = nullptr) {
+    // Writes the script error and stops the script.
+    Outcome Fail(int line, const char* what, const char* detail = nullptr) {
         Write("script-error %d: %s", line, what);
         if (detail != nullptr) Quoted(detail);
         Write("\n");
         stopped_ = true;
+        return kFailed;
     }
     // The next step and its line number; false at the end of the script.
     bool NextStep(char** step, int* line);
@@ -294,10 +294,7 @@ void ScriptFrontEnd::DialogStarted(HWND dialog) {
 
 ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
     const char* p = SkipBlanks(keys);
-    if (*p == 0) {
-        Error(line, "no key given");
-        return kFailed;
-    }
+    if (*p == 0) return Fail(line, "no key given");
     while (*p != 0) {
         if (*p == '"') {
             char typed[256];
@@ -311,18 +308,14 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
             if (*p == '"') ++p;
         } else {
             uint8_t modifiers = modifiers_;
-            for (;;) {
-                if (const char* rest = Prefix(p, "Shift+")) {
-                    modifiers |= kShift;
+            static constexpr char kPrefixes[][7] = {"Shift+", "Ctrl+", "Alt+"};
+            for (int i = 0; i < 3;) {
+                if (const char* rest = Prefix(p, kPrefixes[i])) {
+                    modifiers |= static_cast<uint8_t>(1 << i); // kShift, kControl, kAlt
                     p = rest;
-                } else if (const char* rest = Prefix(p, "Ctrl+")) {
-                    modifiers |= kControl;
-                    p = rest;
-                } else if (const char* rest = Prefix(p, "Alt+")) {
-                    modifiers |= kAlt;
-                    p = rest;
+                    i = 0;
                 } else {
-                    break;
+                    ++i;
                 }
             }
             const char* end = p;
@@ -330,26 +323,23 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
                 ++end;
             size_t length = static_cast<size_t>(end - p);
             int virtualKey = 0;
-            uint32_t character = 0;
             for (const NamedKey& key : kKeys) {
                 if (strlen(key.name) == length && strncmp(key.name, p, length) == 0) {
                     virtualKey = key.virtualKey;
-                    character = key.character;
                 }
             }
+            // The named keys that type a character have it as their key code.
+            uint32_t character = virtualKey <= VK_SPACE ? virtualKey : 0;
+            int c = *p | 0x20; // lower case
             if (virtualKey == 0 && length == 1 &&
-                ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||
-                 (*p >= '0' && *p <= '9'))) {
+                ((c >= 'a' && c <= 'z') || (*p >= '0' && *p <= '9'))) {
                 virtualKey = *p >= 'a' ? *p - ('a' - 'A') : *p;
-                character = static_cast<uint8_t>(*p);
-                if (*p >= 'A' && *p <= 'Z' && !(modifiers & kShift)) character += 'a' - 'A';
-                if (*p >= 'a' && *p <= 'z' && (modifiers & kShift)) character -= 'a' - 'A';
+                character = *p >= 'A' && !(modifiers & kShift) ? c : virtualKey;
             }
             if (virtualKey == 0) {
                 char name[32];
                 ReadText(p, name, length + 1 < sizeof name ? length + 1 : sizeof name);
-                Error(line, "unknown key ", name);
-                return kFailed;
+                return Fail(line, "unknown key ", name);
             }
             if (modifiers & kControl) character = 0;
             Key(virtualKey, character, modifiers);
@@ -360,123 +350,96 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
     return kDelivered;
 }
 
-ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) {
-    const char* rest;
-    char text[512];
-    HWND box = TopBox();
-    bool dialogOnTop = dialog_ != 0 && ActiveWindow() == dialog_;
+// Step names, in the order of the cases below.
+constexpr char kStepNames[][8] = {"key",  "click",   "set",     "wait",  "answer",
+                                  "hold", "release", "at-poll", "expect"};
 
-    if ((rest = Word(step, "key")) != nullptr) return Keys(rest, line);
-    if ((rest = Word(step, "click")) != nullptr || (rest = Word(step, "set")) != nullptr) {
-        bool click = step[0] == 'c';
-        char* end;
+ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) {
+    int kind = 0;
+    const char* rest = nullptr;
+    while (kind < 9 && (rest = Word(step, kStepNames[kind])) == nullptr)
+        ++kind;
+    if (atPoll && kind > 2) return Fail(line, "at-poll takes only click or key");
+    HWND box = TopBox();
+    const char* boxText = box != 0 ? boxTexts_[boxCount_ - 1] : nullptr;
+    bool dialogOnTop = dialog_ != 0 && ActiveWindow() == dialog_;
+    const char* notOnTop = box != 0 ? "a box is on top: " : "the dialog is not up";
+    char text[512];
+    char* end;
+    switch (kind) {
+    case 0:
+        return Keys(rest, line);
+    case 1:
+    case 2: {
         long id = strtol(rest, &end, 10);
-        if (end == rest) {
-            Error(line, "a control id is missing");
-            return kFailed;
-        }
-        if (!dialogOnTop) {
-            Error(line, box != 0 ? "a box is on top: " : "the dialog is not up",
-                  box != 0 ? boxTexts_[boxCount_ - 1] : nullptr);
-            return kFailed;
-        }
+        if (end == rest) return Fail(line, "a control id is missing");
+        if (!dialogOnTop) return Fail(line, notOnTop, boxText);
         HWND control = GetDlgItem(dialog_, static_cast<int>(id));
-        if (control == 0 || !IsWindowVisible(control)) {
-            Error(line, control == 0 ? "no such control" : "the control is hidden");
-            return kFailed;
-        }
+        if (control == 0) return Fail(line, "no such control");
+        if (!IsWindowVisible(control)) return Fail(line, "the control is hidden");
         char name[16];
         GetClassName(control, name, sizeof name);
-        if (!click && strcmp(name, "Edit") != 0) {
-            Error(line, "not an edit field");
-            return kFailed;
-        }
+        if (kind == 2 && name[0] != 'E') return Fail(line, "not an edit field");
         Click(control);
-        if (click) return kDelivered;
+        if (kind == 1) return kDelivered;
         // As a person would: to the end, erase every character, then type.
         Key(VK_END, 0, 0);
         for (const char* c = Text(control); *c != 0;) {
             DecodeUtf8(&c);
-            Key(VK_BACK, 8, 0);
+            Key(VK_BACK, VK_BACK, 0);
         }
         ReadText(SkipBlanks(end), text, sizeof text);
         for (const char* c = text; *c != 0;)
             Key(0, DecodeUtf8(&c), 0);
         return kDelivered;
     }
-    if (atPoll) {
-        Error(line, "at-poll takes only click or key");
-        return kFailed;
-    }
-    if ((rest = Word(step, "wait")) != nullptr) {
-        if (const char* boxText = Word(rest, "box")) {
-            ReadText(boxText, text, sizeof text);
+    case 3:
+        if (const char* wanted = Word(rest, "box")) {
+            ReadText(wanted, text, sizeof text);
             if (box == 0) {
-                Error(line, dialogOnTop ? "no box is up; the dialog is on top" : "no box is up");
-                return kFailed;
+                return Fail(line,
+                            dialogOnTop ? "no box is up; the dialog is on top" : "no box is up");
             }
-            if (strstr(boxTexts_[boxCount_ - 1], text) == nullptr) {
-                Error(line, "the box reads ", boxTexts_[boxCount_ - 1]);
-                return kFailed;
-            }
+            if (strstr(boxText, text) == nullptr) return Fail(line, "the box reads ", boxText);
             return kNext;
         }
-        if (Word(rest, "dialog") != nullptr) {
-            if (!dialogOnTop) {
-                Error(line, box != 0 ? "a box is on top: " : "the dialog is not up",
-                      box != 0 ? boxTexts_[boxCount_ - 1] : nullptr);
-                return kFailed;
-            }
-            return kNext;
-        }
-    } else if ((rest = Word(step, "answer")) != nullptr) {
-        if (box == 0) {
-            Error(line, "no box is up");
-            return kFailed;
-        }
+        if (Word(rest, "dialog") == nullptr) break;
+        return dialogOnTop ? kNext : Fail(line, notOnTop, boxText);
+    case 4:
+        if (box == 0) return Fail(line, "no box is up");
         for (int id = 1; id <= 7; ++id) {
             if (Word(rest, kAnswers[id - 1]) == nullptr) continue;
             HWND button = GetDlgItem(box, id);
-            if (button == 0) {
-                Error(line, "the box has no such button: ", boxTexts_[boxCount_ - 1]);
-                return kFailed;
-            }
+            if (button == 0) return Fail(line, "the box has no such button: ", boxText);
             Click(button);
             return kDelivered;
         }
-    } else if ((rest = Word(step, "hold")) != nullptr ||
-               (rest = Word(step, "release")) != nullptr) {
-        if (Word(rest, "shift") != nullptr) {
-            modifiers_ = step[0] == 'h' ? (modifiers_ | kShift) : (modifiers_ & ~kShift);
-            return kNext;
-        }
-    } else if ((rest = Word(step, "at-poll")) != nullptr) {
-        char* end;
+        break;
+    case 5:
+    case 6:
+        if (Word(rest, "shift") == nullptr) break;
+        modifiers_ = kind == 5 ? (modifiers_ | kShift) : (modifiers_ & ~kShift);
+        return kNext;
+    case 7: {
         long poll = strtol(rest, &end, 10);
-        if (end != rest && poll > 0 && pendingCount_ < kMaxPending) {
-            PendingPoll& pending = pending_[pendingCount_++];
-            pending.poll = static_cast<int>(poll);
-            pending.line = line;
-            ReadText(SkipBlanks(end), pending.step, sizeof pending.step);
-            return kNext;
-        }
-    } else if ((rest = Word(step, "expect")) != nullptr) {
+        if (end == rest || poll <= 0 || pendingCount_ == kMaxPending) break;
+        PendingPoll& pending = pending_[pendingCount_++];
+        pending.poll = static_cast<int>(poll);
+        pending.line = line;
+        ReadText(SkipBlanks(end), pending.step, sizeof pending.step);
+        return kNext;
+    }
+    case 8:
         if (const char* status = Word(rest, "status")) {
             ReadText(status, text, sizeof text);
-            HWND line109 = dialog_ != 0 ? GetDlgItem(dialog_, kScriptStatusId) : 0;
-            if (line109 == 0) {
-                Error(line, "there is no status line");
-                return kFailed;
-            }
-            if (strcmp(Text(line109), text) != 0) {
-                Error(line, "the status reads ", text_);
-                return kFailed;
-            }
+            HWND statusLine = dialog_ != 0 ? GetDlgItem(dialog_, kScriptStatusId) : 0;
+            if (statusLine == 0) return Fail(line, "there is no status line");
+            if (strcmp(Text(statusLine), text) != 0) return Fail(line, "the status reads ", text_);
             return kNext;
         }
+        break;
     }
-    Error(line, "not a step: ", step);
-    return kFailed;
+    return Fail(line, "not a step: ", step);
 }
 
 void ScriptFrontEnd::AnswerForTheUser() {
@@ -538,7 +501,7 @@ void ScriptFrontEnd::Finish(int code) {
     char* step;
     int line;
     if (!stopped_ && NextStep(&step, &line)) {
-        Error(line, "the program ended before this step: ", step);
+        Fail(line, "the program ended before this step: ", step);
     }
     for (int i = 0; i < pendingCount_; ++i) {
         Write("script-error %d: poll %d never came\n", pending_[i].line, pending_[i].poll);
