@@ -16,6 +16,11 @@
 
 namespace sfx {
 
+char nameBuffer[kPathSize];
+char ansiPath[kPathSize];
+win::HFILE outputFile;
+uint16_t filesUnzipped;
+
 namespace {
 
 constexpr char kEllipsis[] = "...";
@@ -184,8 +189,13 @@ void ExtractEntry() {
         CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
     }
     SetOutputFileTime();
-    win::_lclose(outputFile);
+    // The close is checked too: a system may take writes late and fail them only now.
+    win::HFILE closed = win::_lclose(outputFile);
     outputFile = 0;
+    if (closed != 0) {
+        win::wsprintf(messageText, LookupMessage(kMsgWriteError), ansiPath);
+        ShowFatal(messageText);
+    }
     runningCrc = ~runningCrc;
     if (runningCrc != localHeader.crc32) {
         win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc, localHeader.crc32);
