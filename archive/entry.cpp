@@ -2,6 +2,8 @@
 // the overwrite question, and the writing, stamping and checking of the file.
 #include "archive/entry.h"
 
+#include <cstring>
+
 #include "archive/buffered_io.h"
 #include "archive/local_header.h"
 #include "inflate/inflate.h"
@@ -169,10 +171,22 @@ void ExtractEntry() {
     switch (localHeader.method) {
     case 0: {
         ShowUnzipping();
+        // NextByte hands out one byte and refills the input when it is empty; the rest of each
+        // input piece is then moved in runs, which reads and writes exactly the same pieces.
         uint16_t slot = 0;
         while (NextByte(slot)) {
             *outputPos++ = static_cast<uint8_t>(slot);
             if (++outputCount == kPieceSize) FlushOutput();
+            while (inputLeft > 0) {
+                unsigned run = kPieceSize - outputCount;
+                if (run > inputLeft) run = inputLeft;
+                memcpy(outputPos, inputPos, run);
+                inputPos += run;
+                inputLeft = static_cast<uint16_t>(inputLeft - run);
+                outputPos += run;
+                outputCount = static_cast<uint16_t>(outputCount + run);
+                if (outputCount == kPieceSize) FlushOutput();
+            }
         }
         break;
     }

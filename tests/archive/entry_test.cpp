@@ -1,6 +1,8 @@
 // Entry extraction through whole runs over small archives: where each entry goes, which are
 // passed over, the directories made, the overwrite question, the writing and its checks.
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,4 +291,23 @@ TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
     EXPECT_THAT(boxes[0], testing::StartsWith("File ..."));
     EXPECT_THAT(boxes[0], testing::EndsWith("/the-file-with-a-long-name.txt already exists.  Overwrite file?"));
     EXPECT_EQ(ReadFile(temp / "out/" + name), "new");
+}
+
+// A write that stops short (the file size limit stands in for a full disk) in the last piece,
+// which the entry writes itself: message 23 names the file, which stays as far as it got.
+TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry({.name = "big.bin", .data = Noise(3000, 8)}));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit{2500, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int code = sfx.Run(temp / "out");
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(code, 2);
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" + ".  Possible cause: disk full."));
+    EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
+    EXPECT_EQ(sfx::outputFile, 0);
 }
