@@ -91,7 +91,7 @@ constexpr NamedKey kKeys[] = {
     {"Left", VK_LEFT},      {"Right", VK_RIGHT},   {"Up", VK_UP},     {"Down", VK_DOWN},
 };
 
-constexpr const char* kAnswers[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+constexpr char kAnswers[][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
