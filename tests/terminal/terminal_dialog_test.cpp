@@ -113,7 +113,7 @@ struct Fixture {
     // The pane's command: records the terminal's settings, runs the file, records them again.
     std::string Run(const std::string& environment = "") const {
         return "cd " + Quoted(folder.path().string()) + " && stty -g > before; " + environment +
-               " ./demo-sfx; echo \"ENDED $?\"; stty -g > after; sleep 60";
+               " ./demo-sfx; status=$?; stty -g > after; echo \"ENDED $status\"; sleep 60";
     }
     std::string Text(const std::string& name) const { return ReadText(folder / name); }
 };
@@ -277,6 +277,37 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
         terminal.Keys("M-c");
         ExpectTerminalGivenBack(fixture, terminal);
     }
+}
+
+// During a run the caption carries the busy mark and the status line names each file; a key press
+// asks whether to stop, and Yes stops the run and ends the dialog.
+TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture fixture("-d " + Quoted(target));
+    // Many files, so that the run lasts long enough to be watched.
+    std::string many = "cd " + Quoted(fixture.folder.path().string()) +
+                       " && mkdir many && (cd many && seq 1 3000 | xargs -n 100 touch &&"
+                       " for f in $(seq 1 3000); do echo $f > $f; done) &&"
+                       " (cd many && zip -q -r ../many.zip .) && " +
+                       Quoted(TARVEL_SFX_MAKE) + " -q -d " + Quoted(target) + " demo-sfx many.zip";
+    ASSERT_EQ(Shell(many), 0);
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+    terminal.Keys("Enter");
+    std::string screen = terminal.WaitFor("Unzipping ");
+    std::string caption = LineWith(screen, "Tarvel Self-Extractor - demo-sfx");
+    EXPECT_NE(caption.find("\xe2\xa7\x97"), std::string::npos) << "the busy mark:\n" << screen;
+    terminal.Keys("Space");
+    terminal.WaitFor("Abort unzip operation?");
+    terminal.Keys("y");
+    terminal.WaitFor("ENDED 0", 20);
+    EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
+    int unzipped = 0;
+    for (int f = 1; f <= 3000; ++f) unzipped += !ReadText(target + "/" + std::to_string(f)).empty();
+    EXPECT_GT(unzipped, 0);
+    EXPECT_LT(unzipped, 3000) << "the run went on after Yes";
 }
 
 // The terminal is given back on Ctrl+C while the dialog is up, and to a command that the dialog
