@@ -77,7 +77,8 @@ int RowOf(const std::string& screen, const std::string& text) {
     size_t at = screen.find(text);
     if (at == std::string::npos) return -1;
     int row = 0;
-    for (size_t i = 0; i < at; ++i) row += screen[i] == '\n';
+    for (size_t i = 0; i < at; ++i)
+        row += screen[i] == '\n';
     return row;
 }
 
@@ -141,6 +142,11 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
     EXPECT_TRUE(caret.shown);
     EXPECT_EQ(caret.row, RowOf(screen, target));
     EXPECT_EQ(caret.column, ColumnOf(screen, target) + static_cast<int>(target.size()));
+    // Typing replaces the selected folder: UTF-8 letters, and Backspace takes the last one back.
+    std::string folder = target + "/\xc3\xa9t\xc3\xa9";
+    terminal.Keys(Quoted(folder + "\xc3\xa0"), true);
+    terminal.Keys("BSpace");
+    terminal.WaitFor(folder + " ");
     terminal.Keys("Tab");
     terminal.WaitFor("Overwrite");
     std::string reversed;
@@ -154,8 +160,9 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
     terminal.Keys("Enter");
     screen = terminal.WaitFor("3 files unzipped successfully", 20);
     terminal.Keys("Enter");
-    EXPECT_EQ(ReadText(target + "/hello.txt"), "hello\n");
-    EXPECT_EQ(ReadText(target + "/docs/numbers.txt"), ReadText(withTarget.folder / "source/docs/numbers.txt"));
+    EXPECT_EQ(ReadText(folder + "/hello.txt"), "hello\n");
+    EXPECT_EQ(ReadText(folder + "/docs/numbers.txt"),
+              ReadText(withTarget.folder / "source/docs/numbers.txt"));
 
     // Again without the overwrite check box (Alt+O): a question per file, answered by mnemonic.
     terminal.Keys("M-o");
@@ -171,7 +178,8 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
     screen = terminal.WaitFor("3 files unzipped successfully");
     terminal.Keys("Enter");
     // The status line stays after the box.
-    for (int i = 0; i < 40 && Shows(screen, "OK"); ++i) screen = terminal.Screen();
+    for (int i = 0; i < 40 && Shows(screen, "OK"); ++i)
+        screen = terminal.Screen();
     EXPECT_TRUE(Shows(screen, "3 files unzipped successfully")) << screen;
 
     // Close is the default button now; Escape closes as well.
@@ -199,7 +207,8 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     ASSERT_GE(row, 0) << screen;
     terminal.Bytes(Click(column + 2, row, true));
     terminal.Bytes(Click(column + 2, row, false));
-    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i) screen = terminal.Screen();
+    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
+        screen = terminal.Screen();
     EXPECT_FALSE(Shows(screen, " OK ")) << "the box is still up:\n" << screen;
 
     // A click on the Unzip button runs; the close box of the caption then ends the program.
@@ -210,7 +219,8 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     screen = terminal.WaitFor("3 files unzipped successfully", 20);
     terminal.Keys("Enter");
     EXPECT_EQ(ReadText(target + "/hello.txt"), "hello\n");
-    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i) screen = terminal.Screen();
+    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
+        screen = terminal.Screen();
     row = RowOf(screen, "Tarvel Self-Extractor - demo-sfx");
     column = ColumnOf(screen, "\xc3\x97"); // the close box: "[×]"
     ASSERT_GT(column, 0) << screen;
@@ -249,9 +259,10 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
         std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
         // A command of more than ten characters stands on a line of its own under the check box.
         for (const char* text : {"To unzip all files in demo-sfx to the specified",
-                                 "directory press the Unzip button.", "Unzip To Directory:",
-                                 "Overwrite Files Without Prompting", "When Done Unzipping Run:",
-                                 "sh setup.sh", "Unzip", "Run Tarvel", "Close", "About", "Help"}) {
+                                 "directory press the Unzip button.",
+                                 "Unzip To Directory:", "Overwrite Files Without Prompting",
+                                 "When Done Unzipping Run:", "sh setup.sh", "Unzip", "Run Tarvel",
+                                 "Close", "About", "Help"}) {
             EXPECT_TRUE(Shows(screen, text)) << text << " is not whole:\n" << screen;
         }
         // Buttons in one column, each on its own row, in the template's order top to bottom.
@@ -265,7 +276,8 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
             int length = static_cast<int>(strcspn(label + 1, " ")) + 1;
             if (strncmp(label, "Run", 3) == 0) length = 10;
             EXPECT_LE(std::abs(ColumnOf(screen, label) + length / 2 - centre), 1)
-                << label << "off the buttons' column:\n" << screen;
+                << label << "off the buttons' column:\n"
+                << screen;
         }
         std::string styled = terminal.StyledScreen();
         EXPECT_TRUE(Shows(styled, "\x1b[4mO\x1b")) << "mnemonic of Overwrite underlined";
@@ -305,7 +317,8 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
     terminal.WaitFor("ENDED 0", 20);
     EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
     int unzipped = 0;
-    for (int f = 1; f <= 3000; ++f) unzipped += !ReadText(target + "/" + std::to_string(f)).empty();
+    for (int f = 1; f <= 3000; ++f)
+        unzipped += !ReadText(target + "/" + std::to_string(f)).empty();
     EXPECT_GT(unzipped, 0);
     EXPECT_LT(unzipped, 3000) << "the run went on after Yes";
 }
