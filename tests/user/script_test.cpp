@@ -135,6 +135,25 @@ wait box aborted
     EXPECT_EQ(transcript[transcript.size() - 2], "answer OK");
 }
 
+TEST(Script, PollsAreCountedThroughTheWholeRunAcrossItsQuestions) {
+    std::vector<std::string> transcript = RunScriptInProcess(R"(at-poll 2 click 2
+at-poll 4 key Space
+click 1
+answer No
+answer No
+)");
+    std::vector<std::string> seen;
+    for (const std::string& line : transcript) {
+        if (line.rfind("status", 0) == 0 || line.rfind("box", 0) == 0)
+            seen.push_back(line.substr(0, 21));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{R"(status "Unzipping 1")", R"(status "Unzipping 2")",
+                                              "box owner=dialog flag", R"(status "Unzipping 3")",
+                                              R"(status "Unzipping 4")", "box owner=dialog flag",
+                                              R"(status "Unzipping 5")", R"(status "done to /tmp,)",
+                                              "box owner=dialog flag"}));
+}
+
 TEST(Script, ShiftIsHeldForTheInputThatFollowsAndCommandsAreRecorded) {
     std::vector<std::string> transcript = RunScriptInProcess(R"(hold shift
 click 113

@@ -121,7 +121,6 @@ class ScriptFrontEnd final : public FrontEnd {
     void Present() override {}
 
     void SetPointer(Pointer pointer) override {
-        if (pointer == kPointerWait) polls_ = 0; // a run begins
         Write("cursor %s\n", pointer == kPointerWait ? "wait" : "arrow");
     }
 
@@ -484,6 +483,8 @@ void ScriptFrontEnd::PumpInput(bool wait) {
         }
         return;
     }
+    // A run starts from the dialog waiting for input; a box's wait does not end the run.
+    if (TopBox() == 0) polls_ = 0;
     for (;;) {
         char* step;
         int line;
