@@ -2,6 +2,8 @@
 // the overwrite question, and the writing, stamping and checking of the file.
 #include "archive/entry.h"
 
+#include <cstring>
+
 #include "archive/buffered_io.h"
 #include "archive/local_header.h"
 #include "inflate/inflate.h"
@@ -15,6 +17,11 @@
 #include "ui/main_dialog.h"
 
 namespace sfx {
+
+char nameBuffer[kPathSize];
+char ansiPath[kPathSize];
+win::HFILE outputFile;
+uint16_t filesUnzipped;
 
 namespace {
 
@@ -164,10 +171,22 @@ void ExtractEntry() {
     switch (localHeader.method) {
     case 0: {
         ShowUnzipping();
+        // NextByte hands out one byte and refills the input when it is empty; the rest of each
+        // input piece is then moved in runs, which reads and writes exactly the same pieces.
         uint16_t slot = 0;
         while (NextByte(slot)) {
             *outputPos++ = static_cast<uint8_t>(slot);
             if (++outputCount == kPieceSize) FlushOutput();
+            while (inputLeft > 0) {
+                unsigned run = kPieceSize - outputCount;
+                if (run > inputLeft) run = inputLeft;
+                memcpy(outputPos, inputPos, run);
+                inputPos += run;
+                inputLeft = static_cast<uint16_t>(inputLeft - run);
+                outputPos += run;
+                outputCount = static_cast<uint16_t>(outputCount + run);
+                if (outputCount == kPieceSize) FlushOutput();
+            }
         }
         break;
     }
@@ -184,8 +203,13 @@ void ExtractEntry() {
         CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
     }
     SetOutputFileTime();
-    win::_lclose(outputFile);
+    // The close is checked too: a system may take writes late and fail them only now.
+    win::HFILE closed = win::_lclose(outputFile);
     outputFile = 0;
+    if (closed != 0) {
+        win::wsprintf(messageText, LookupMessage(kMsgWriteError), ansiPath);
+        ShowFatal(messageText);
+    }
     runningCrc = ~runningCrc;
     if (runningCrc != localHeader.crc32) {
         win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc, localHeader.crc32);

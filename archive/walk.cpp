@@ -60,19 +60,16 @@ bool IsSeparator(char c) {
 
 // The run's abort frame: every AbortUnzip and ShowFatal of the run comes back here with its code.
 int16_t ExtractAll() {
-    int16_t code = 0;
-    try {
+    auto code = static_cast<int16_t>(WithAbortFrame([] {
         SetCursorShape(win::IDC_WAIT);
         auto zipStart = static_cast<win::LONG>(HeaderZipStart());
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
-    } catch (const AbortSignal& abort) {
-        code = static_cast<int16_t>(abort.code);
-        // The half-written file stays as far as it got; nothing deletes it.
-        if (outputFile != 0) {
-            win::_lclose(outputFile);
-            outputFile = 0;
-        }
+    }));
+    // After an abort the half-written file stays as far as it got; nothing deletes it.
+    if (code != 0 && outputFile != 0) {
+        win::_lclose(outputFile);
+        outputFile = 0;
     }
     SetCursorShape(win::IDC_ARROW);
     return code;

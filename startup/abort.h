@@ -1,8 +1,17 @@
 // The one failure path: a message box, then an unwind to the current abort frame.
 //
-// An abort frame is a try block that catches AbortSignal. Exactly two places hold one: WinMain
-// (start-up) and ExtractAll (each unzip run).
+// An abort frame is established by WithAbortFrame. Exactly two places hold one: WinMain (start-up)
+// and ExtractAll (each unzip run).
+//
+// The shipped program carries no unwind tables (TARVEL_ABORT_BY_LONGJMP): an abort is a longjmp to
+// the frame, which is sound because no routine between AbortUnzip and its frame holds anything that
+// needs releasing. Everything else built from these sources (the tests) aborts with an exception,
+// which a test may catch where no frame exists.
 #pragma once
+
+#if TARVEL_ABORT_BY_LONGJMP
+#include <csetjmp>
+#endif
 
 namespace sfx {
 
@@ -10,9 +19,34 @@ namespace sfx {
 constexpr int kAbortCancelled = 1; // the user chose Cancel at a prompt
 constexpr int kAbortFailed = 2;    // a failure shown by ShowFatal, or a confirmed user abort
 
+#if TARVEL_ABORT_BY_LONGJMP
+extern std::jmp_buf* abortFrame; // the current frame
+#else
 struct AbortSignal {
     int code;
 };
+#endif
+
+// Runs body inside a new abort frame. Returns 0 when body returned, else the code of the abort
+// that ended it.
+template <typename Body> int WithAbortFrame(Body body) {
+#if TARVEL_ABORT_BY_LONGJMP
+    std::jmp_buf frame;
+    std::jmp_buf* previous = abortFrame;
+    abortFrame = &frame;
+    int code = setjmp(frame);
+    if (code == 0) body();
+    abortFrame = previous;
+    return code;
+#else
+    try {
+        body();
+        return 0;
+    } catch (const AbortSignal& abort) {
+        return abort.code;
+    }
+#endif
+}
 
 extern const char kTitle[];             // "Tarvel Self-Extractor"
 extern const char kHeaderCorruptText[]; // shown before the message table exists

@@ -1,13 +1,34 @@
 // WinMain: from the task start-up to the program's end.
 #include "platform/task.h"
 
+#include <cstring>
+
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/user.h"
 #include "startup/abort.h"
+#include "startup/message_table.h"
+#include "startup/sfx_header.h"
 #include "startup/startup.h"
+#include "ui/main_dialog.h"
 
 using namespace sfx;
+
+namespace {
+
+// The dialog runs from a zero-filled copy of its template; without memory for it there is no
+// dialog and nothing is said.
+void RunMainDialog(win::HINSTANCE instance) {
+    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kDialogTemplateBlock);
+    void* bytes = win::GlobalLock(block);
+    if (bytes == nullptr) return;
+    memcpy(bytes, LookupMessage(kMsgDialogTemplate), kDialogTemplateSize);
+    win::DialogBoxIndirect(instance, block, 0, MainDialogProc);
+    win::GlobalUnlock(block);
+    win::GlobalFree(block);
+}
+
+} // namespace
 
 void sfx::NoteWindowsVersion(win::DWORD version) {
     auto lowWord = static_cast<win::WORD>(version);
@@ -22,11 +43,9 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
-    try {
-        InitSelfExtractor();
-    } catch (const AbortSignal&) {
-        return 0;
-    }
+    if (WithAbortFrame(InitSelfExtractor) != 0) return 0;
+
+    Use3dControls(HeaderUse3dControls(), instance);
 
     // The builder's start-up message, shown as stored, then freed.
     if (startupMessage != nullptr) {
@@ -35,6 +54,8 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
         startupMessage = nullptr;
     }
 
+    RunMainDialog(instance);
+    Use3dControls(0, instance);
     ReleaseResources();
     return 0;
 }

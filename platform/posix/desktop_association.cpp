@@ -16,20 +16,20 @@ constexpr size_t kFoldersSize = 4096;
 
 using Path = char[kMaxPosixPath];
 
-// "USER:SYSTEM": the user's folder (its variable, else HOME with suffix), then the system's list
-// (its variable, else the default).
+// "USER:SYSTEM": the user's folder (its variable, else HOME with suffix; none without HOME), then
+// the system's list (its variable, else the default).
 void Folders(char (&list)[kFoldersSize], const char* userVariable, const char* homeSuffix,
              const char* systemVariable, const char* systemDefault) {
     const char* user = getenv(userVariable);
-    const char* home = getenv("HOME");
+    if (user == nullptr || user[0] == '\0') {
+        user = getenv("HOME");
+        if (user == nullptr || user[0] == '\0') user = homeSuffix = "";
+    } else {
+        homeSuffix = "";
+    }
     const char* system = getenv(systemVariable);
     if (system == nullptr || system[0] == '\0') system = systemDefault;
-    if (user != nullptr && user[0] != '\0')
-        wsprintfn(list, sizeof list, "%s:%s", user, system);
-    else if (home != nullptr && home[0] != '\0')
-        wsprintfn(list, sizeof list, "%s%s:%s", home, homeSuffix, system);
-    else
-        lstrcpyn(list, system, sizeof list);
+    wsprintfn(list, sizeof list, "%s%s:%s", user, homeSuffix, system);
 }
 
 // Cuts the next item of a separated list out of the text at cursor, in place; null at the end.

@@ -135,6 +135,9 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         "-m hi -M a.txt out.sfx a.txt",
         "--list a.txt --test a.txt",
         "--list a.txt extra",
+        "--level 0 out.sfx a.txt",
+        "--level 13 out.sfx a.txt",
+        "-L fast out.sfx a.txt",
     };
     for (const char* arguments : wrong) {
         RunResult run = RunBuilder(folder.Path(), arguments);

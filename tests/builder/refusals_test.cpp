@@ -19,7 +19,7 @@ struct Refusal {
 // A program of the given size that carries the record's marker (at its start, fields zero).
 #define FAKE_PROGRAM(size)                                                                         \
     "printf 'kfr\\001sfx\\002' > prog && head -c 18 /dev/zero >> prog && truncate -s " #size " pr" \
-                                                                                             "og"
+    "og"
 
 const Refusal kRefusals[] = {
     // Archives that are no ZIP or that the walk cannot take.

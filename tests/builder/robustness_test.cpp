@@ -19,7 +19,8 @@ std::vector<uint8_t> SmallArchive(const TempFolder& folder, bool zip64 = false) 
     WriteText(folder / "a.txt", "some text that deflates, some text that deflates\n");
     WriteText(folder / "b.txt", "b\n");
     std::string options = zip64 ? "-q -fz" : "-q";
-    EXPECT_EQ(Shell(folder.Path(), "rm -f small.zip && mkdir -p d && zip " + options + " small.zip a.txt b.txt d")
+    EXPECT_EQ(Shell(folder.Path(),
+                    "rm -f small.zip && mkdir -p d && zip " + options + " small.zip a.txt b.txt d")
                   .exitCode,
               0);
     return ReadBytes(folder / "small.zip");

@@ -77,6 +77,18 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
 }
 
+TEST(Zipping, TheLevelTradesSpeedForSize) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    ASSERT_EQ(RunBuilder(folder.Path(), "--level 1 fast.sfx tree").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.Path(), "-L 12 small.sfx tree").exitCode, 0);
+    uint32_t fast = EntriesOf(folder / "fast.sfx").at("docs/readme.txt").compressedSize;
+    uint32_t small = EntriesOf(folder / "small.sfx").at("docs/readme.txt").compressedSize;
+    EXPECT_LT(small, fast);
+    EXPECT_EQ(RunBuilder(folder.Path(), "--test fast.sfx").exitCode, 0);
+    EXPECT_EQ(RunBuilder(folder.Path(), "--test small.sfx").exitCode, 0);
+}
+
 TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
     TempFolder folder;
     MakeSampleTree(folder / "tree.zip");

@@ -109,12 +109,13 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
         const char* label;
         std::string options;
         std::string message; // empty: no box before the dialog
+        bool configured;     // the folder /tmp/tarvel-unused and the command "sh setup.sh"
     };
     const Case cases[] = {
         {"folder, command and message", "-d /tmp/tarvel-unused -c 'sh setup.sh' -m 'Welcome to the demonstration.'",
-         "Welcome to the demonstration."},
-        {"folder and command, no message", "-d /tmp/tarvel-unused -c 'sh setup.sh'", ""},
-        {"no options", "", ""},
+         "Welcome to the demonstration.", true},
+        {"folder and command, no message", "-d /tmp/tarvel-unused -c 'sh setup.sh'", "", true},
+        {"no options", "", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -132,6 +133,16 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
         auto firstBox = std::find_if(run.transcript.begin(), run.transcript.end(), isBox);
         auto dialog = std::find_if(run.transcript.begin(), run.transcript.end(),
                                    [](const std::string& line) { return line.rfind("dialog ", 0) == 0; });
+        if (c.configured && dialog != run.transcript.end()) {
+            // The dialog shows the folder in its field and, the command being longer than ten
+            // characters, the command beneath the run-after checkbox.
+            auto has = [&](const std::string& start) {
+                return std::any_of(run.transcript.begin(), run.transcript.end(),
+                                   [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+            };
+            EXPECT_TRUE(has("control 106 EDIT text=\"/tmp/tarvel-unused\"")) << run.Joined();
+            EXPECT_TRUE(has("control 103 STATIC text=\"sh setup.sh\"")) << run.Joined();
+        }
         if (c.message.empty()) {
             EXPECT_TRUE(firstBox == run.transcript.end() || firstBox > dialog) << run.Joined();
             continue;

@@ -1,6 +1,7 @@
 // Takes the terminal as the front end does, says so, then leaves the way its argument names:
-// "exit" (a normal end), "wait" (until a signal comes), "crash" (the signal of a fault), "suspend" (stops itself,
-// then ends normally once continued). Writes its process id to "entered" once the mode is on.
+// "exit" (a normal end), "wait" (until a signal comes), "crash" (the signal of a fault), "suspend"
+// (stops itself, then ends normally once continued). Writes its process id to "entered" once the
+// mode is on.
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -79,6 +80,22 @@ class TmuxSession {
         }
         ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen;
         return screen;
+    }
+    // Whether the terminal's cursor is shown, and its 0-based column and row.
+    struct Cursor {
+        bool shown;
+        int column, row;
+    };
+    Cursor CursorPlace() {
+        std::string file = socket_ + ".cursor";
+        Shell(Tmux() + " display-message -p -t 0 '#{cursor_flag} #{cursor_x} #{cursor_y}' > " +
+              Quoted(file));
+        Cursor cursor = {false, -1, -1};
+        int shown = 0;
+        if (sscanf(ReadText(file).c_str(), "%d %d %d", &shown, &cursor.column, &cursor.row) == 3) {
+            cursor.shown = shown != 0;
+        }
+        return cursor;
     }
     // True when the pane's program has ended.
     bool Ended() {

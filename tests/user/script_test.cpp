@@ -2,6 +2,7 @@
 // shown, script errors that end the script without hanging, and answers for the user once the
 // steps run out. In-process over a dialog that imitates an unzip run, and over the real program.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/posix/frontend/script.h"
@@ -135,6 +136,25 @@ wait box aborted
     EXPECT_EQ(transcript[transcript.size() - 2], "answer OK");
 }
 
+TEST(Script, PollsAreCountedThroughTheWholeRunAcrossItsQuestions) {
+    std::vector<std::string> transcript = RunScriptInProcess(R"(at-poll 2 click 2
+at-poll 4 key Space
+click 1
+answer No
+answer No
+)");
+    std::vector<std::string> seen;
+    for (const std::string& line : transcript) {
+        if (line.rfind("status", 0) == 0 || line.rfind("box", 0) == 0)
+            seen.push_back(line.substr(0, 21));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{R"(status "Unzipping 1")", R"(status "Unzipping 2")",
+                                              "box owner=dialog flag", R"(status "Unzipping 3")",
+                                              R"(status "Unzipping 4")", "box owner=dialog flag",
+                                              R"(status "Unzipping 5")", R"(status "done to /tmp,)",
+                                              "box owner=dialog flag"}));
+}
+
 TEST(Script, ShiftIsHeldForTheInputThatFollowsAndCommandsAreRecorded) {
     std::vector<std::string> transcript = RunScriptInProcess(R"(hold shift
 click 113
@@ -222,6 +242,48 @@ TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitZero) {
     EXPECT_TRUE(run.transcript.empty());
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
     EXPECT_NE(run.stderrText.find("unzip tool"), std::string::npos) << run.stderrText;
+}
+
+// A real self-extracting file: a click on Close at the third poll of the run asks, and Yes stops
+// the run with the file cut short, as the transcript shows.
+TEST(ScriptProgram, AClickDuringARealRunAsksAndYesStopsIt) {
+    TempFolder folder;
+    std::string data;
+    for (int i = 0; data.size() < 200000; ++i)
+        data += std::to_string(i * 7919 % 100003) + "\n";
+    WriteFile(folder / "big.txt", data);
+    ASSERT_EQ(Shell("cd " + Quoted(folder.path().string()) + " && zip -q -0 in.zip big.txt"), 0);
+    ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q " + Quoted(folder / "run.sfx") + " " +
+                    Quoted(folder / "in.zip")),
+              0);
+    ScriptRun run = RunScript(folder / "run.sfx", R"(wait dialog
+set 106 out
+at-poll 3 click 2
+key Alt+U
+wait box Abort unzip operation?
+answer Yes
+)",
+                              folder);
+    std::vector<std::string> events;
+    for (const std::string& line : run.transcript) {
+        if (line.rfind("control", 0) != 0 && line.rfind("dialog", 0) != 0) events.push_back(line);
+    }
+    EXPECT_EQ(
+        events,
+        (std::vector<std::string>{
+            "focus 106",
+            "cursor wait",
+            R"(status "Unzipping big.txt")",
+            R"(box owner=dialog flags=0x0124 title="Tarvel Self-Extractor" text="Abort unzip operation?")",
+            "cursor arrow",
+            "answer Yes",
+            R"(status "")",
+            R"(status "Unzip Aborted")",
+            "exit 0",
+        }))
+        << run.Joined();
+    // Three full buffers were written and polled before the question.
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/big.txt"), 3 * 2048u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/sfxmake/entry_data.h"
 
+#include <algorithm>
 #include <libdeflate.h>
 #include <memory>
 #include <vector>
@@ -72,9 +73,10 @@ struct StreamEnder {
     ~StreamEnder() { deflateEnd(stream); }
 };
 
-void WriteStreamed(const InputFile& in, OutputFile& out, ArchiveEntry& entry, Progress* progress) {
+void WriteStreamed(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int level,
+                   Progress* progress) {
     z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, std::min(level, 9), Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
     StreamEnder ender{&stream};
     std::vector<uint8_t> raw(kChunk);
@@ -135,7 +137,7 @@ void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry
     if (in.Size() <= options.wholeFileLimit)
         WriteWhole(in, out, entry, options.level, progress);
     else
-        WriteStreamed(in, out, entry, progress);
+        WriteStreamed(in, out, entry, options.level, progress);
 }
 
 void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out,

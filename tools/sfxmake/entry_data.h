@@ -22,7 +22,9 @@ class Progress {
 };
 
 struct CompressionOptions {
-    int level = 10; // libdeflate's scale, 1 to 12
+    // libdeflate's scale, 1 to 12. At 9 it is faster than zip -9 and a little smaller; 10 to 12
+    // search harder for a few per cent at a third of the speed or less.
+    int level = 9;
     // Files up to this size are compressed whole with libdeflate; larger ones are streamed
     // through zlib so that memory stays bounded.
     uint64_t wholeFileLimit = 64u << 20;

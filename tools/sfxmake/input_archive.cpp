@@ -43,7 +43,8 @@ void ReadZip64End(const InputFile& file, uint64_t endOffset, Directory& director
     uint8_t record[zip::kZip64EndSize];
     // The locator's offset counts from the archive's own start; where the file carries a prefix,
     // the record stands right in front of the locator instead.
-    uint64_t nearby = endOffset - zip::kZip64LocatorSize - zip::kZip64EndSize; // may wrap: then skipped
+    uint64_t nearby =
+        endOffset - zip::kZip64LocatorSize - zip::kZip64EndSize; // may wrap: then skipped
     bool found = false;
     for (uint64_t at : {recordOffset, nearby}) {
         if (at > file.Size() || file.Size() - at < zip::kZip64EndSize) continue;

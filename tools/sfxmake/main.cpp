@@ -1,5 +1,6 @@
 // tarvel-sfx-make: builds, lists and tests self-extracting files.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <iostream>
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  -M, --message-file=FILE  the same, with the text of FILE (less one final line feed)\n"
     "  -3, --3d-controls      draw the dialog with the 3D controls look\n"
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
+    "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
     "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
     "  -q, --quiet            no progress line\n"
     "  -l, --list FILE        show what a self-extracting file holds\n"
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
         {"message-file", required_argument, nullptr, 'M'},
         {"3d-controls", no_argument, nullptr, '3'},
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
+        {"level", required_argument, nullptr, 'L'},
         {"program", required_argument, nullptr, 'p'},
         {"quiet", no_argument, nullptr, 'q'},
         {"list", required_argument, nullptr, 'l'},
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":d:c:m:M:3p:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:p:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
         case 'd':
             settings.config.unzipToFolder = optarg;
@@ -161,6 +164,15 @@ int main(int argc, char** argv) {
         case kNoEndCheck:
             settings.endRecordProbe = false;
             break;
+        case 'L': {
+            char* end = nullptr;
+            long level = std::strtol(optarg, &end, 10);
+            if (*optarg == 0 || *end != 0 || level < 1 || level > 12)
+                return UsageError(std::string("the level must be a number from 1 to 12, not '") +
+                                  optarg + "'");
+            settings.compression.level = static_cast<int>(level);
+            break;
+        }
         case 'p':
             settings.program = optarg;
             break;

@@ -70,10 +70,20 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
+    // The signals wait until their handler knows the file, so none can leave it behind.
+    sigset_t watched, before;
+    sigemptyset(&watched);
+    for (int signal : kWatched) sigaddset(&watched, signal);
+    sigprocmask(SIG_BLOCK, &watched, &before);
     fd_ = mkostemp(name.data(), O_CLOEXEC);
+    int error = errno;
+    if (fd_ >= 0) {
+        temporary_ = name.data();
+        WatchSignals(temporary_);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
     if (fd_ < 0) throw BuildError(target, "cannot create a file in its folder: " + SystemError());
-    temporary_ = name.data();
-    WatchSignals(temporary_);
     buffer_.reserve(kBufferSize);
 }
 

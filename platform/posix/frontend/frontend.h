@@ -115,7 +115,8 @@ class FrontEnd {
     virtual void BoxStarted(HWND /*box*/, HWND /*owner*/, const char* /*text*/,
                             const char* /*title*/, UINT /*flags*/) {}
     virtual void BoxEnded(HWND /*box*/, int /*result*/) {}
-    // A window's text has changed (SetWindowText, WM_SETTEXT, typing into an edit field).
+    // A window's text has changed to a different text (SetWindowText, SetDlgItemText, typing into
+    // an edit field).
     virtual void TextChanged(HWND) {}
     // WinExec is about to start a program / has tried to. A terminal gives the screen back first.
     virtual void BeforeExec(const char* /*commandLine*/) {}
@@ -128,7 +129,9 @@ class FrontEnd {
 };
 
 // --- Raw input, called by a front end (normally from PumpInput) ---------------------------------
-// time is in milliseconds on any steady clock; it tells a double click from two clicks.
+// time is in milliseconds on any steady clock; it tells a double click from two clicks. Input
+// waits as it came and becomes messages only when the program takes it, so the window it reaches
+// (the focus, the mouse capture, the window under the pointer) is the one of that moment.
 
 // A key goes down or up. virtualKey is a VK_ code (letters and digits: their upper-case ASCII
 // code); character is the Unicode character the key types with the modifiers given, 0 for none.
@@ -153,8 +156,9 @@ void DeliverClose();
 HWND ActiveWindow();
 
 // --- Installing a front end --------------------------------------------------------------------
-// The task start-up installs one front end before WinMain; 0 removes it (nothing is shown and the
-// queue gets no input).
+// The task start-up installs one front end before WinMain; 0 removes it (nothing is shown, the
+// queue gets no input, and a modal loop that would wait ends its window as Close would, or with
+// its default button where Close does nothing).
 void Install(FrontEnd* frontEnd);
 FrontEnd* Installed();
 

@@ -91,7 +91,7 @@ constexpr NamedKey kKeys[] = {
     {"Left", VK_LEFT},      {"Right", VK_RIGHT},   {"Up", VK_UP},     {"Down", VK_DOWN},
 };
 
-constexpr const char* kAnswers[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+constexpr char kAnswers[][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
@@ -121,7 +121,6 @@ class ScriptFrontEnd final : public FrontEnd {
     void Present() override {}
 
     void SetPointer(Pointer pointer) override {
-        if (pointer == kPointerWait) polls_ = 0; // a run begins
         Write("cursor %s\n", pointer == kPointerWait ? "wait" : "arrow");
     }
 
@@ -484,6 +483,8 @@ void ScriptFrontEnd::PumpInput(bool wait) {
         }
         return;
     }
+    // A run starts from the dialog waiting for input; a box's wait does not end the run.
+    if (TopBox() == 0) polls_ = 0;
     for (;;) {
         char* step;
         int line;

@@ -14,7 +14,8 @@
 //                          Ctrl+ and Alt+ prefixes; a quoted string is typed as it stands
 //   hold shift / release shift   the Shift key's state for the input that follows
 //   at-poll N STEP         at the N-th poll of the current run, deliver the input of STEP
-//                          (click or key); N counts the polls since the hourglass came up
+//                          (click or key); N counts the polls since the dialog (not a box)
+//                          last waited for input, which is where a run starts
 //   expect status TEXT     the status line must read TEXT now
 //
 // When steps are taken: at a wait of a modal loop, steps run until one delivers input; at a poll

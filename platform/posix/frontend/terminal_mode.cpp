@@ -52,16 +52,20 @@ void OnEndingSignal(int signalNumber) {
     errno = savedErrno;
 }
 
+void Catch(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action = {}; // an empty mask
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+// Stops with the terminal given back; takes it again once continued.
 void OnSuspend(int) {
     int savedErrno = errno;
     bool wasOn = modeOn != 0;
     LeaveTerminalMode();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP); // stops here until SIGCONT
-    struct sigaction action = {};
-    action.sa_handler = OnSuspend;
-    action.sa_flags = SA_RESTART | SA_NODEFER;
-    sigaction(SIGTSTP, &action, nullptr);
+    raise(SIGTSTP); // the default action, put back by SA_RESETHAND: stops here until SIGCONT
+    Catch(SIGTSTP, OnSuspend, SA_RESTART | SA_NODEFER | SA_RESETHAND);
     if (wasOn) SwitchOn();
     errno = savedErrno;
 }
@@ -73,25 +77,17 @@ void OnResize(int) {
 void InstallHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
-    struct sigaction action = {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnEndingSignal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int signalNumber : kEndingSignals) {
         struct sigaction previous;
         // A signal that the caller chose to ignore (nohup) stays ignored.
         if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;
         }
-        sigaction(signalNumber, &action, nullptr);
+        Catch(signalNumber, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
     }
-    action.sa_handler = OnSuspend;
-    action.sa_flags = SA_RESTART | SA_NODEFER;
-    sigaction(SIGTSTP, &action, nullptr);
+    Catch(SIGTSTP, OnSuspend, SA_RESTART | SA_NODEFER | SA_RESETHAND);
     // No SA_RESTART: a resize interrupts the wait for input, so it is handled at once.
-    action.sa_handler = OnResize;
-    action.sa_flags = 0;
-    sigaction(SIGWINCH, &action, nullptr);
+    Catch(SIGWINCH, OnResize, 0);
     atexit(LeaveTerminalMode);
 }
 

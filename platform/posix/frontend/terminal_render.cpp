@@ -155,15 +155,12 @@ void TerminalFrontEnd::Bevel(const RECT& rect, Edge edge) {
         Line(cells, topLeft, bottomRight);
         return;
     }
-    // One row: half blocks at both ends, lit on one side and shaded on the other.
+    // One row: half blocks at both ends, lit on one side and shaded on the other; brackets where
+    // the terminal has no such blocks or no colour to light them.
     int row = CentreRow(rect);
-    if (!traits_.unicode || !traits_.colour) {
-        PutKeep(cells.left, row, edge == kEdgeSunken ? '[' : '<', topLeft, 0);
-        PutKeep(cells.right - 1, row, edge == kEdgeSunken ? ']' : '>', bottomRight, 0);
-        return;
-    }
-    PutKeep(cells.left, row, kRightHalf, topLeft, 0);
-    PutKeep(cells.right - 1, row, kLeftHalf, bottomRight, 0);
+    bool blocks = traits_.unicode && traits_.colour;
+    PutKeep(cells.left, row, blocks ? kRightHalf : '[', topLeft, 0);
+    PutKeep(cells.right - 1, row, blocks ? kLeftHalf : ']', bottomRight, 0);
 }
 
 void TerminalFrontEnd::Outline(const RECT& rect, Shade shade) {
@@ -223,9 +220,8 @@ void TerminalFrontEnd::CheckMark(const RECT& rect, bool checked, bool enabled) {
     Attribute box = FillAttribute(kShadeWindow);
     box.foreground = colour;
     box.flags |= flags;
-    Put(cells.left, row, '[', box);
-    Put(cells.left + 1, row, checked ? 'X' : ' ', box);
-    Put(cells.left + 2, row, ']', box);
+    const char* mark = checked ? "[X]" : "[ ]";
+    for (int i = 0; i < 3; ++i) Put(cells.left + i, row, static_cast<uint8_t>(mark[i]), box);
 }
 
 void TerminalFrontEnd::DrawIcon(int x, int y, Icon icon) {

@@ -24,17 +24,15 @@ constexpr Attribute kPlain = {kGrey, kBlack, 0};
 } // namespace
 
 TerminalTraits DetectTraits(const char* term, const char* noColor, const char* locale) {
-    TerminalTraits traits = {true, false};
-    if (term == nullptr || *term == 0 || strcmp(term, "dumb") == 0) traits.colour = false;
-    // Terminals without colour that are still met: the DEC family and their emulations.
-    if (Contains(term, "vt1") || Contains(term, "vt2") || Contains(term, "-m") ||
-        Contains(term, "mono")) {
-        traits.colour = false;
-    }
-    if (Contains(term, "color") || Contains(term, "256")) traits.colour = true;
+    TerminalTraits traits;
+    // Without colour: no TERM, "dumb", the DEC family ("vt100", "vt220") and monochrome entries
+    // ("xterm-mono", "...-m"), unless the name promises colour ("vt220-color").
+    traits.colour = term != nullptr && *term != 0 && strcmp(term, "dumb") != 0 &&
+                    ((strncmp(term, "vt", 2) != 0 && !Contains(term, "-m")) ||
+                     Contains(term, "color"));
     if (noColor != nullptr && *noColor != 0) traits.colour = false;
-    traits.unicode = Contains(locale, "UTF-8") || Contains(locale, "utf8") ||
-                     Contains(locale, "UTF8") || Contains(locale, "utf-8");
+    traits.unicode = locale != nullptr && (strcasestr(locale, "utf-8") != nullptr ||
+                                           strcasestr(locale, "utf8") != nullptr);
     return traits;
 }
 
@@ -169,6 +167,14 @@ void Screen::EmitNumber(int number) {
     Emit(digits + sizeof digits - length, length);
 }
 
+void Screen::EmitMove(int column, int row) {
+    Emit("\x1b[", 2);
+    EmitNumber(row + 1);
+    Emit(";", 1);
+    EmitNumber(column + 1);
+    Emit("H", 1);
+}
+
 void Screen::EmitAttribute(Attribute attribute) {
     Emit("\x1b[0", 3);
     static constexpr char kFlagCodes[] = {'4', '1', '7', '2'}; // underline, bold, reverse, dim
@@ -236,34 +242,24 @@ void Screen::Present() {
             }
             front_[index] = cell;
             if (cell.character == kWideTail) continue; // written with its first half
-            if (row != cursorRow || column != cursorColumn) {
-                Emit("\x1b[", 2);
-                EmitNumber(row + 1);
-                Emit(";", 1);
-                EmitNumber(column + 1);
-                Emit("H", 1);
-            }
+            if (row != cursorRow || column != cursorColumn) EmitMove(column, row);
             if (!attributeKnown || !SameAttribute(current, cell.attribute)) {
                 EmitAttribute(cell.attribute);
                 current = cell.attribute;
                 attributeKnown = true;
             }
             EmitCharacter(cell.character);
+            int width = CellWidth(cell.character);
             cursorRow = row;
-            cursorColumn = column + CellWidth(cell.character);
+            cursorColumn = column + width;
             // A wide character's tail counts as written too.
-            if (CellWidth(cell.character) == 2 && column + 1 < columns_) {
-                front_[index + 1] = back_[index + 1];
-            }
+            if (width == 2 && column + 1 < columns_) front_[index + 1] = back_[index + 1];
         }
     }
     frontValid_ = true;
     if (caretColumn_ >= 0 && caretColumn_ < columns_ && caretRow_ >= 0 && caretRow_ < rows_) {
-        Emit("\x1b[", 2);
-        EmitNumber(caretRow_ + 1);
-        Emit(";", 1);
-        EmitNumber(caretColumn_ + 1);
-        Emit("H\x1b[?25h", 7);
+        EmitMove(caretColumn_, caretRow_);
+        Emit("\x1b[?25h", 6);
     }
     Flush();
 }

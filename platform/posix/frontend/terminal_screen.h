@@ -89,6 +89,7 @@ class Screen {
   private:
     void Emit(const char* bytes, int length);
     void EmitNumber(int number);
+    void EmitMove(int column, int row);
     void EmitAttribute(Attribute attribute);
     void EmitCharacter(uint32_t character);
     void Flush();

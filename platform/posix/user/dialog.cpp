@@ -247,27 +247,17 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
     if (!ParseDialogHeader(&reader, &header)) return -1;
 
     // The template gives the client area; the frame and caption lie around it.
-    const frontend::Metrics& metrics = Metrics();
-    int left = DialogX(header.x), top = DialogY(header.y);
-    RECT rect{static_cast<int16_t>(left - metrics.frameWidth),
-              static_cast<int16_t>(
-                  top - metrics.frameWidth -
-                  ((header.style & WS_CAPTION) == WS_CAPTION ? metrics.captionHeight : 0)),
-              static_cast<int16_t>(left + DialogX(header.cx) + metrics.frameWidth),
-              static_cast<int16_t>(top + DialogY(header.cy) + metrics.frameWidth)};
     HWND focusBefore = GetFocus();
-    HWND dialog = Create(kClassDialog, owner, 0, header.style & ~WS_VISIBLE, rect, header.caption);
+    HWND dialog = Create(kClassDialog, owner, 0, header.style & ~WS_VISIBLE, DialogX(header.x),
+                         DialogY(header.y), DialogX(header.cx), DialogY(header.cy), header.caption);
     if (dialog == 0) return -1;
     for (int i = 0; i < header.itemCount; ++i) {
         DialogItem item;
         HWND control = 0;
         if (ParseDialogItem(&reader, &item)) {
-            int x = DialogX(item.x), y = DialogY(item.y);
-            RECT place{static_cast<int16_t>(x), static_cast<int16_t>(y),
-                       static_cast<int16_t>(x + DialogX(item.cx)),
-                       static_cast<int16_t>(y + DialogY(item.cy))};
             control = Create(item.klass, dialog, item.id, (item.style | WS_CHILD) & ~WS_POPUP,
-                             place, item.text);
+                             DialogX(item.x), DialogY(item.y), DialogX(item.cx), DialogY(item.cy),
+                             item.text);
         }
         if (control == 0) {
             Destroy(dialog);

@@ -23,7 +23,7 @@ constexpr ButtonSet kButtonSets[] = {
 };
 
 // By id, 1 to 7.
-constexpr const char* kLabels[] = {"OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&Yes", "&No"};
+constexpr char kLabels[][8] = {"OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&Yes", "&No"};
 
 BOOL BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
     if (message != WM_COMMAND) return FALSE;
@@ -37,10 +37,6 @@ BOOL BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
     HWND button = GetDlgItem(box, id);
     if (button != 0 && Find(button)->klass == kClassButton) EndDialog(box, id);
     return TRUE;
-}
-
-int16_t Clamp(int value) {
-    return static_cast<int16_t>(value);
 }
 
 } // namespace
@@ -86,40 +82,31 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     if (clientWidth < rowWidth + 2 * marginX) clientWidth = rowWidth + 2 * marginX;
     int clientHeight = marginY + contentHeight + marginY + buttonHeight + marginY;
 
-    int width = clientWidth + 2 * metrics.frameWidth;
-    int height = clientHeight + 2 * metrics.frameWidth + metrics.captionHeight;
-    int left = (metrics.screenWidth - width) / 2, top = (metrics.screenHeight - height) / 2;
     HWND focusBefore = GetFocus();
-    HWND box =
-        Create(kClassDialog, owner, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-               RECT{Clamp(left), Clamp(top), Clamp(left + width), Clamp(top + height)}, title);
+    HWND box = Create(kClassDialog, owner, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                      (metrics.screenWidth - clientWidth) / 2,
+                      (metrics.screenHeight - clientHeight) / 2, clientWidth, clientHeight, title);
     if (box == 0) return 0;
 
     bool made = true;
     if (icon != 0) {
-        HWND picture =
-            Create(kClassStatic, box, -1, WS_CHILD | WS_VISIBLE | SS_ICON,
-                   RECT{Clamp(marginX), Clamp(marginY), Clamp(marginX + metrics.iconSize),
-                        Clamp(marginY + metrics.iconSize)},
-                   "");
+        HWND picture = Create(kClassStatic, box, -1, WS_CHILD | WS_VISIBLE | SS_ICON, marginX,
+                              marginY, metrics.iconSize, metrics.iconSize, "");
         if (picture != 0) Find(picture)->icon = static_cast<uint8_t>(icon);
         made = picture != 0;
     }
     int textTop = marginY + (contentHeight - textHeight) / 2;
     made = made && Create(kClassStatic, box, -1, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                          RECT{Clamp(textLeft), Clamp(textTop), Clamp(textLeft + textWidth + 1),
-                               Clamp(textTop + textHeight)},
-                          text) != 0;
+                          textLeft, textTop, textWidth + 1, textHeight, text) != 0;
     int x = (clientWidth - rowWidth) / 2;
     int y = clientHeight - marginY - buttonHeight;
     HWND defaultButton = 0;
     for (unsigned i = 0; i < buttons.count && made; ++i) {
         bool isDefault = i == defaultIndex;
-        HWND button = Create(
-            kClassButton, box, buttons.ids[i],
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-            RECT{Clamp(x), Clamp(y), Clamp(x + buttonWidth), Clamp(y + buttonHeight)},
-            kLabels[buttons.ids[i] - 1]);
+        HWND button = Create(kClassButton, box, buttons.ids[i],
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                 (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                             x, y, buttonWidth, buttonHeight, kLabels[buttons.ids[i] - 1]);
         if (isDefault) defaultButton = button;
         made = button != 0;
         x += buttonWidth + gap;

@@ -54,7 +54,7 @@ Window* Find(HWND handle) {
     return window->handle == handle ? window : nullptr;
 }
 
-HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, const RECT& rect,
+HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, int x, int y, int cx, int cy,
             const char* text) {
     for (Window& window : slots) {
         if (window.handle != 0) continue;
@@ -67,7 +67,18 @@ HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, const RECT& 
         window.klass = klass;
         window.id = static_cast<int16_t>(id);
         window.style = style;
-        window.rect = rect;
+        RECT& rect = window.rect;
+        rect = RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + cx),
+                    static_cast<int16_t>(y + cy)};
+        if (!(style & WS_CHILD)) {
+            const frontend::Metrics& metrics = Metrics();
+            int frame = metrics.frameWidth;
+            int caption = (style & WS_CAPTION) == WS_CAPTION ? metrics.captionHeight : 0;
+            rect.left = static_cast<int16_t>(rect.left - frame);
+            rect.top = static_cast<int16_t>(rect.top - frame - caption);
+            rect.right = static_cast<int16_t>(rect.right + frame);
+            rect.bottom = static_cast<int16_t>(rect.bottom + frame);
+        }
         window.limit = 30000;
         static constexpr WNDPROC kProcs[] = {DefDlgProc, ButtonProc, EditProc, StaticProc};
         window.proc = kProcs[klass];

@@ -52,8 +52,10 @@ struct Window {
 
 // The window of handle, or null when it is not (or no longer) a window.
 Window* Find(HWND handle);
-// Makes a window; rect in device units. Returns 0 when no slot is left.
-HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, const RECT& rect,
+// Makes a window at x, y of size cx, cy in device units: for a child, its place in the parent's
+// client area; for a top-level window, its client area on the screen, the frame and caption
+// going around it. Returns 0 when no slot is left.
+HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, int x, int y, int cx, int cy,
             const char* text);
 void Destroy(HWND handle);
 // Replaces the text; tells the front end when it changed. Returns false without memory.

@@ -1,0 +1,313 @@
+// Entry extraction through whole runs over small archives: where each entry goes, which are
+// passed over, the directories made, the overwrite question, the writing and its checks.
+#include <string>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "archive/entry.h"
+#include "archive/walk.h"
+#include "run_fixture.h"
+#include "support/process.h"
+
+using namespace fixture;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using tarvel_test::Quoted;
+using tarvel_test::Shell;
+
+namespace {
+
+Bytes OneEntry(const Entry& entry) {
+    ZipWriter zip;
+    zip.Add(entry);
+    return zip.Finish();
+}
+
+} // namespace
+
+TEST(FileNamePart, IsTheTextBehindTheLastSeparator) {
+    struct Case {
+        const char* path;
+        const char* part;
+    } cases[] = {
+        {"C:\\OUT\\A.TXT", "A.TXT"}, {"/tmp/out/a.txt", "a.txt"}, {"A.TXT", "A.TXT"},
+        {"\\A.TXT", "\\A.TXT"}, // the first character is never taken as a separator
+        {"dir/", ""},           {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(sfx::FileNamePart(c.path), c.part) << c.path;
+}
+
+// Names as archives hold them, and where they land under the folder. Missing folders are made
+// from the shallowest down.
+TEST(TargetPath, NamesLandUnderTheFolder) {
+    struct Case {
+        const char* name;
+        const char* lands; // relative to the folder
+    } cases[] = {
+        {"docs/readme.txt", "docs/readme.txt"},
+        {"docs\\sub\\deep.txt", "docs/sub/deep.txt"},
+        {"/x.txt", "x.txt"},           // one leading separator dropped
+        {"//y.txt", "y.txt"},          // and every further one: never a network path
+        {"\\/z.txt", "z.txt"},
+        {"a//b.txt", "a/b.txt"},       // runs of separators are one
+        {"./c.txt", "c.txt"},
+        {"..d/e..txt", "..d/e..txt"},  // only a component of exactly two dots climbs
+        {"C:/f.txt", "C:/f.txt"},      // a drive inside the folder is a plain name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out/new"), 0);
+        EXPECT_EQ(ReadFile(temp / "out/new/" + c.lands), "x");
+        EXPECT_EQ(sfx::filesUnzipped, 1);
+        EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    }
+}
+
+// With a trailing separator the folder gets no second one.
+TEST(TargetPath, AFolderEndingInASeparatorGetsNoSecond) {
+    for (const char* suffix : {"/", "\\"}) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = "a.txt", .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out" + suffix), 0);
+        EXPECT_STREQ(sfx::ansiPath, (temp / "out/a.txt").c_str());
+    }
+}
+
+TEST(TargetPath, ParentComponentsArePassedOver) {
+    for (const char* name : {"a/../../x.txt", "../x.txt", "..\\x.txt", "a/..", "a\\..\\b.txt", ".."}) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = name, .data = "escape", .method = 8});
+        zip.Add({.name = "kept.txt", .data = "k"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "box/out"), 0);
+        EXPECT_EQ(sfx::filesUnzipped, 1);
+        EXPECT_THAT(ListTree(temp / "box"), ElementsAre("out/", "out/kept.txt"));
+        EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    }
+}
+
+// A link planted where a file goes must not be written through, dangling or not.
+TEST(TargetPath, ALinkAtTheLastComponentIsNotFollowed) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    WriteFile(temp / "outside.txt", "keep me");
+    mkdir((temp / "out").c_str(), 0777);
+    ASSERT_EQ(symlink((temp / "outside.txt").c_str(), (temp / "out/a.txt").c_str()), 0);
+    ASSERT_EQ(symlink((temp / "nowhere.txt").c_str(), (temp / "out/b.txt").c_str()), 0);
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        sfx.Open(OneEntry({.name = name, .data = "overwritten"}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    }
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/a.txt",
+                                         "Can't create output file: " + temp / "out/b.txt"));
+    EXPECT_EQ(ReadFile(temp / "outside.txt"), "keep me");
+    EXPECT_FALSE(Exists(temp / "nowhere.txt"));
+}
+
+// A dangling link is found by nothing, and no directory can be made in its place (nor through
+// it), so the run ends with the directory's name.
+TEST(Directories, AMissingDirectoryThatCannotBeMadeAborts) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    mkdir((temp / "out").c_str(), 0777);
+    ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "out/sub").c_str()), 0);
+    sfx.Open(OneEntry({.name = "sub/deeper/a.txt", .data = "x"}));
+    EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    EXPECT_THAT(sfx.Boxes(),
+                ElementsAre("Could not create " + temp / "out/sub" + " - aborting unzip operation"));
+    EXPECT_FALSE(Exists(temp / "elsewhere"));
+}
+
+// What stands in the way of a file or its folder: a folder path that is a plain file counts as
+// present, and creating the file then fails; so does a directory of the file's own name, which is
+// never asked about.
+TEST(Directories, APlainFileOrDirectoryInTheWayIsReported) {
+    for (bool overwrite : {true, false}) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        mkdir((temp / "out").c_str(), 0777);
+        WriteFile(temp / "out/docs", "a file, not a folder");
+        mkdir((temp / "out/taken.txt").c_str(), 0777);
+        ZipWriter first;
+        first.Add({.name = "docs/readme.txt", .data = "x"});
+        sfx.Open(first.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out", overwrite), 2);
+        sfx.Open(OneEntry({.name = "taken.txt", .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out", overwrite), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/docs/readme.txt",
+                                             "Can't create output file: " + temp / "out/taken.txt"));
+        EXPECT_EQ(ReadFile(temp / "out/docs"), "a file, not a folder");
+    }
+}
+
+TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t size : {0, 1, 2047, 2048, 2049, 5000, 70000}) {
+        for (uint16_t method : {0, 8}) {
+            std::string name = std::to_string(size) + (method == 0 ? ".stored" : ".deflated");
+            std::string data = Noise(size / 2, static_cast<uint32_t>(size)) + std::string(size - size / 2, 'z');
+            zip.Add({.name = name, .data = data, .method = method});
+            files.emplace_back(name, data);
+        }
+    }
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, files.size());
+    for (const auto& [name, data] : files) EXPECT_EQ(ReadFile(temp / "out/" + name), data) << name;
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+}
+
+TEST(Writing, AnUnsupportedMethodLeavesTheEmptyFile) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry({.name = "shrunk.bin", .data = "packed bytes", .method = 12}));
+    EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
+    EXPECT_EQ(sfx::filesUnzipped, 0);
+    EXPECT_TRUE(Exists(temp / "out/shrunk.bin"));
+    EXPECT_EQ(ReadFile(temp / "out/shrunk.bin"), "");
+    EXPECT_EQ(sfx::outputFile, 0);
+}
+
+// A bad CRC is found after the close: the file is complete, stamped and counted, and the run
+// ends with both values shown.
+TEST(Writing, ABadCrcLeavesTheCompleteFile) {
+    for (uint16_t method : {0, 8}) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        std::string data = Noise(5000, 9);
+        sfx.Open(OneEntry({.name = "bad.bin", .data = data, .method = method, .crcOverride = 0x12345678}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        char expected[200];
+        snprintf(expected, sizeof expected,
+                 "ZIP damaged: file %s: Bad CRC %08x (should be 12345678).  Possible cause: file "
+                 "transfer error.",
+                 (temp / "out/bad.bin").c_str(), Crc32(data));
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(expected));
+        EXPECT_EQ(ReadFile(temp / "out/bad.bin"), data);
+        EXPECT_EQ(sfx::filesUnzipped, 1);
+        EXPECT_EQ(sfx::outputFile, 0);
+    }
+}
+
+// The packed date and time are local time, summer and winter alike.
+TEST(Writing, TheFileTimeIsTheEntrysLocalTime) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct Case {
+        uint16_t date, time;
+        int year, month, day, hour, minute, second;
+    } cases[] = {
+        {(2021 - 1980) << 9 | 7 << 5 | 4, 13 << 11 | 45 << 5 | 15, 2021, 7, 4, 13, 45, 30},
+        {(1999 - 1980) << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29, 1999, 12, 31, 23, 59, 58},
+        {(1980 - 1980) << 9 | 1 << 5 | 1, 0, 1980, 1, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = "t.txt", .data = "time", .modTime = c.time, .modDate = c.date}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        struct tm local = {};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        local.tm_isdst = -1;
+        EXPECT_EQ(ModifiedAt(temp / "out/t.txt"), mktime(&local)) << c.year;
+    }
+}
+
+TEST(Writing, AnEmptyStoredEntryIsStampedAndCounted) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry({.name = "empty.txt", .modTime = 0, .modDate = (2000 - 1980) << 9 | 1 << 5 | 2}));
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 1);
+    EXPECT_EQ(ReadFile(temp / "out/empty.txt"), "");
+    struct tm local = {};
+    local.tm_mday = 2;
+    local.tm_year = 100;
+    local.tm_isdst = -1;
+    EXPECT_EQ(ModifiedAt(temp / "out/empty.txt"), mktime(&local));
+}
+
+// The running program's own file is in use: the entry is passed over when the user says OK,
+// before any folder is made or anything asked.
+TEST(InUse, TheRunningProgramIsPassedOver) {
+    TempFolder temp;
+    SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");
+    sfx::isWindows95 = 1;
+    char self[1024];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    std::string program = self;
+    std::string folder = program.substr(0, program.rfind('/'));
+    std::string name = program.substr(program.rfind('/') + 1);
+    std::string before = ReadFile(program);
+    ZipWriter zip;
+    zip.Add({.name = name, .data = "not the program"});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(folder, false), 0);
+    std::string oem = program;
+    for (char& c : oem)
+        if (c == '/') c = '\\';
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("File " + oem + " is in use by the system.  Skipping ..."));
+    EXPECT_EQ(sfx::filesUnzipped, 0);
+    EXPECT_TRUE(ReadFile(program) == before);
+}
+
+// Texts are cut so that the sentence stays whole: a long path keeps its tail behind "...".
+TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
+    TempFolder temp;
+    SelfExtractor sfx(temp, "wait box already exists\nanswer Yes\n");
+    std::string deep = "a-rather-long-folder-name/another-long-folder-name/";
+    std::string name = deep + "the-file-with-a-long-name.txt";
+    ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + deep)), 0);
+    WriteFile(temp / "out/" + name, "old");
+    sfx.Open(OneEntry({.name = name, .data = "new"}));
+    EXPECT_EQ(sfx.Run(temp / "out", false), 0);
+    auto boxes = sfx.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_LE(boxes[0].size(), 119u);
+    EXPECT_THAT(boxes[0], testing::StartsWith("File ..."));
+    EXPECT_THAT(boxes[0], testing::EndsWith("/the-file-with-a-long-name.txt already exists.  Overwrite file?"));
+    EXPECT_EQ(ReadFile(temp / "out/" + name), "new");
+}
+
+// A write that stops short (the file size limit stands in for a full disk) in the last piece,
+// which the entry writes itself: message 23 names the file, which stays as far as it got.
+TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry({.name = "big.bin", .data = Noise(3000, 8)}));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit{2500, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int code = sfx.Run(temp / "out");
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(code, 2);
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" + ".  Possible cause: disk full."));
+    EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
+    EXPECT_EQ(sfx::outputFile, 0);
+}

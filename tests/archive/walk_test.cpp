@@ -1,0 +1,228 @@
+// The archive walk over archives written record by record: which records it reads, which it
+// skips, and how a damaged or truncated archive ends the run.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "archive/entry.h"
+#include "archive/walk.h"
+#include "run_fixture.h"
+
+using namespace fixture;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+const char kInvalidHeader[] = "Invalid ZIP header.  Possible cause: file transfer error.";
+
+Bytes EndRecordOnly(const std::string& comment = "") {
+    ZipWriter zip;
+    return zip.Finish(comment);
+}
+
+} // namespace
+
+TEST(Walk, OnlyAnEndRecordWritesNothing) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    sfx.Open(EndRecordOnly("a comment"));
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 0);
+    EXPECT_FALSE(Exists(temp / "out"));
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+}
+
+TEST(Walk, BytesBehindTheEndRecordAreNeverRead) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "a.txt", .data = "alpha"});
+    Bytes archive = zip.Finish("comment");
+    for (char c : std::string("PK\x03\x04 this would be a broken header")) archive.push_back(c);
+    sfx.Open(archive);
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(ReadFile(temp / "out/a.txt"), "alpha");
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+}
+
+// Directory entries make nothing, so an empty directory does not appear; a file's folders do.
+TEST(Walk, DirectoryEntriesCreateNothingAndAreNotCounted) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "empty/"});
+    zip.Add({.name = "docs\\"});
+    zip.Add({.name = "docs/sub/"});
+    zip.Add({.name = "docs/sub/f.txt", .data = "deep", .method = 8});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 1);
+    EXPECT_THAT(ListTree(temp / "out"), ElementsAre("docs/", "docs/sub/", "docs/sub/f.txt"));
+}
+
+// A passed-over entry leaves its data and its descriptor behind by seeking; the walk must land
+// on the next header exactly.
+TEST(Walk, PassedOverEntriesAreSkippedWithTheirDescriptor) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "a/../../evil.txt", .data = Noise(3000, 1), .method = 8, .flags = 8,
+             .extra = std::string(9, 'x')});
+    zip.Add({.name = "", .data = "nameless", .flags = 8});
+    zip.Add({.name = "next.txt", .data = "after", .flags = 8});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 1);
+    EXPECT_THAT(ListTree(temp.path()), ElementsAre("out/", "out/next.txt", "self.exe", "transcript.txt"));
+    EXPECT_EQ(ReadFile(temp / "out/next.txt"), "after");
+}
+
+// A stream writer leaves CRC and sizes zero in the local header. The walk uses them as they
+// stand: nothing is read for the entry, and the walk goes on inside its data.
+TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
+    for (uint16_t method : {0, 8}) {
+        SCOPED_TRACE(method);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "streamed.txt", .data = "these bytes are not a header", .method = method,
+                 .flags = 8, .zeroLocalSizes = true});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        auto boxes = sfx.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0] == kInvalidHeader || boxes[0].rfind("ZIP damaged: file ", 0) == 0)
+            << boxes[0];
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_THAT(ListTree(temp.path()),
+                    testing::IsSubsetOf({"out/", "out/streamed.txt", "self.exe", "transcript.txt"}));
+    }
+}
+
+TEST(Walk, UnknownSignaturesAreInvalidHeaders) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"a data descriptor without bit 3", std::string("PK\x07\x08", 4) + std::string(12, '\0')},
+        {"not a record at all", "MZ\x90\x00 stub"},
+        {"a signature of the wrong kind", std::string("PK\x05\x05", 4) + std::string(30, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "first.txt", .data = "1"});
+        zip.Raw(Bytes(c.bytes.begin(), c.bytes.end()));
+        zip.Add({.name = "second.txt", .data = "2"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(kInvalidHeader));
+        EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));
+    }
+}
+
+// The file ends at every kind of place; the error names the program's own file.
+TEST(Walk, AFileThatEndsEarlyIsAReadError) {
+    ZipWriter zip;
+    zip.Add({.name = "big.bin", .data = Noise(6000, 2)});
+    zip.Add({.name = "second.txt", .data = "two"});
+    Bytes whole = zip.Finish();
+    const size_t firstData = 30 + 7;
+    const size_t secondHeader = firstData + 6000;
+    struct Case {
+        const char* label;
+        size_t keep;
+        std::vector<std::string> tree; // what the run leaves in the folder
+        size_t bigBytes;               // bytes of big.bin on disk
+    } cases[] = {
+        {"inside a signature", 2, {}, 0},
+        {"inside a local header", 20, {}, 0},
+        {"inside a name", 33, {}, 0},
+        {"inside the data, after two pieces", firstData + 4096 + 100, {"big.bin"}, 4096},
+        {"inside the next header", secondHeader + 10, {"big.bin"}, 6000},
+        {"inside the central directory", whole.size() - 30, {"big.bin", "second.txt"}, 6000},
+        {"inside the end record", whole.size() - 5, {"big.bin", "second.txt"}, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(Bytes(whole.begin(), whole.begin() + static_cast<long>(c.keep)));
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Error reading " + sfx.selfFilePath() +
+                                             ".  Possible cause: bad disk or file transfer error."));
+        EXPECT_EQ(sfx::outputFile, 0);
+        auto tree = ListTree(temp / "out");
+        std::vector<std::string> files;
+        for (auto& name : tree)
+            if (name.back() != '/') files.push_back(name);
+        EXPECT_EQ(files, c.tree);
+        if (c.bigBytes != 0) {
+            EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(6000, 2).substr(0, c.bigBytes));
+        }
+    }
+}
+
+// A seek by a size of 2 GB or more must go forward; taken as a negative offset it would bring
+// the walk back to a header it has read, and it would never end.
+TEST(Walk, AHugeSizeOfAPassedOverEntryNeverSeeksBack) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "../x", .data = "", .compressedSizeOverride = 0xFFFFFFC0});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    EXPECT_THAT(sfx.Boxes(), ElementsAre(HasSubstr("Error reading ")));
+}
+
+// A name longer than nameBuffer is read whole, so the walk stays in step. A file of that name
+// cannot be written under it and is refused; a directory entry of that name is passed by.
+TEST(Walk, NamesLongerThanTheBufferStayInStep) {
+    std::string longDirectory = std::string(300, 'd') + "/";
+    {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = longDirectory});
+        zip.Add({.name = "short.txt", .data = "s"});
+        sfx.Open(zip.Finish()); // the central directory repeats the long name
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_THAT(ListTree(temp / "out"), ElementsAre("short.txt"));
+    }
+    {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "first.txt", .data = "1"});
+        zip.Add({.name = std::string(400, 'n') + ".txt", .data = "long"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        auto boxes = sfx.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: " + temp.path() + "/out/nnn"));
+        EXPECT_THAT(boxes[0], testing::EndsWith("n..."));
+        EXPECT_LE(boxes[0].size(), std::string("Can't create output file: ").size() + 261);
+        EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));
+    }
+}
+
+// Each run starts again at zipStart and walks the whole archive.
+TEST(Walk, TwoRunsInARow) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "a.txt", .data = "alpha", .method = 8});
+    zip.Add({.name = "b/b.txt", .data = Noise(5000, 3)});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "one"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 2);
+    EXPECT_EQ(sfx.Run(temp / "two"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 2);
+    EXPECT_EQ(ReadFile(temp / "two/b/b.txt"), Noise(5000, 3));
+    EXPECT_EQ(ListTree(temp / "one"), ListTree(temp / "two"));
+}

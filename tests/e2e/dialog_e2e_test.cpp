@@ -1,0 +1,336 @@
+// The whole program, as a person meets it: self-extracting files built with the builder, run as
+// separate processes under the script front end, judged by the transcript and the files written.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+using namespace tarvel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small tree with a text, a binary and a script that a command can run, zipped by Info-ZIP.
+struct Fixture {
+    TempFolder folder;
+    std::string tree = folder / "tree";
+    std::string zip = folder / "input.zip";
+    std::map<std::string, std::string> environment = IsolatedEnvironment(folder);
+
+    Fixture() {
+        PutFile(tree + "/readme.txt", "Read me first.\n");
+        std::string binary;
+        for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+        PutFile(tree + "/data/table.bin", binary);
+        PutFile(tree + "/setup.sh", "pwd > ran-here.txt\n");
+        EXPECT_EQ(Shell("cd " + Quoted(tree) + std::string(" && zip -q -r ") + Quoted(zip) + " ."), 0);
+    }
+
+    std::string Build(const SfxOptions& options = {}, const std::string& name = "setup.exe") {
+        return BuildSfx(folder / name, {zip}, options);
+    }
+    ScriptRun Run(const std::string& program, const std::string& steps) {
+        return RunScript(program, steps, folder, environment);
+    }
+};
+
+constexpr char kSuccess[] = "3 files unzipped successfully";
+
+} // namespace
+
+TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
+    struct Case {
+        const char* label;
+        const char* configured;
+        std::map<std::string, std::string> environment;
+        std::string shown; // "~" stands for the Windows directory (HOME)
+    } cases[] = {
+        {"configured, converted to ANSI", "unpacked\\here", {{"TEMP", "/var/tmp"}}, "unpacked/here"},
+        {"TEMP", "", {{"TEMP", "/var/tmp/x"}}, "/var/tmp/x"},
+        {"no TEMP", "", {}, "~/TEMP"},
+        {"TEMP empty", "", {{"TEMP", ""}}, "~/TEMP"},
+        {"temp in lower case is not TEMP", "", {{"temp", "/var/tmp/lower"}}, "~/TEMP"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        for (const auto& [name, value] : c.environment) f.environment[name] = value;
+        std::string program = f.Build(SfxOptions().Folder(c.configured));
+        // RunScript unsets a variable given as empty; a wrapper sets TEMP to the empty value.
+        if (c.environment.count("TEMP") != 0 && c.environment.at("TEMP").empty()) {
+            PutFile(f.folder / "empty-temp.sh", std::string("#!/bin/sh\nTEMP= exec ") + Quoted(program) + "\n", 0755);
+            program = f.folder / "empty-temp.sh";
+        }
+        ScriptRun run = f.Run(program, "wait dialog\n");
+        std::string expected = c.shown;
+        if (expected[0] == '~') expected = (f.folder / "home") + expected.substr(1);
+        EXPECT_EQ(QuotedField(Control(run, 106), "text"), expected) << c.label << "\n" << run.Joined();
+        EXPECT_EQ(QuotedField(LineStarting(run, "dialog "), "caption"),
+                  "Tarvel Self-Extractor - setup.exe")
+            << c.label;
+        EXPECT_EQ(QuotedField(Control(run, 101), "text"),
+                  "To unzip all files in setup.exe to the specified directory press the Unzip button.")
+            << c.label;
+        EXPECT_NE(Control(run, 102).find("checked=1"), std::string::npos) << "overwrite on";
+        EXPECT_EQ(QuotedField(Control(run, 109), "text"), "") << "the status line starts empty";
+        EXPECT_EQ(LineStarting(run, "focus "), "focus 106") << c.label;
+        EXPECT_TRUE(BoxTexts(run).empty()) << c.label;
+    }
+}
+
+TEST(Dialog, RunAfterLabelHoldsShortCommandsOnly) {
+    struct Case {
+        const char* command;
+        const char* label;      // of check box 111
+        const char* below;      // control 103
+        const char* state;      // of check box 111
+    } cases[] = {
+        {"sh go12.sh", "When Done Unzipping &Run: sh go12.sh", "", "visible=1 enabled=1 checked=1"},
+        {"sh go123.sh", "When Done Unzipping &Run: ", "sh go123.sh", "visible=1 enabled=1 checked=1"},
+        {"", "", "", "visible=0 enabled=1 checked=0"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        ScriptRun run = f.Run(f.Build(SfxOptions().Command(c.command)), "wait dialog\n");
+        std::string box = Control(run, 111);
+        EXPECT_EQ(QuotedField(box, "text"), c.label) << c.command;
+        EXPECT_NE(box.find(c.state), std::string::npos) << c.command << ": " << box;
+        EXPECT_EQ(QuotedField(Control(run, 103), "text"), c.below) << c.command;
+    }
+}
+
+TEST(Dialog, WithoutCommandSuccessLeavesTheDialogOpenAndUnzipRunsAgain) {
+    Fixture f;
+    ScriptRun run = f.Run(f.Build(), std::string("wait dialog\n"
+                                                 "click 1\n"
+                                                 "wait box ") + kSuccess + "\n"
+                                                 "answer OK\n"
+                                                 "expect status " + kSuccess + "\n"
+                                                 "click 1\n"
+                                                 "wait box " + kSuccess + "\n"
+                                                 "answer OK\n"
+                                                 // Close is now the default button.
+                                                 "key Enter\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{kSuccess, kSuccess})) << run.Joined();
+    EXPECT_EQ(LineStarting(run, "box "),
+              std::string("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"") + kSuccess +
+                  "\"");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u);
+    // The proposed folder without TEMP: the Windows directory's TEMP folder.
+    EXPECT_TRUE(SameTree(f.tree, f.folder / "home/TEMP")) << run.Joined();
+}
+
+TEST(Dialog, EmptyFolderFieldExtractsNothing) {
+    Fixture f;
+    ScriptRun run = f.Run(f.Build(), "wait dialog\n"
+                                     "set 106 \"\"\n"
+                                     "click 1\n"
+                                     "wait box No directory specified.\n"
+                                     "answer OK\n"
+                                     "key Escape\n");
+    EXPECT_EQ(LineStarting(run, "box "),
+              "box owner=dialog flags=0x0010 title=\"Tarvel Self-Extractor\" text=\"No directory specified.\"");
+    EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_FALSE(fs::exists(f.folder / "readme.txt"));
+    EXPECT_FALSE(fs::exists(f.folder / "home/TEMP"));
+    EXPECT_FALSE(fs::exists("/readme.txt"));
+}
+
+TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
+    // An archive of folders only writes no file, so the Unzip To folder is never made.
+    Fixture f;
+    fs::create_directories(f.folder / "empty/inner");
+    std::string zip = f.folder / "folders.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(f.folder / "empty") + std::string(" && zip -q -r ") + Quoted(zip) + " ."), 0);
+    std::string program =
+        BuildSfx(f.folder / "setup.exe", {zip}, SfxOptions().Folder("never\\made").Command("sh setup.sh"));
+    ScriptRun run = f.Run(program, "wait dialog\n"
+                                   "click 1\n"
+                                   "wait box 0 files unzipped successfully\n"
+                                   "answer OK\n"
+                                   "wait box Error changing to \"Unzip To\" directory\n"
+                                   "answer OK\n"
+                                   "wait dialog\n"
+                                   "click 2\n");
+    EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{"0 files unzipped successfully",
+                                                        "Error changing to \"Unzip To\" directory"}))
+        << run.Joined();
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u) << "the command is not run";
+}
+
+TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
+    Fixture f;
+    std::string program = f.Build(SfxOptions().Folder("out").Command("tarvel-no-such-program"));
+    ScriptRun run = f.Run(program, std::string("wait dialog\n"
+                                               "click 1\n"
+                                               "wait box ") + kSuccess + "\n"
+                                               "answer OK\n"
+                                               "wait box Error running command tarvel-no-such-program\n"
+                                               "answer OK\n");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_EQ(QuotedField(LinesStarting(run, "box ").back(), "text"), "Error running command tarvel-no-such-program");
+    std::string exec = LineStarting(run, "exec ");
+    EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
+    EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
+    EXPECT_EQ(BoxTexts(run).size(), 2u) << "the dialog ended: " << run.Joined();
+    EXPECT_EQ(run.transcript.back(), "exit 0");
+}
+
+TEST(Dialog, CommandRunsInTheUnzipToFolder) {
+    Fixture f;
+    std::string program = f.Build(SfxOptions().Folder("unpacked\\here").Command("sh setup.sh"));
+    ScriptRun run = f.Run(program, std::string("wait dialog\n"
+                                               "click 1\n"
+                                               "wait box ") + kSuccess + "\n"
+                                               "answer OK\n");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    std::string exec = LineStarting(run, "exec ");
+    EXPECT_EQ(exec.rfind("exec \"sh setup.sh\" -> ", 0), 0u) << run.Joined();
+    EXPECT_EQ(run.transcript.back(), "exit 0") << "the dialog ends after the command";
+    std::string marker = f.folder / "unpacked/here/ran-here.txt";
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ReadText(marker), fs::canonical(f.folder / "unpacked/here").string() + "\n");
+}
+
+TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
+    Fixture f;
+    PutFile(f.folder / "out/readme.txt", "mine");
+    ScriptRun run = f.Run(f.Build(SfxOptions().Folder("out")), "wait dialog\n"
+                                                       "click 102\n" // ask before overwriting
+                                                       "click 1\n"
+                                                       "wait box already exists\n"
+                                                       "answer Cancel\n");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
+    // The dialog ends at once: the status line is seen only in the transcript.
+    EXPECT_EQ(run.transcript.end()[-2], "status \"Unzip Aborted\"");
+    EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
+    EXPECT_EQ(run.transcript.back(), "exit 0");
+}
+
+TEST(Dialog, AbortQuestionDuringARun) {
+    struct Case {
+        const char* answer;
+        bool complete;
+    } cases[] = {{"Yes", false}, {"No", true}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        std::string big;
+        for (uint32_t i = 0, x = 1; i < 200000; ++i) big += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+        PutFile(folder / "tree/big.bin", big);
+        std::string zip = folder / "big.zip";
+        ASSERT_EQ(Shell("cd " + Quoted(folder / "tree") + std::string(" && zip -q -0 ") + Quoted(zip) + " big.bin"), 0);
+        std::string program = BuildSfx(folder / "setup.exe", {zip}, SfxOptions().Folder("out"));
+        std::string steps = std::string("wait dialog\n"
+                                        "click 1\n"
+                                        "at-poll 5 click 2\n"
+                                        "wait box Abort unzip operation?\n"
+                                        "answer ") + c.answer + "\n";
+        if (c.complete) steps += "wait box 1 files unzipped successfully\nanswer OK\nclick 2\n";
+        ScriptRun run = RunScript(program, steps, folder, IsolatedEnvironment(folder));
+        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.answer << "\n" << run.Joined();
+        EXPECT_EQ(LineStarting(run, "box "),
+                  "box owner=dialog flags=0x0124 title=\"Tarvel Self-Extractor\" text=\"Abort unzip operation?\"");
+        uintmax_t size = fs::exists(folder / "out/big.bin") ? fs::file_size(folder / "out/big.bin") : 0;
+        if (c.complete) {
+            EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
+        } else {
+            EXPECT_EQ(run.transcript.end()[-2], "status \"Unzip Aborted\"");
+            // The half-written file stays with what was written.
+            EXPECT_GT(size, 0u);
+            EXPECT_LT(size, big.size());
+        }
+        EXPECT_EQ(run.transcript.back(), "exit 0");
+    }
+}
+
+TEST(Dialog, HelpAndAbout) {
+    Fixture f;
+    std::string program = f.Build({}, "My Setup.exe");
+    ScriptRun run = f.Run(program, "wait dialog\n"
+                                   "click 104\n"
+                                   "wait box To unzip all files in My Setup.exe press the \"Unzip\" button.\n"
+                                   "answer OK\n"
+                                   "click 112\n"
+                                   "wait box\n"
+                                   "answer OK\n"
+                                   "wait dialog\n"
+                                   "click 2\n");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    std::vector<std::string> boxes = LinesStarting(run, "box ");
+    ASSERT_EQ(boxes.size(), 2u) << run.Joined();
+    std::string help = QuotedField(boxes[0], "text");
+    EXPECT_EQ(help.find(f.folder.path().string()), std::string::npos) << "only the file-name part: " << help;
+    EXPECT_NE(help.find("\n\nYou can also unzip this file with a standard zip utility"), std::string::npos);
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.rfind("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"", 0), 0u) << box;
+    EXPECT_NE(QuotedField(boxes[1], "text"), "") << "the About text";
+}
+
+TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
+    struct Case {
+        const char* label;
+        std::string association; // the WIN.INI line; "ARCHIVER" stands for the recording script
+        std::string desktopExec; // the Exec line of the desktop's default application for ZIP files
+        const char* fileName;
+        bool holdShift;
+        const char* outcome; // "started", or the start of the box's text
+    } cases[] = {
+        {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started"},
+        {"without extra text", "ARCHIVER", "", "setup.exe", false, "started"},
+        {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false, "started"},
+        {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false, "started"},
+        {"the archiver itself, in any case", "/opt/arc/tArVeL", "", "setup.exe", false,
+         "Tarvel not found on your system."},
+        {"a name with an extension is not it", "/opt/arc/tarvel.exe -y", "", "setup.exe", false,
+         "Error running command /opt/arc/tarvel.exe "},
+        {"Shift held", "ARCHIVER", "", "setup.exe", true, "Tarvel not found on your system."},
+        {"no association", "", "", "setup.exe", false, "Tarvel not found on your system."},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string archiver = f.folder / "bin/record-args";
+        PutFile(archiver, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ARGS_OUT\"\n", 0755);
+        std::string association = c.association;
+        if (association.rfind("ARCHIVER", 0) == 0) association = archiver + association.substr(8);
+        if (!association.empty()) PutFile(f.folder / "win.ini", "[extensions]\nzip=" + association + "\n");
+        if (!c.desktopExec.empty()) {
+            PutFile(f.folder / "xdg/config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop;\n");
+            PutFile(f.folder / "xdg/data/applications/arc.desktop",
+                    "[Desktop Entry]\nType=Application\nExec=" + archiver + c.desktopExec.substr(8) + "\n");
+        }
+        f.environment["ARGS_OUT"] = f.folder / "args.out";
+        std::string program = f.Build({}, c.fileName);
+        bool started = std::string(c.outcome) == "started";
+        std::string steps = std::string("wait dialog\n") + (c.holdShift ? "hold shift\n" : "") + "click 113\n";
+        if (!started) steps += std::string("wait box ") + c.outcome + "\nanswer OK\nrelease shift\nwait dialog\nclick 2\n";
+        ScriptRun run = f.Run(program, steps);
+        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.label << "\n" << run.Joined();
+        if (started) {
+            EXPECT_TRUE(BoxTexts(run).empty()) << c.label << "\n" << run.Joined();
+            ASSERT_TRUE(WaitForFile(f.folder / "args.out")) << c.label;
+            EXPECT_EQ(ReadText(f.folder / "args.out"), std::string("[") + (f.folder / c.fileName) + "]") << c.label;
+        } else {
+            ASSERT_EQ(BoxTexts(run).size(), 1u) << c.label << "\n" << run.Joined();
+            EXPECT_EQ(BoxTexts(run)[0].rfind(c.outcome, 0), 0u) << c.label << ": " << BoxTexts(run)[0];
+            EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
+        }
+        EXPECT_EQ(run.transcript.back(), "exit 0") << c.label;
+    }
+}
+
+TEST(Dialog, WithoutThe3dControlsTheDialogOpensPlainAndSilent) {
+    Fixture f;
+    f.environment["TARVEL_SFX_NO_3D_CONTROLS"] = "1";
+    ScriptRun run = f.Run(f.Build(SfxOptions().ThreeD()), "wait dialog\nclick 2\n");
+    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_NE(LineStarting(run, "dialog "), "");
+    EXPECT_TRUE(BoxTexts(run).empty()) << run.Joined();
+    EXPECT_EQ(run.exitCode, 0);
+}

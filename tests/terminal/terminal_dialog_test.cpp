@@ -1,0 +1,355 @@
+// A person at a terminal: a real self-extracting file, made by the builder from an archive that zip
+// made, runs in a tmux pane; keys and clicks go in, and the checks are what that person would see
+// on the screen, find on the disk, and get back as a terminal afterwards.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tmux_session.h"
+
+using namespace tarvel_test;
+
+namespace {
+
+// What the terminal shows in reverse video (the focus, the selection), line by line, read from a
+// styled capture: the text of every run of cells drawn with attribute 7 until a reset or 27.
+std::string ReverseText(const std::string& styled) {
+    std::string out;
+    bool reverse = false;
+    for (size_t i = 0; i < styled.size(); ++i) {
+        if (styled[i] == '\x1b' && i + 1 < styled.size() && styled[i + 1] == '[') {
+            size_t end = styled.find_first_of("ABCDHJKmsu", i + 2);
+            if (end == std::string::npos) break;
+            if (styled[end] == 'm') {
+                std::string codes = styled.substr(i + 2, end - i - 2);
+                if (codes.empty()) codes = "0";
+                size_t start = 0;
+                while (start <= codes.size()) {
+                    size_t semicolon = codes.find(';', start);
+                    if (semicolon == std::string::npos) semicolon = codes.size();
+                    std::string code = codes.substr(start, semicolon - start);
+                    if (code == "0" || code.empty() || code == "27") reverse = false;
+                    if (code == "7") reverse = true;
+                    start = semicolon + 1;
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (styled[i] == '\n') {
+            if (!out.empty() && out.back() != '\n') out += '\n';
+            continue;
+        }
+        if (reverse) out += styled[i];
+    }
+    return out;
+}
+
+bool Shows(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+// The line of the screen that holds text, or "".
+std::string LineWith(const std::string& screen, const std::string& text) {
+    size_t at = screen.find(text);
+    if (at == std::string::npos) return "";
+    size_t start = screen.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    return screen.substr(start, screen.find('\n', at) - start);
+}
+
+// Column (in characters, not bytes) at which text begins on its line; -1 when absent.
+int ColumnOf(const std::string& screen, const std::string& text) {
+    std::string line = LineWith(screen, text);
+    size_t at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int column = 0;
+    for (size_t i = 0; i < at; ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    }
+    return column;
+}
+
+int RowOf(const std::string& screen, const std::string& text) {
+    size_t at = screen.find(text);
+    if (at == std::string::npos) return -1;
+    int row = 0;
+    for (size_t i = 0; i < at; ++i)
+        row += screen[i] == '\n';
+    return row;
+}
+
+// An SGR mouse report for a press or release of the left button on a 0-based cell, as hex bytes
+// for tmux.
+std::string Click(int column, int row, bool press) {
+    std::string report = "\x1b[<0;" + std::to_string(column + 1) + ";" + std::to_string(row + 1) +
+                         (press ? "M" : "m");
+    std::string hex;
+    char byte[4];
+    for (unsigned char c : report) {
+        snprintf(byte, sizeof byte, "%02x ", c);
+        hex += byte;
+    }
+    return hex;
+}
+
+// A folder with a small tree zipped by zip and built into a self-extracting file "demo-sfx" with
+// the given builder options; the tree's files are under "source/".
+struct Fixture {
+    TempFolder folder;
+    std::string file = folder / "demo-sfx";
+
+    explicit Fixture(const std::string& options) {
+        std::string make = "cd " + Quoted(folder.path().string()) +
+                           " && mkdir -p source/docs && printf 'hello\\n' > source/hello.txt"
+                           " && seq 1 30000 > source/docs/numbers.txt"
+                           " && printf 'echo COMMAND RAN; stty -g > ../during\\n' > source/setup.sh"
+                           " && (cd source && zip -q -r ../demo.zip .) && " +
+                           Quoted(TARVEL_SFX_MAKE) + " -q " + options + " demo-sfx demo.zip";
+        EXPECT_EQ(Shell(make), 0) << make;
+    }
+    // The pane's command: records the terminal's settings, runs the file, records them again.
+    std::string Run(const std::string& environment = "") const {
+        return "cd " + Quoted(folder.path().string()) + " && stty -g > before; " + environment +
+               " ./demo-sfx; status=$?; stty -g > after; echo \"ENDED $status\"; sleep 60";
+    }
+    std::string Text(const std::string& name) const { return ReadText(folder / name); }
+};
+
+void ExpectTerminalGivenBack(Fixture& fixture, TmuxSession& terminal) {
+    std::string screen = terminal.WaitFor("ENDED 0");
+    EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << "the dialog is still on the screen";
+    EXPECT_EQ(fixture.Text("after"), fixture.Text("before")) << "the terminal's settings changed";
+}
+
+TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture withTarget("-3 -d " + Quoted(target));
+    TmuxSession terminal(withTarget.folder, withTarget.Run("TERM=xterm-256color LANG=C.UTF-8"));
+
+    std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+    EXPECT_TRUE(Shows(screen, target)) << "the proposed folder:\n" << screen;
+    EXPECT_TRUE(Shows(screen, "Overwrite Files Without Prompting"));
+    EXPECT_TRUE(Shows(screen, "To unzip all files in demo-sfx"));
+    // The field has the focus: the caret stands in it, after the folder. Tab moves the focus to
+    // the check box, whose label is then marked.
+    TmuxSession::Cursor caret = terminal.CursorPlace();
+    EXPECT_TRUE(caret.shown);
+    EXPECT_EQ(caret.row, RowOf(screen, target));
+    EXPECT_EQ(caret.column, ColumnOf(screen, target) + static_cast<int>(target.size()));
+    // Typing replaces the selected folder: UTF-8 letters, and Backspace takes the last one back.
+    std::string folder = target + "/\xc3\xa9t\xc3\xa9";
+    terminal.Keys(Quoted(folder + "\xc3\xa0"), true);
+    terminal.Keys("BSpace");
+    terminal.WaitFor(folder + " ");
+    terminal.Keys("Tab");
+    terminal.WaitFor("Overwrite");
+    std::string reversed;
+    for (int i = 0; i < 40 && !Shows(reversed, "Overwrite"); ++i) {
+        reversed = ReverseText(terminal.StyledScreen());
+    }
+    EXPECT_TRUE(Shows(reversed, "Overwrite Files Without Prompting")) << reversed;
+    EXPECT_FALSE(terminal.CursorPlace().shown) << "the field lost the focus, and its caret";
+
+    // Enter presses the default button: the files are unzipped and the success box comes up.
+    terminal.Keys("Enter");
+    screen = terminal.WaitFor("3 files unzipped successfully", 20);
+    terminal.Keys("Enter");
+    EXPECT_EQ(ReadText(folder + "/hello.txt"), "hello\n");
+    EXPECT_EQ(ReadText(folder + "/docs/numbers.txt"),
+              ReadText(withTarget.folder / "source/docs/numbers.txt"));
+
+    // Again without the overwrite check box (Alt+O): a question per file, answered by mnemonic.
+    terminal.Keys("M-o");
+    terminal.Keys("M-u");
+    for (int file = 0; file < 3; ++file) {
+        std::string asked = terminal.WaitFor("already exists");
+        terminal.Keys("y");
+        // Each question names its file, so the screen changes once this one is answered.
+        for (int i = 0; i < 200 && terminal.Screen() == asked; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    screen = terminal.WaitFor("3 files unzipped successfully");
+    terminal.Keys("Enter");
+    // The status line stays after the box.
+    for (int i = 0; i < 40 && Shows(screen, "OK"); ++i)
+        screen = terminal.Screen();
+    EXPECT_TRUE(Shows(screen, "3 files unzipped successfully")) << screen;
+
+    // Close is the default button now; Escape closes as well.
+    terminal.Keys("Escape");
+    ExpectTerminalGivenBack(withTarget, terminal);
+}
+
+TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture fixture("-d " + Quoted(target));
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+
+    // A click on About shows its box; a click on its OK button answers it.
+    int row = RowOf(screen, "About");
+    int column = ColumnOf(screen, "About");
+    ASSERT_GE(row, 0) << screen;
+    terminal.Bytes(Click(column + 1, row, true));
+    terminal.Bytes(Click(column + 1, row, false));
+    screen = terminal.WaitFor("OK");
+    row = RowOf(screen, " OK ");
+    column = ColumnOf(screen, " OK ");
+    ASSERT_GE(row, 0) << screen;
+    terminal.Bytes(Click(column + 2, row, true));
+    terminal.Bytes(Click(column + 2, row, false));
+    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
+        screen = terminal.Screen();
+    EXPECT_FALSE(Shows(screen, " OK ")) << "the box is still up:\n" << screen;
+
+    // A click on the Unzip button runs; the close box of the caption then ends the program.
+    row = RowOf(screen, "Unzip  ");
+    column = ColumnOf(screen, "Unzip  ");
+    terminal.Bytes(Click(column, row, true));
+    terminal.Bytes(Click(column, row, false));
+    screen = terminal.WaitFor("3 files unzipped successfully", 20);
+    terminal.Keys("Enter");
+    EXPECT_EQ(ReadText(target + "/hello.txt"), "hello\n");
+    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
+        screen = terminal.Screen();
+    row = RowOf(screen, "Tarvel Self-Extractor - demo-sfx");
+    column = ColumnOf(screen, "\xc3\x97"); // the close box: "[×]"
+    ASSERT_GT(column, 0) << screen;
+    terminal.Bytes(Click(column, row, true));
+    terminal.Bytes(Click(column, row, false));
+    ExpectTerminalGivenBack(fixture, terminal);
+}
+
+TEST(TerminalDialog, ResizeCentresTheDialogAgain) {
+    TARVEL_REQUIRE_TMUX();
+    Fixture fixture("");
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+    int before = ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx");
+    terminal.Resize(120, 40);
+    for (int i = 0; i < 60; ++i) {
+        screen = terminal.Screen();
+        if (ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx") == before + 20) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), before + 20) << screen;
+    EXPECT_GE(RowOf(screen, "Tarvel Self-Extractor - demo-sfx"), 10) << screen;
+    EXPECT_TRUE(Shows(screen, "Overwrite Files Without Prompting")) << "redrawn whole";
+    terminal.Keys("M-c");
+    ExpectTerminalGivenBack(fixture, terminal);
+}
+
+// Every control of the main dialog lies on its own cells: nothing overlaps, nothing is cut, the
+// mnemonic letters are underlined, and without colour the dialog still shows in attributes.
+TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
+    TARVEL_REQUIRE_TMUX();
+    Fixture fixture("-c 'sh setup.sh'");
+    for (const char* environment : {"TERM=xterm-256color LANG=C.UTF-8", "TERM=vt100 LANG=C"}) {
+        SCOPED_TRACE(environment);
+        TmuxSession terminal(fixture.folder, fixture.Run(environment));
+        std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+        // A command of more than ten characters stands on a line of its own under the check box.
+        for (const char* text : {"To unzip all files in demo-sfx to the specified",
+                                 "directory press the Unzip button.",
+                                 "Unzip To Directory:", "Overwrite Files Without Prompting",
+                                 "When Done Unzipping Run:", "sh setup.sh", "Unzip", "Run Tarvel",
+                                 "Close", "About", "Help"}) {
+            EXPECT_TRUE(Shows(screen, text)) << text << " is not whole:\n" << screen;
+        }
+        // Buttons in one column, each on its own row, in the template's order top to bottom.
+        // (The label is found with the blanks that follow it on a button.)
+        const char* labels[] = {"Unzip  ", "Run Tarvel ", "Close  ", "About  ", "Help  "};
+        int previousRow = -1;
+        int centre = ColumnOf(screen, labels[0]) + 2;
+        for (const char* label : labels) {
+            EXPECT_GT(RowOf(screen, label), previousRow) << label << ":\n" << screen;
+            previousRow = RowOf(screen, label);
+            int length = static_cast<int>(strcspn(label + 1, " ")) + 1;
+            if (strncmp(label, "Run", 3) == 0) length = 10;
+            EXPECT_LE(std::abs(ColumnOf(screen, label) + length / 2 - centre), 1)
+                << label << "off the buttons' column:\n"
+                << screen;
+        }
+        std::string styled = terminal.StyledScreen();
+        EXPECT_TRUE(Shows(styled, "\x1b[4mO\x1b")) << "mnemonic of Overwrite underlined";
+        bool colour = std::string(environment).find("vt100") == std::string::npos;
+        EXPECT_EQ(Shows(styled, "\x1b[44m") || Shows(styled, ";44m"), colour)
+            << "the blue caption only where there is colour";
+        EXPECT_TRUE(Shows(ReverseText(styled), "Tarvel Self-Extractor - demo-sfx") || colour)
+            << "without colour the caption is in reverse video";
+        terminal.Keys("M-c");
+        ExpectTerminalGivenBack(fixture, terminal);
+    }
+}
+
+// During a run the caption carries the busy mark and the status line names each file; a key press
+// asks whether to stop, and Yes stops the run and ends the dialog.
+TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture fixture("-d " + Quoted(target));
+    // Many files, so that the run lasts long enough to be watched.
+    std::string many = "cd " + Quoted(fixture.folder.path().string()) +
+                       " && mkdir many && (cd many && seq 1 3000 | xargs -n 100 touch &&"
+                       " for f in $(seq 1 3000); do echo $f > $f; done) &&"
+                       " (cd many && zip -q -r ../many.zip .) && " +
+                       Quoted(TARVEL_SFX_MAKE) + " -q -d " + Quoted(target) + " demo-sfx many.zip";
+    ASSERT_EQ(Shell(many), 0);
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+    terminal.Keys("Enter");
+    std::string screen = terminal.WaitFor("Unzipping ");
+    std::string caption = LineWith(screen, "Tarvel Self-Extractor - demo-sfx");
+    EXPECT_NE(caption.find("\xe2\xa7\x97"), std::string::npos) << "the busy mark:\n" << screen;
+    terminal.Keys("Space");
+    terminal.WaitFor("Abort unzip operation?");
+    terminal.Keys("y");
+    terminal.WaitFor("ENDED 0", 20);
+    EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
+    int unzipped = 0;
+    for (int f = 1; f <= 3000; ++f)
+        unzipped += !ReadText(target + "/" + std::to_string(f)).empty();
+    EXPECT_GT(unzipped, 0);
+    EXPECT_LT(unzipped, 3000) << "the run went on after Yes";
+}
+
+// The terminal is given back on Ctrl+C while the dialog is up, and to a command that the dialog
+// starts after unzipping: the command finds the settings the user had.
+TEST(TerminalDialog, TerminalGivenBackOnCtrlCAndToTheCommand) {
+    TARVEL_REQUIRE_TMUX();
+    {
+        Fixture fixture("");
+        TmuxSession terminal(fixture.folder,
+                             "trap : INT; " + fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+        terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+        terminal.Keys("C-c");
+        std::string screen = terminal.WaitFor("ENDED 130");
+        EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << screen;
+        EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
+    }
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture fixture("-d " + Quoted(target) + " -c 'sh setup.sh'");
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    terminal.WaitFor("sh setup.sh");
+    terminal.Keys("Enter");
+    terminal.WaitFor("3 files unzipped successfully", 20);
+    terminal.Keys("Enter");
+    std::string screen = terminal.WaitFor("COMMAND RAN");
+    terminal.WaitFor("ENDED 0");
+    EXPECT_EQ(ReadText(elsewhere.path().string() + "/during"), fixture.Text("before"))
+        << "the command ran in the program's terminal settings";
+    EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
+}
+
+} // namespace
