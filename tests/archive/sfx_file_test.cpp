@@ -1,0 +1,124 @@
+// Whole self-extracting files, made by the builder from archives of real tools and run as the
+// user runs them under the script front end: what they write matches unzip, and the status line
+// names every file written.
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+#include "support/process.h"
+
+using namespace fixture;
+using tarvel_test::Quoted;
+using tarvel_test::RunScript;
+using tarvel_test::ScriptRun;
+using tarvel_test::Shell;
+
+namespace {
+
+std::string BuildSfx(const TempFolder& temp, const std::string& zip, const std::string& folder) {
+    std::string program = temp / "setup.exe";
+    EXPECT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder " + Quoted(folder) + " " + Quoted(program) +
+                    " " + Quoted(zip) + " >/dev/null"),
+              0);
+    return program;
+}
+
+std::map<std::string, std::string> Environment(const TempFolder& temp) {
+    mkdir((temp / "home").c_str(), 0777);
+    return {{"HOME", temp / "home"}, {"TEMP", ""}, {"TARVEL_SFX_WIN_INI", temp / "win.ini"}};
+}
+
+// Runs program with steps; the script folder is a subfolder, so the transcript stays out of
+// the trees compared.
+ScriptRun RunProgram(const TempFolder& temp, const std::string& program, const std::string& steps) {
+    tarvel_test::TempFolder work;
+    return RunScript(program, steps, work, Environment(temp));
+}
+
+} // namespace
+
+TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
+    TempFolder temp;
+    mkdir((temp / "src").c_str(), 0777);
+    mkdir((temp / "src/docs").c_str(), 0777);
+    mkdir((temp / "src/docs/empty").c_str(), 0777);
+    WriteFile(temp / "src/readme.txt", std::string(30000, 'r') + Noise(5000, 1));
+    WriteFile(temp / "src/docs/noise.bin", Noise(100000, 2));
+    WriteFile(temp / "src/docs/zero.txt", "");
+    // Even seconds: unzip takes the exact time from an extra field, this program the two-second
+    // MS-DOS time.
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
+        struct timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(utimes((temp / "src/" + name).c_str(), times), 0);
+    }
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -qr -9 " + Quoted(zip) + " ."), 0);
+    std::string program = BuildSfx(temp, zip, temp / "ours");
+    ScriptRun run = RunProgram(temp, program,
+                        "wait dialog\n"
+                        "click 1\n"
+                        "wait box 3 files unzipped successfully\n"
+                        "answer OK\n"
+                        "click 2\n");
+    EXPECT_THAT(run.transcript, testing::Not(testing::Contains(testing::StartsWith("script-error"))))
+        << run.Joined();
+    EXPECT_THAT(run.transcript, testing::Contains("status \"Unzipping noise.bin\"")) << run.Joined();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(Shell("unzip -qq " + Quoted(zip) + " -d " + Quoted(temp / "theirs")), 0);
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
+        EXPECT_TRUE(ReadFile(temp / "ours/" + name) == ReadFile(temp / "theirs/" + name)) << name;
+        EXPECT_EQ(ModifiedAt(temp / "ours/" + name), ModifiedAt(temp / "theirs/" + name)) << name;
+    }
+    EXPECT_THAT(ListTree(temp / "ours"),
+                testing::ElementsAre("docs/", "docs/noise.bin", "docs/zero.txt", "readme.txt"));
+}
+
+// The status line shows a file name too long for it by its tail, so the sentence stays whole.
+TEST(SelfExtractingFile, TheStatusLineShortensALongName) {
+    TempFolder temp;
+    std::string name = std::string(120, 'n') + "-tail.txt";
+    mkdir((temp / "src").c_str(), 0777);
+    WriteFile(temp / "src/" + name, "x");
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " " + Quoted(name)), 0);
+    ScriptRun run = RunProgram(temp, BuildSfx(temp, zip, temp / "ours"),
+                        "wait dialog\nclick 1\nwait box 1 files unzipped successfully\nanswer OK\nclick 2\n");
+    std::string status;
+    for (const std::string& line : run.transcript)
+        if (line.rfind("status \"Unzipping ", 0) == 0) status = line;
+    std::string shown = "Unzipping ..." + name.substr(name.size() - (99 - 13));
+    EXPECT_EQ(status, "status \"" + shown + "\"") << run.Joined();
+    EXPECT_EQ(ReadFile(temp / "ours/" + name), "x");
+}
+
+// Unzipping into the folder that holds the self-extracting file, from an archive that holds a
+// file of its name: the running program is in use, passed over on OK, and stays intact.
+TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
+    TempFolder temp;
+    mkdir((temp / "src").c_str(), 0777);
+    WriteFile(temp / "src/setup.exe", "not the program");
+    WriteFile(temp / "src/other.txt", "other");
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " setup.exe other.txt"), 0);
+    std::string program = BuildSfx(temp, zip, temp.path());
+    std::string before = ReadFile(program);
+    std::string oem = program;
+    for (char& c : oem)
+        if (c == '/') c = '\\';
+    ScriptRun run = RunProgram(temp, program,
+                               "wait dialog\n"
+                               "click 1\n"
+                               "wait box File " + oem + " is in use by the system.  Skipping ...\n"
+                               "answer OK\n"
+                               "wait box 1 files unzipped successfully\n"
+                               "answer OK\n"
+                               "click 2\n");
+    EXPECT_THAT(run.transcript, testing::Not(testing::Contains(testing::StartsWith("script-error"))))
+        << run.Joined();
+    EXPECT_TRUE(ReadFile(program) == before);
+    EXPECT_EQ(ReadFile(temp / "other.txt"), "other");
+}
