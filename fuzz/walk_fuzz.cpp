@@ -33,6 +33,10 @@ void Prepare() {
     char pattern[] = "/tmp/tarvel-walk-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr) abort();
     root = pattern;
+    atexit([] {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    });
     sfx::BuildCrc32Table();
     auto block = [](unsigned size) {
         return static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));

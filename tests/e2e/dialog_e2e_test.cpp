@@ -277,18 +277,21 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
     struct Case {
         const char* label;
         std::string association; // the WIN.INI line; "ARCHIVER" stands for the recording script
+        std::string desktopExec; // the Exec line of the desktop's default application for ZIP files
         const char* fileName;
         bool holdShift;
         const char* outcome; // "started", or the start of the box's text
     } cases[] = {
-        {"with extra text", "ARCHIVER -x %1 more", "setup.exe", false, "started"},
-        {"without extra text", "ARCHIVER", "setup.exe", false, "started"},
-        {"own path with a blank stays one argument", "ARCHIVER", "my setup.exe", false, "started"},
-        {"the archiver itself, in any case", "/opt/arc/tArVeL", "setup.exe", false, "Tarvel not found on your system."},
-        {"a name with an extension is not it", "/opt/arc/tarvel.exe -y", "setup.exe", false,
+        {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started"},
+        {"without extra text", "ARCHIVER", "", "setup.exe", false, "started"},
+        {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false, "started"},
+        {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false, "started"},
+        {"the archiver itself, in any case", "/opt/arc/tArVeL", "", "setup.exe", false,
+         "Tarvel not found on your system."},
+        {"a name with an extension is not it", "/opt/arc/tarvel.exe -y", "", "setup.exe", false,
          "Error running command /opt/arc/tarvel.exe "},
-        {"Shift held", "ARCHIVER", "setup.exe", true, "Tarvel not found on your system."},
-        {"no association", "", "setup.exe", false, "Tarvel not found on your system."},
+        {"Shift held", "ARCHIVER", "", "setup.exe", true, "Tarvel not found on your system."},
+        {"no association", "", "", "setup.exe", false, "Tarvel not found on your system."},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -297,6 +300,11 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
         std::string association = c.association;
         if (association.rfind("ARCHIVER", 0) == 0) association = archiver + association.substr(8);
         if (!association.empty()) PutFile(f.folder / "win.ini", "[extensions]\nzip=" + association + "\n");
+        if (!c.desktopExec.empty()) {
+            PutFile(f.folder / "xdg/config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop;\n");
+            PutFile(f.folder / "xdg/data/applications/arc.desktop",
+                    "[Desktop Entry]\nType=Application\nExec=" + archiver + c.desktopExec.substr(8) + "\n");
+        }
         f.environment["ARGS_OUT"] = f.folder / "args.out";
         std::string program = f.Build({}, c.fileName);
         bool started = std::string(c.outcome) == "started";
