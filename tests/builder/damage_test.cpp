@@ -43,6 +43,8 @@ TEST(Damage, IntactFilePassesSelfCheckAndTest) {
     std::string transcript = RunSelfExtractor(folder.Path(), folder / "good.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
+        << "the dialog came up: " << transcript;
     RunResult test = RunBuilder(folder.Path(), "--test good.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     EXPECT_NE(test.out.find("passed"), std::string::npos) << test.out;
@@ -117,6 +119,9 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
          at = transcript.find(kHeaderCorrupt, at + 1))
         ++boxes;
     EXPECT_EQ(boxes, GetParam().programRefuses ? 1u : 0u) << transcript;
+    // Damage inside the archive is found later, by the walk and the CRC-32s: the dialog comes up.
+    EXPECT_EQ(transcript.find("dialog caption=") != std::string::npos, !GetParam().programRefuses)
+        << transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Damaged, testing::ValuesIn(kDamages),

@@ -98,6 +98,8 @@ TEST_P(Options, LandInTheFile) {
     std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
+        << "the dialog came up: " << transcript;
     if (GetParam().shown != nullptr) {
         EXPECT_NE(transcript.find(GetParam().shown), std::string::npos) << transcript;
     }

@@ -64,6 +64,8 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
+        << "the dialog came up: " << transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kArchiveMakers),

@@ -291,8 +291,9 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
     }
 }
 
-// During a run the caption carries the busy mark and the status line names each file; a key press
-// asks whether to stop, and Yes stops the run and ends the dialog.
+// During a run the caption carries the busy mark and the status line names each file; a click on
+// the caption or a key press asks whether to stop, No goes on, and Yes stops the run and ends the
+// dialog.
 TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
     TARVEL_REQUIRE_TMUX();
     TempFolder elsewhere;
@@ -311,6 +312,15 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
     std::string screen = terminal.WaitFor("Unzipping ");
     std::string caption = LineWith(screen, "Tarvel Self-Extractor - demo-sfx");
     EXPECT_NE(caption.find("\xe2\xa7\x97"), std::string::npos) << "the busy mark:\n" << screen;
+    // A click on the caption asks too; No lets the run go on, and a key asks again.
+    int row = RowOf(screen, "Tarvel Self-Extractor - demo-sfx");
+    terminal.Bytes(Click(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), row, true));
+    terminal.Bytes(Click(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), row, false));
+    terminal.WaitFor("Abort unzip operation?");
+    terminal.Keys("n");
+    for (int i = 0; i < 100 && Shows(terminal.Screen(), "Abort unzip operation?"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     terminal.Keys("Space");
     terminal.WaitFor("Abort unzip operation?");
     terminal.Keys("y");

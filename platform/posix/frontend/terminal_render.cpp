@@ -47,7 +47,7 @@ bool IsOneRow(const RECT& rect, const CellRect& cells) {
            (cells.bottom - cells.top == 2 && rect.bottom - rect.top < 2 * kCellHeight);
 }
 
-// Colours of the shades, and what stands for them without colour.
+// The colour of each shade; FillAttribute says what stands for them without colour.
 constexpr uint8_t kShadeColour[] = {
     terminal::kGrey,        // face
     terminal::kBrightWhite, // light
