@@ -14,6 +14,22 @@ namespace sfx {
 // 13 extra bits. One refill to this many bits serves a whole length and distance pair.
 constexpr unsigned kMaxStepBits = 48;
 
+// With at least eight bytes left: one eight-byte load, of which only the whole bytes that fit below
+// bit 64 are counted as taken. The bits of the next byte that spill over are the same ones the
+// next refill ORs in, so bits above the count stay those of the following input.
+inline void LoadWord(uint64_t& buffer, unsigned& count, const uint8_t*& pos, unsigned& left) {
+    uint64_t word;
+    std::memcpy(&word, pos, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    buffer |= word << count;
+    unsigned taken = (63 - count) >> 3;
+    pos += taken;
+    left -= taken;
+    count += taken * 8;
+}
+
 struct BitInput {
     uint64_t buffer;
     unsigned count;
@@ -48,18 +64,7 @@ struct BitInput {
     bool Need(unsigned n) {
         if (count >= n) return true;
         if (left >= 8) {
-            // Eight bytes in one load; only the whole bytes that fit are counted as taken, and the
-            // bits of the next byte that spill over are the same ones the next refill ORs in.
-            uint64_t word;
-            std::memcpy(&word, pos, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            word = __builtin_bswap64(word);
-#endif
-            buffer |= word << count;
-            unsigned taken = (63 - count) >> 3;
-            pos += taken;
-            left -= taken;
-            count += taken * 8;
+            LoadWord(buffer, count, pos, left);
             return true;
         }
         return FillSlowly();

@@ -71,16 +71,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     unsigned left = start.left;
     auto refill = [&]() -> bool {
         if (left >= 8) {
-            uint64_t word;
-            std::memcpy(&word, in, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            word = __builtin_bswap64(word);
-#endif
-            buffer |= word << count;
-            unsigned taken = (63 - count) >> 3;
-            in += taken;
-            left -= taken;
-            count += taken * 8;
+            LoadWord(buffer, count, in, left);
             return true;
         }
         BitInput slow{buffer, count, padding, in, left};
