@@ -48,7 +48,7 @@ const Refusal kRefusals[] = {
     {"FileOf4GiB", "mkdir big && truncate -s 4G big/huge.bin", "out.sfx big",
      "big/huge.bin: is 4294967296 bytes; files must be smaller than 4 GiB"},
     {"TooManyEntries", "mkdir many && cd many && seq 65536 | xargs touch", "out.sfx many",
-     "more than 65535 entries"},
+     "the inputs give 65536 entries; at most 65535 fit in this archive form (1 too many)"},
     {"SpecialFile", "mkfifo tree/docs/pipe", "out.sfx tree",
      "tree/docs/pipe: is neither a regular file nor a folder"},
     {"SameNameTwice", "mkdir a b && echo 1 > a/x.txt && echo 2 > b/x.txt", "out.sfx a b",
@@ -64,7 +64,7 @@ const Refusal kRefusals[] = {
      "the start-up message is 600 bytes long, 87 more than the 513 allowed"},
     // The program and what lies in front of the archive.
     {"ProgramTooLarge", FAKE_PROGRAM(65535), "-p prog out.sfx tree",
-     "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes"},
+     "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes (1 too many)"},
     {"ProgramAndBlockTooLarge",
      FAKE_PROGRAM(65300) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
      "-M message.txt -p prog out.sfx tree",

@@ -285,6 +285,7 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
         {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started"},
         {"without extra text", "ARCHIVER", "", "setup.exe", false, "started"},
         {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false, "started"},
+        {"and with a quote", "ARCHIVER", "", "say \"hi\" setup.exe", false, "started"},
         {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false, "started"},
         {"the archiver itself, in any case", "/opt/arc/tArVeL", "", "setup.exe", false,
          "Tarvel not found on your system."},
