@@ -40,12 +40,16 @@ int InflateBlock(int& lastBlock) {
     unsigned type = in.Peek(2);
     in.Drop(2);
     in.StoreBits();
+    int result = kInflateBadBlock;
     switch (type) {
     case 0: return InflateStored();
-    case 1: return InflateFixed();
-    case 2: return InflateDynamic();
-    default: return kInflateBadBlock;
+    case 1: result = InflateFixed(); break;
+    case 2: result = InflateDynamic(); break;
     }
+#if TARVEL_ABORT_BY_LONGJMP
+    ReleaseHeldTables(); // what the block's holders release where aborts unwind
+#endif
+    return result;
 }
 
 namespace {
