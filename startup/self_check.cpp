@@ -33,33 +33,35 @@ uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t
     return size;
 }
 
-} // namespace
-
-// The covered region is read with one read whose count is 16 bits wide and whose all-ones value
-// means failure, so a zipStart above 65534 cannot be checked and is refused like a damaged one.
-void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
-    constexpr uint32_t kLargestRegion = 65534;
-    if (zipStart > kLargestRegion) ShowHeaderCorrupt();
-    // The copy is released on every way out, so an abort leaves nothing behind.
-    struct CopyBlock {
-        win::HGLOBAL block;
-        ~CopyBlock() {
-            win::GlobalUnlock(block);
-            win::GlobalFree(block);
-        }
-    } held{win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart)};
-    auto* copy = static_cast<uint8_t*>(win::GlobalLock(held.block));
-    if (copy == nullptr) ShowHeaderCorrupt();
-    if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) ShowHeaderCorrupt();
+// True when the covered region, read whole into copy, holds the marker and the CRC-32 the record
+// gives for it.
+bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
+    if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) return false;
     auto count = static_cast<win::UINT>(zipStart);
-    if (win::_lread(selfFile, copy, count) != count) ShowHeaderCorrupt();
+    if (win::_lread(selfFile, copy, count) != count) return false;
     uint32_t p = FindMarker(copy, zipStart, marker);
-    if (p == zipStart) ShowHeaderCorrupt();
+    if (p == zipStart) return false;
     // A record that runs past the region's end has only its bytes inside the region cleared.
     for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i) copy[i] = 0;
     runningCrc = 0xFFFFFFFF;
     Crc32Update(copy, count);
-    if (~runningCrc != stubCrc) ShowHeaderCorrupt();
+    return ~runningCrc == stubCrc;
+}
+
+} // namespace
+
+// The covered region is read with one read whose count is 16 bits wide and whose all-ones value
+// means failure, so a zipStart above 65534 cannot be checked and is refused like a damaged one.
+// The copy is released before the verdict, so no abort leaves it behind.
+void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
+    constexpr uint32_t kLargestRegion = 65534;
+    if (zipStart > kLargestRegion) ShowHeaderCorrupt();
+    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart);
+    auto* copy = static_cast<uint8_t*>(win::GlobalLock(block));
+    bool intact = copy != nullptr && RegionIntact(copy, zipStart, stubCrc, marker);
+    win::GlobalUnlock(block);
+    win::GlobalFree(block);
+    if (!intact) ShowHeaderCorrupt();
 }
 
 } // namespace sfx
