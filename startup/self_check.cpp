@@ -33,39 +33,35 @@ uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t
     return size;
 }
 
-// True when the covered region (every byte in front of the archive, the record's stubCrc taken as
-// zero) has the CRC-32 stubCrc. The copy is released before the caller shows a failure, so no abort
-// leaves it behind, however aborts are carried out.
-bool RegionIsIntact(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
-    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart);
-    auto* copy = static_cast<uint8_t*>(win::GlobalLock(block));
+// True when the covered region, read whole into copy, holds the marker and the CRC-32 the record
+// gives for it.
+bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
+    if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) return false;
     auto count = static_cast<win::UINT>(zipStart);
-    bool intact = copy != nullptr && win::_llseek(selfFile, 0, 0) == 0 && zipStart != 0 &&
-                  win::_lread(selfFile, copy, count) == count;
-    if (intact) {
-        uint32_t p = FindMarker(copy, zipStart, marker);
-        if (p == zipStart) {
-            intact = false;
-        } else {
-            // A record that runs past the region's end has only its bytes inside the region cleared.
-            for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i) copy[i] = 0;
-            runningCrc = 0xFFFFFFFF;
-            Crc32Update(copy, count);
-            intact = ~runningCrc == stubCrc;
-        }
-    }
-    win::GlobalUnlock(block);
-    win::GlobalFree(block);
-    return intact;
+    if (win::_lread(selfFile, copy, count) != count) return false;
+    uint32_t p = FindMarker(copy, zipStart, marker);
+    if (p == zipStart) return false;
+    // A record that runs past the region's end has only its bytes inside the region cleared.
+    for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i) copy[i] = 0;
+    runningCrc = 0xFFFFFFFF;
+    Crc32Update(copy, count);
+    return ~runningCrc == stubCrc;
 }
 
 } // namespace
 
 // The covered region is read with one read whose count is 16 bits wide and whose all-ones value
 // means failure, so a zipStart above 65534 cannot be checked and is refused like a damaged one.
+// The copy is released before the verdict, so no abort leaves it behind.
 void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
     constexpr uint32_t kLargestRegion = 65534;
-    if (zipStart > kLargestRegion || !RegionIsIntact(zipStart, stubCrc, marker)) ShowHeaderCorrupt();
+    if (zipStart > kLargestRegion) ShowHeaderCorrupt();
+    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart);
+    auto* copy = static_cast<uint8_t*>(win::GlobalLock(block));
+    bool intact = copy != nullptr && RegionIntact(copy, zipStart, stubCrc, marker);
+    win::GlobalUnlock(block);
+    win::GlobalFree(block);
+    if (!intact) ShowHeaderCorrupt();
 }
 
 } // namespace sfx

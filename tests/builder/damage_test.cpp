@@ -83,6 +83,8 @@ const Damage kDamages[] = {
     {"EntryCrcInLocalHeader",
      [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 14] ^= 1; }, false,
      "FAILED  entry \"zero.txt\": CRC-32"},
+    {"LocalMethod", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 8] = 12; }, false,
+     "FAILED  entry \"zero.txt\": compression method 12 (bzip2) cannot be extracted"},
     {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, false,
      "bytes that begin no ZIP record"},
     {"CutInsideEndRecord", [](auto& b, auto&) { b.resize(b.size() - 10); }, false,

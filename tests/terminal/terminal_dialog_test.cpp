@@ -195,10 +195,15 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
     std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
 
-    // A click on About shows its box; a click on its OK button answers it.
+    // A press on About let go elsewhere does nothing; a click on About shows its box, and a
+    // click on its OK button answers it.
     int row = RowOf(screen, "About");
     int column = ColumnOf(screen, "About");
     ASSERT_GE(row, 0) << screen;
+    terminal.Bytes(Click(column + 1, row, true));
+    terminal.Bytes(Click(column + 1, row + 2, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Shows(terminal.Screen(), " OK ")) << "a release off the button clicked it";
     terminal.Bytes(Click(column + 1, row, true));
     terminal.Bytes(Click(column + 1, row, false));
     screen = terminal.WaitFor("OK");

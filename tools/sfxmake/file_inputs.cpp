@@ -63,9 +63,6 @@ class Planner {
         if (!added)
             throw BuildError(path,
                              "gives the entry name \"" + name + "\", as " + it->second + " does");
-        if (planned.size() >= zip::kMostEntries)
-            throw BuildError(path,
-                             "more than 65535 entries; this archive form counts at most 65535");
     }
 
     ArchiveEntry EntryFor(const std::string& path, const std::string& name,
@@ -155,6 +152,11 @@ std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs) {
     Planner planner;
     for (const std::string& input : inputs)
         planner.AddInput(input);
+    size_t count = planner.planned.size();
+    if (count > zip::kMostEntries)
+        throw BuildError("", "the inputs give " + std::to_string(count) + " entries; at most " +
+                                 std::to_string(zip::kMostEntries) + " fit in this archive form (" +
+                                 std::to_string(count - zip::kMostEntries) + " too many)");
     return std::move(planner.planned);
 }
 

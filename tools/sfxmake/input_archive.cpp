@@ -237,8 +237,9 @@ InputArchive ReadInputArchive(const InputFile& file) {
                "its central directory lies outside the file; the archive is damaged or cut short");
     uint64_t prefix = centralStart - directory.centralOffset;
     if (directory.entries > zip::kMostEntries)
-        Refuse(file, "holds " + std::to_string(directory.entries) +
-                         " entries; at most 65535 fit in this archive form");
+        Refuse(file, "holds " + std::to_string(directory.entries) + " entries; at most " +
+                         std::to_string(zip::kMostEntries) + " fit in this archive form (" +
+                         std::to_string(directory.entries - zip::kMostEntries) + " too many)");
 
     std::vector<uint8_t> central(directory.centralSize);
     file.ReadAt(centralStart, central.data(), central.size());

@@ -73,7 +73,8 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     // The signals wait until their handler knows the file, so none can leave it behind.
     sigset_t watched, before;
     sigemptyset(&watched);
-    for (int signal : kWatched) sigaddset(&watched, signal);
+    for (int signal : kWatched)
+        sigaddset(&watched, signal);
     sigprocmask(SIG_BLOCK, &watched, &before);
     fd_ = mkostemp(name.data(), O_CLOEXEC);
     int error = errno;

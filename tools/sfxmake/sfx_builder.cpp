@@ -23,9 +23,13 @@ struct Program {
 
 Program LoadProgram(const std::string& path) {
     InputFile file(path);
-    std::string tooLarge = "is " + std::to_string(file.Size()) +
-                           " bytes; everything in front of the archive must fit in " +
-                           std::to_string(kLargestCoveredRegion) + " bytes";
+    std::string tooLarge =
+        "is " + std::to_string(file.Size()) +
+        " bytes; everything in front of the archive must fit in " +
+        std::to_string(kLargestCoveredRegion) + " bytes (" +
+        std::to_string(file.Size() > kLargestCoveredRegion ? file.Size() - kLargestCoveredRegion
+                                                           : 0) +
+        " too many)";
     // A self-extracting file given as the program is recognised by its filled-in record, so
     // more than the largest program is looked at.
     Program program;

@@ -343,8 +343,11 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
         }
         if (entry.IsFolder()) continue;
         if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
-            check.Fail(label + "compression method " + std::to_string(entry.method) +
-                       " cannot be extracted");
+            std::string name = MethodName(entry.method);
+            check.Fail(
+                label + "compression method " + std::to_string(entry.method) +
+                (name.empty() ? "" : " (" + name + ")") +
+                " cannot be extracted; the program stops with \"Unsupported compression method\"");
             ++entryFailures;
             continue;
         }

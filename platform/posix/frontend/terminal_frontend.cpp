@@ -83,8 +83,12 @@ void TerminalFrontEnd::DeliverEvent(const terminal::InputEvent& event, uint32_t 
                                            : (event.pressed ? kMouseRightDown : kMouseRightUp);
     // The point of the cell that lies in whatever is drawn on it: a rectangle covers a cell when it
     // holds the cell's centre, a one-row control is drawn in the row where its centre lies.
-    DeliverMouse(action, event.column * kCellWidth + kCellWidth / 2,
-                 event.row * kCellHeight + kCellHeight / 2 - 1, event.modifiers, time);
+    int x = event.column * kCellWidth + kCellWidth / 2;
+    int y = event.row * kCellHeight + kCellHeight / 2 - 1;
+    // Only presses and releases are reported, so the pointer moves to a release before it: a
+    // button pressed and let go elsewhere is not clicked.
+    if (!event.pressed) DeliverMouse(kMouseMove, x, y, event.modifiers, time);
+    DeliverMouse(action, x, y, event.modifiers, time);
 }
 
 bool TerminalFrontEnd::ReadMore(int timeoutMs) {
