@@ -8,7 +8,6 @@
 #include "archive/local_header.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
-#include "inflate/huffman_table.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
@@ -67,9 +66,6 @@ int16_t ExtractAll() {
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
     }));
-#if TARVEL_ABORT_BY_LONGJMP
-    if (code != 0) ReleaseHeldTables(); // the tables of the block that the abort left
-#endif
     // After an abort the half-written file stays as far as it got; nothing deletes it.
     if (code != 0 && outputFile != 0) {
         win::_lclose(outputFile);

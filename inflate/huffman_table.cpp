@@ -20,27 +20,6 @@ static_assert((1u << kMaxTableBits) + 1 <= kMaxBlockEntries, "the widest table m
 // first-level width, so deeper levels need codes longer than 15 bits.
 constexpr int kMaxLevels = 16;
 
-#if TARVEL_ABORT_BY_LONGJMP
-// A block holds at most three tables at once (code lengths, then literals and distances).
-HuffmanEntry* heldTables[4];
-
-void Hold(HuffmanEntry* table) {
-    for (HuffmanEntry*& held : heldTables) {
-        if (held == nullptr) {
-            held = table;
-            return;
-        }
-    }
-}
-
-void FreeChain(HuffmanEntry* table) {
-    while (table != nullptr) {
-        HuffmanEntry* next = table[-1].next;
-        win::LocalFree(table - 1);
-        table = next;
-    }
-}
-#endif
 
 HuffmanEntry* AllocateTable(unsigned width, HuffmanEntry* first) {
     unsigned entries = (1u << width) + 1;
@@ -190,26 +169,9 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
     }
 
     table = first;
-#if TARVEL_ABORT_BY_LONGJMP
-    Hold(first);
-#endif
     return incomplete ? 1 : 0;
 }
 
-#if TARVEL_ABORT_BY_LONGJMP
-void FreeHuffmanTable(HuffmanEntry* table) {
-    for (HuffmanEntry*& held : heldTables)
-        if (held == table) held = nullptr;
-    FreeChain(table);
-}
-
-void ReleaseHeldTables() {
-    for (HuffmanEntry*& held : heldTables) {
-        FreeChain(held);
-        held = nullptr;
-    }
-}
-#else
 void FreeHuffmanTable(HuffmanEntry* table) {
     while (table != nullptr) {
         HuffmanEntry* next = table[-1].next;
@@ -217,6 +179,5 @@ void FreeHuffmanTable(HuffmanEntry* table) {
         table = next;
     }
 }
-#endif
 
 } // namespace sfx

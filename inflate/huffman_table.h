@@ -66,33 +66,16 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
 // Releases every table of the chain that begins at table; null releases nothing.
 void FreeHuffmanTable(HuffmanEntry* table);
 
-#if TARVEL_ABORT_BY_LONGJMP
-// An abort does not unwind in this build (startup/abort.h), so no destructor would run on its way:
-// every table that a build hands out is held here until it is freed, and the end of each block and
-// the run's abort frame release what is still held.
-void ReleaseHeldTables();
-#endif
-
-// Holds the tables of one build for a block and releases them on every way out of it, an abort
-// that unwinds through the block included. (Where aborts do not unwind, ReleaseHeldTables does
-// this, and the holder has no destructor that an abort would skip.)
-class HuffmanTableHolder {
-public:
-    HuffmanTableHolder() = default;
-    HuffmanTableHolder(const HuffmanTableHolder&) = delete;
-    HuffmanTableHolder& operator=(const HuffmanTableHolder&) = delete;
-#if !TARVEL_ABORT_BY_LONGJMP
-    ~HuffmanTableHolder() { Release(); }
-#endif
-
-    void Release() {
-        FreeHuffmanTable(table);
-        table = nullptr;
-    }
-
-    HuffmanEntry* table = nullptr;
-    unsigned lookupBits = 0;
+// The tables of the block being decoded, held program-wide rather than on the stack: the shipped
+// program aborts by longjmp, which runs no destructors, so whatever an abort leaves here is
+// released by the abort frame (ReleaseBlockTables). A block releases its own on every other way
+// out.
+struct BlockTables {
+    HuffmanEntry* codeLengths;
+    HuffmanEntry* literals;
+    HuffmanEntry* distances;
 };
+extern BlockTables blockTables;
 
 } // namespace sfx
 

@@ -40,16 +40,12 @@ int InflateBlock(int& lastBlock) {
     unsigned type = in.Peek(2);
     in.Drop(2);
     in.StoreBits();
-    int result = kInflateBadBlock;
     switch (type) {
     case 0: return InflateStored();
-    case 1: result = InflateFixed(); break;
-    case 2: result = InflateDynamic(); break;
+    case 1: return InflateFixed();
+    case 2: return InflateDynamic();
+    default: return kInflateBadBlock;
     }
-#if TARVEL_ABORT_BY_LONGJMP
-    ReleaseHeldTables(); // what the block's holders release where aborts unwind
-#endif
-    return result;
 }
 
 namespace {
