@@ -12,9 +12,15 @@ constexpr unsigned kMaxLiteralLengths = 286;
 constexpr unsigned kMaxDistanceLengths = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
 
-} // namespace
+// Releases one table of the block and clears its slot.
+void Release(HuffmanEntry*& table) {
+    FreeHuffmanTable(table);
+    table = nullptr;
+}
 
-int InflateFixed() {
+// The block bodies keep their tables in blockTables; InflateFixed and InflateDynamic release
+// them on the way out, whatever the result.
+int DecodeFixedBlock() {
     uint16_t lengths[kMaxSymbols];
     unsigned symbol = 0;
     for (; symbol < 144; ++symbol) lengths[symbol] = 8;
@@ -22,26 +28,23 @@ int InflateFixed() {
     for (; symbol < 280; ++symbol) lengths[symbol] = 7;
     for (; symbol < 288; ++symbol) lengths[symbol] = 8;
 
-    HuffmanTableHolder literals;
-    literals.lookupBits = kFixedLiteralLookupBits;
+    unsigned literalBits = kFixedLiteralLookupBits;
     int result = BuildHuffmanTable(lengths, kMaxSymbols, 257, LengthBase, LengthExtraBits,
-                                   literals.table, literals.lookupBits);
+                                   blockTables.literals, literalBits);
     if (result != kInflateOk) return result;
 
     // Thirty 5-bit codes leave the patterns of distance codes 30 and 31 free: the build says
     // incomplete, and those two decode as invalid codes.
     for (symbol = 0; symbol < kMaxDistanceLengths; ++symbol) lengths[symbol] = 5;
-    HuffmanTableHolder distances;
-    distances.lookupBits = kFixedDistanceLookupBits;
+    unsigned distanceBits = kFixedDistanceLookupBits;
     result = BuildHuffmanTable(lengths, kMaxDistanceLengths, 0, DistanceBase, DistanceExtraBits,
-                               distances.table, distances.lookupBits);
+                               blockTables.distances, distanceBits);
     if (result > kInflateDataError) return result;
 
-    return InflateCodes(literals.table, distances.table, literals.lookupBits,
-                        distances.lookupBits);
+    return InflateCodes(blockTables.literals, blockTables.distances, literalBits, distanceBits);
 }
 
-int InflateDynamic() {
+int DecodeDynamicBlock() {
     BitInput in;
     in.Load();
     bool ready = in.Need(14);
@@ -66,17 +69,16 @@ int InflateDynamic() {
         in.Drop(3);
     }
 
-    HuffmanTableHolder codeLengths;
-    codeLengths.lookupBits = kCodeLengthLookupBits;
+    unsigned codeLengthBits = kCodeLengthLookupBits;
     int result = BuildHuffmanTable(lengths, kCodeLengthSymbols, kCodeLengthSymbols, nullptr,
-                                   nullptr, codeLengths.table, codeLengths.lookupBits);
+                                   nullptr, blockTables.codeLengths, codeLengthBits);
     if (result != kInflateOk) {
         in.StoreInput();
         return result;
     }
     // All 19 code-length code lengths 0: there is no table to read the lengths through, so the
     // header is a data error.
-    if (codeLengths.table == nullptr) {
+    if (blockTables.codeLengths == nullptr) {
         in.StoreInput();
         return kInflateDataError;
     }
@@ -84,7 +86,7 @@ int InflateDynamic() {
     // Literal/length and distance lengths form one sequence, so a repeat may run from the first
     // group into the second, but not past the end.
     const unsigned total = literalCount + distanceCount;
-    const uint32_t codeLengthMask = (1u << codeLengths.lookupBits) - 1;
+    const uint32_t codeLengthMask = (1u << codeLengthBits) - 1;
     unsigned lastLength = 0;
     result = kInflateOk;
     for (unsigned i = 0; i < total;) {
@@ -92,7 +94,7 @@ int InflateDynamic() {
             result = kInflateDataError;
             break;
         }
-        const HuffmanEntry& entry = codeLengths.table[in.Low() & codeLengthMask];
+        const HuffmanEntry& entry = blockTables.codeLengths[in.Low() & codeLengthMask];
         // The code-length table has one level. An invalid entry can only be the free pattern of a
         // single one-bit code-length code; no symbol owns it, so the header is a data error.
         if (entry.op == kOpInvalid) {
@@ -131,25 +133,44 @@ int InflateDynamic() {
     in.StoreInput();
     if (result == kInflateOk && in.Overrun()) result = kInflateDataError;
     if (result != kInflateOk) return result;
-    codeLengths.Release();
+    Release(blockTables.codeLengths);
     in.StoreBits();
 
-    HuffmanTableHolder literals;
-    literals.lookupBits = LiteralLookupBits;
+    unsigned literalBits = LiteralLookupBits;
     result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
-                               literals.table, literals.lookupBits);
+                               blockTables.literals, literalBits);
     if (result != kInflateOk) return result;
 
     // An incomplete distance code is refused, except a single one-bit code (a block with one
     // distance code), for which the build reports success.
-    HuffmanTableHolder distances;
-    distances.lookupBits = DistanceLookupBits;
+    unsigned distanceBits = DistanceLookupBits;
     result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
-                               DistanceExtraBits, distances.table, distances.lookupBits);
+                               DistanceExtraBits, blockTables.distances, distanceBits);
     if (result != kInflateOk) return result;
 
-    return InflateCodes(literals.table, distances.table, literals.lookupBits,
-                        distances.lookupBits);
+    return InflateCodes(blockTables.literals, blockTables.distances, literalBits, distanceBits);
+}
+
+} // namespace
+
+BlockTables blockTables;
+
+void ReleaseBlockTables() {
+    Release(blockTables.codeLengths);
+    Release(blockTables.literals);
+    Release(blockTables.distances);
+}
+
+int InflateFixed() {
+    int result = DecodeFixedBlock();
+    ReleaseBlockTables();
+    return result;
+}
+
+int InflateDynamic() {
+    int result = DecodeDynamicBlock();
+    ReleaseBlockTables();
+    return result;
 }
 
 } // namespace sfx

@@ -20,6 +20,7 @@ static_assert((1u << kMaxTableBits) + 1 <= kMaxBlockEntries, "the widest table m
 // first-level width, so deeper levels need codes longer than 15 bits.
 constexpr int kMaxLevels = 16;
 
+
 HuffmanEntry* AllocateTable(unsigned width, HuffmanEntry* first) {
     unsigned entries = (1u << width) + 1;
     auto* block = static_cast<HuffmanEntry*>(win::LocalAlloc(

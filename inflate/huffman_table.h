@@ -66,23 +66,16 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
 // Releases every table of the chain that begins at table; null releases nothing.
 void FreeHuffmanTable(HuffmanEntry* table);
 
-// Holds the tables of one build for a block and releases them on every way out of it, an abort
-// that unwinds through the block included.
-class HuffmanTableHolder {
-public:
-    HuffmanTableHolder() = default;
-    HuffmanTableHolder(const HuffmanTableHolder&) = delete;
-    HuffmanTableHolder& operator=(const HuffmanTableHolder&) = delete;
-    ~HuffmanTableHolder() { Release(); }
-
-    void Release() {
-        FreeHuffmanTable(table);
-        table = nullptr;
-    }
-
-    HuffmanEntry* table = nullptr;
-    unsigned lookupBits = 0;
+// The tables of the block being decoded, held program-wide rather than on the stack: the shipped
+// program aborts by longjmp, which runs no destructors, so whatever an abort leaves here is
+// released by the abort frame (ReleaseBlockTables). A block releases its own on every other way
+// out.
+struct BlockTables {
+    HuffmanEntry* codeLengths;
+    HuffmanEntry* literals;
+    HuffmanEntry* distances;
 };
+extern BlockTables blockTables;
 
 } // namespace sfx
 

@@ -4,8 +4,9 @@
 // and ExtractAll (each unzip run).
 //
 // The shipped program carries no unwind tables (TARVEL_ABORT_BY_LONGJMP): an abort is a longjmp to
-// the frame, which is sound because no routine between AbortUnzip and its frame holds anything that
-// needs releasing. Everything else built from these sources (the tests) aborts with an exception,
+// the frame, which is sound because no routine between AbortUnzip and its frame has an object
+// with a destructor; what a routine holds across a call that may abort lives in a program-wide
+// value that the frame puts right (the decoder's block tables, the output file). Everything else built from these sources (the tests) aborts with an exception,
 // which a test may catch where no frame exists.
 #pragma once
 
@@ -27,8 +28,10 @@ struct AbortSignal {
 };
 #endif
 
+void ReleaseBlockTables(); // the decoder's (inflate/inflate.h)
+
 // Runs body inside a new abort frame. Returns 0 when body returned, else the code of the abort
-// that ended it.
+// that ended it, after releasing the decoding tables of a block the abort went through.
 template <typename Body> int WithAbortFrame(Body body) {
 #if TARVEL_ABORT_BY_LONGJMP
     std::jmp_buf frame;
@@ -37,15 +40,16 @@ template <typename Body> int WithAbortFrame(Body body) {
     int code = setjmp(frame);
     if (code == 0) body();
     abortFrame = previous;
-    return code;
 #else
+    int code = 0;
     try {
         body();
-        return 0;
     } catch (const AbortSignal& abort) {
-        return abort.code;
+        code = abort.code;
     }
 #endif
+    if (code != 0) ReleaseBlockTables();
+    return code;
 }
 
 extern const char kTitle[];             // "Tarvel Self-Extractor"

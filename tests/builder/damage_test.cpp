@@ -89,6 +89,8 @@ const Damage kDamages[] = {
      "bytes that begin no ZIP record"},
     {"CutInsideEndRecord", [](auto& b, auto&) { b.resize(b.size() - 10); }, false,
      "the file ends inside a record"},
+    {"CentralCrc", [](auto& b, auto& i) { b[i.endOffset - i.endCentralSize + 16] ^= 1; }, false,
+     "FAILED  central directory"},
     {"CentralOffset", [](auto& b, auto& i) { b[i.endOffset + 16] ^= 1; }, false,
      "FAILED  central directory"},
 };

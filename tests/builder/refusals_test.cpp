@@ -51,6 +51,10 @@ const Refusal kRefusals[] = {
      "the inputs give 65536 entries; at most 65535 fit in this archive form (1 too many)"},
     {"SpecialFile", "mkfifo tree/docs/pipe", "out.sfx tree",
      "tree/docs/pipe: is neither a regular file nor a folder"},
+    {"LinkLoop", "ln -s .. tree/docs/up", "out.sfx tree",
+     "tree/docs/up: leads back into a folder that contains it"},
+    {"DanglingLink", "ln -s nowhere tree/docs/gone", "out.sfx tree",
+     "tree/docs/gone: cannot read: No such file or directory"},
     {"SameNameTwice", "mkdir a b && echo 1 > a/x.txt && echo 2 > b/x.txt", "out.sfx a b",
      "gives the entry name \"x.txt\", as a/x.txt does"},
     {"MissingInput", "", "out.sfx nothing-here",
@@ -64,7 +68,8 @@ const Refusal kRefusals[] = {
      "the start-up message is 600 bytes long, 87 more than the 513 allowed"},
     // The program and what lies in front of the archive.
     {"ProgramTooLarge", FAKE_PROGRAM(65535), "-p prog out.sfx tree",
-     "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes (1 too many)"},
+     "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes (1 too "
+     "many)"},
     {"ProgramAndBlockTooLarge",
      FAKE_PROGRAM(65300) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
      "-M message.txt -p prog out.sfx tree",

@@ -89,6 +89,20 @@ TEST(Zipping, TheLevelTradesSpeedForSize) {
     EXPECT_EQ(RunBuilder(folder.Path(), "--test small.sfx").exitCode, 0);
 }
 
+TEST(Zipping, LinksAreFollowed) {
+    TempFolder folder;
+    WriteText(folder / "outside.txt", "reached through a link\n");
+    ASSERT_EQ(Shell(folder.Path(), "mkdir -p tree/real && echo inner > tree/real/inner.txt && "
+                                   "ln -s ../outside.txt tree/link.txt && ln -s real tree/linked")
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx tree").exitCode, 0);
+    auto entries = EntriesOf(folder / "out.sfx");
+    EXPECT_EQ(entries.count("linked/inner.txt"), 1u);
+    RunResult link = Shell(folder.Path(), "unzip -p out.sfx link.txt");
+    EXPECT_EQ(link.out, "reached through a link\n");
+}
+
 TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
     TempFolder folder;
     MakeSampleTree(folder / "tree.zip");

@@ -174,12 +174,12 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
                                                "wait box Error running command tarvel-no-such-program\n"
                                                "answer OK\n");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(QuotedField(LinesStarting(run, "box ").back(), "text"), "Error running command tarvel-no-such-program");
+    EXPECT_EQ(QuotedField(LineFromEnd(LinesStarting(run, "box "), 1), "text"), "Error running command tarvel-no-such-program");
     std::string exec = LineStarting(run, "exec ");
     EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
     EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
     EXPECT_EQ(BoxTexts(run).size(), 2u) << "the dialog ended: " << run.Joined();
-    EXPECT_EQ(run.transcript.back(), "exit 0");
+    EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
 }
 
 TEST(Dialog, CommandRunsInTheUnzipToFolder) {
@@ -192,7 +192,7 @@ TEST(Dialog, CommandRunsInTheUnzipToFolder) {
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     std::string exec = LineStarting(run, "exec ");
     EXPECT_EQ(exec.rfind("exec \"sh setup.sh\" -> ", 0), 0u) << run.Joined();
-    EXPECT_EQ(run.transcript.back(), "exit 0") << "the dialog ends after the command";
+    EXPECT_EQ(LineFromEnd(run, 1), "exit 0") << "the dialog ends after the command";
     std::string marker = f.folder / "unpacked/here/ran-here.txt";
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(ReadText(marker), fs::canonical(f.folder / "unpacked/here").string() + "\n");
@@ -209,9 +209,9 @@ TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
     // The dialog ends at once: the status line is seen only in the transcript.
-    EXPECT_EQ(run.transcript.end()[-2], "status \"Unzip Aborted\"");
+    EXPECT_EQ(LineFromEnd(run, 2), "status \"Unzip Aborted\"");
     EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
-    EXPECT_EQ(run.transcript.back(), "exit 0");
+    EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
 }
 
 TEST(Dialog, AbortQuestionDuringARun) {
@@ -241,12 +241,12 @@ TEST(Dialog, AbortQuestionDuringARun) {
         if (c.complete) {
             EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
         } else {
-            EXPECT_EQ(run.transcript.end()[-2], "status \"Unzip Aborted\"");
+            EXPECT_EQ(LineFromEnd(run, 2), "status \"Unzip Aborted\"");
             // The half-written file stays with what was written.
             EXPECT_GT(size, 0u);
             EXPECT_LT(size, big.size());
         }
-        EXPECT_EQ(run.transcript.back(), "exit 0");
+        EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
     }
 }
 
@@ -322,7 +322,7 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
             EXPECT_EQ(BoxTexts(run)[0].rfind(c.outcome, 0), 0u) << c.label << ": " << BoxTexts(run)[0];
             EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
         }
-        EXPECT_EQ(run.transcript.back(), "exit 0") << c.label;
+        EXPECT_EQ(LineFromEnd(run, 1), "exit 0") << c.label;
     }
 }
 

@@ -89,6 +89,14 @@ inline std::vector<std::string> LinesStarting(const ScriptRun& run, const std::s
     return lines;
 }
 
+// The n-th line from the end (1: the last), or "" when there are fewer lines.
+inline std::string LineFromEnd(const std::vector<std::string>& lines, size_t n) {
+    return lines.size() >= n ? lines[lines.size() - n] : "";
+}
+inline std::string LineFromEnd(const ScriptRun& run, size_t n) {
+    return LineFromEnd(run.transcript, n);
+}
+
 inline std::string Control(const ScriptRun& run, int id) {
     return LineStarting(run, "control " + std::to_string(id) + " ");
 }

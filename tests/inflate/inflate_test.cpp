@@ -323,12 +323,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     // Out of memory for the fixed distance table, after the 105 literal/length tables were made.
     std::vector<uint8_t> fixed = DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
     win::testing::FailAllocation(106);
-    int code = 0;
-    try {
-        DecodeInMemory(fixed);
-    } catch (const AbortSignal& signal) {
-        code = signal.code;
-    }
+    int code = WithAbortFrame([&] { DecodeInMemory(fixed); });
     win::testing::FailAllocation(0);
     EXPECT_EQ(code, kAbortFailed);
     EXPECT_EQ(trace.liveBlocks, 0);
@@ -360,12 +355,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     inputLeft = static_cast<uint16_t>(packed.size());
     outputPos = outputBlock;
     outputCount = 0;
-    code = 0;
-    try {
-        Inflate();
-    } catch (const AbortSignal& signal) {
-        code = signal.code;
-    }
+    code = WithAbortFrame([] { Inflate(); });
     win::_lclose(outputFile);
     outputFile = 0;
     EXPECT_EQ(code, kAbortFailed);

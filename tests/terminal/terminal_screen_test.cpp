@@ -56,6 +56,20 @@ TEST(TerminalScreen, PresentSendsOnlyTheChangedCells) {
     EXPECT_NE(redraw.find("ab"), std::string::npos);
 }
 
+TEST(TerminalScreen, AnOverlayShowsForOneFrameAndLeavesTheGridAlone) {
+    Screen screen;
+    screen.Resize(6, 1);
+    screen.Text(0, 0, "abcdef", kFace, 6);
+    Capture([&] { screen.Present(); });
+    Overlay mark = {2, 0, {{'X', kCaption}, {kNoCell, {}}, {'Y', kCaption}, {kNoCell, {}}}};
+    EXPECT_EQ(Capture([&] { screen.Present(mark); }),
+              "\x1b[?25l\x1b[1;3H\x1b[0;1;97;44mX\x1b[1;5HY")
+        << "only the overlay's cells, the others show through";
+    EXPECT_EQ(screen.At(2, 0)->character, static_cast<uint32_t>('c')) << "the grid is unchanged";
+    EXPECT_EQ(Capture([&] { screen.Present(); }), "\x1b[?25l\x1b[1;3H\x1b[0;30;47mc\x1b[1;5He")
+        << "without the overlay the cells beneath come back";
+}
+
 TEST(TerminalScreen, MonochromeSendsOnlyFlags) {
     Screen screen;
     screen.SetColour(false);

@@ -386,7 +386,9 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
         for (size_t i = 0; agrees && i < inspection.central.size(); ++i) {
             const CentralRecord& central = inspection.central[i];
             const WalkedEntry& walked = inspection.entries[i];
-            agrees = central.localOffset == walked.offset && central.name == walked.entry.name;
+            agrees = central.localOffset == walked.offset && central.name == walked.entry.name &&
+                     central.crc32 == walked.entry.crc32 &&
+                     central.compressedSize == walked.entry.compressedSize;
         }
         uint64_t centralStart = inspection.endOffset - inspection.endCentralSize;
         agrees = agrees && inspection.endCentralSize <= inspection.endOffset &&

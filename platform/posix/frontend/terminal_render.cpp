@@ -221,7 +221,8 @@ void TerminalFrontEnd::CheckMark(const RECT& rect, bool checked, bool enabled) {
     box.foreground = colour;
     box.flags |= flags;
     const char* mark = checked ? "[X]" : "[ ]";
-    for (int i = 0; i < 3; ++i) Put(cells.left + i, row, static_cast<uint8_t>(mark[i]), box);
+    for (int i = 0; i < 3; ++i)
+        Put(cells.left + i, row, static_cast<uint8_t>(mark[i]), box);
 }
 
 void TerminalFrontEnd::DrawIcon(int x, int y, Icon icon) {
@@ -280,33 +281,20 @@ void TerminalFrontEnd::Present() {
     }
     // The close box and the busy mark belong to the front end, not to the window: they are put on
     // the caption for this frame only, so the cells beneath stay as the window system drew them.
-    Cell saved[4];
     int closeColumn = 0;
     bool closable = false;
     int captionRow = ActiveCaption(&closeColumn, &closable);
-    int first = closeColumn - 1;
-    if (captionRow >= 0) {
-        for (int i = 0; i < 4; ++i) {
-            const Cell* cell = screen_.At(first + i, captionRow);
-            saved[i] = cell != nullptr ? *cell : Cell{' ', {}};
-        }
-        Attribute caption = FillAttribute(kShadeCaption);
-        caption.flags |= terminal::kBold;
-        if (busy_) screen_.Put(first, captionRow, traits_.unicode ? 0x29D7 : '*', caption); // ⧗
-        if (closable) {
-            Attribute box = FillAttribute(kShadeFace);
-            screen_.Put(first + 1, captionRow, '[', box);
-            screen_.Put(first + 2, captionRow, traits_.unicode ? 0x00D7 : 'x', box); // ×
-            screen_.Put(first + 3, captionRow, ']', box);
-        }
-    }
+    Attribute caption = FillAttribute(kShadeCaption);
+    caption.flags |= terminal::kBold;
+    Attribute box = FillAttribute(kShadeFace);
+    terminal::Overlay overlay = {closeColumn - 1, captionRow, {}};
+    overlay.cells[0] = busy_ ? Cell{traits_.unicode ? 0x29D7u : '*', caption} // ⧗
+                             : Cell{terminal::kNoCell, {}};
+    for (int i = 1; i < 4; ++i)
+        overlay.cells[i] = Cell{closable ? "[x]"[i - 1] : terminal::kNoCell, box};
+    if (closable && traits_.unicode) overlay.cells[2].character = 0x00D7; // ×
     screen_.SetCaret(caretColumn_, caretRow_);
-    screen_.Present();
-    if (captionRow >= 0) {
-        for (int i = 0; i < 4; ++i) {
-            screen_.Put(first + i, captionRow, saved[i].character, saved[i].attribute);
-        }
-    }
+    screen_.Present(overlay);
 }
 
 void TerminalFrontEnd::AddTopWindow(HWND window, bool closable) {

@@ -27,9 +27,9 @@ TerminalTraits DetectTraits(const char* term, const char* noColor, const char* l
     TerminalTraits traits;
     // Without colour: no TERM, "dumb", the DEC family ("vt100", "vt220") and monochrome entries
     // ("xterm-mono", "...-m"), unless the name promises colour ("vt220-color").
-    traits.colour = term != nullptr && *term != 0 && strcmp(term, "dumb") != 0 &&
-                    ((strncmp(term, "vt", 2) != 0 && !Contains(term, "-m")) ||
-                     Contains(term, "color"));
+    traits.colour =
+        term != nullptr && *term != 0 && strcmp(term, "dumb") != 0 &&
+        ((strncmp(term, "vt", 2) != 0 && !Contains(term, "-m")) || Contains(term, "color"));
     if (noColor != nullptr && *noColor != 0) traits.colour = false;
     traits.unicode = locale != nullptr && (strcasestr(locale, "utf-8") != nullptr ||
                                            strcasestr(locale, "utf8") != nullptr);
@@ -225,7 +225,7 @@ void Screen::Flush() {
     outputLength_ = 0;
 }
 
-void Screen::Present() {
+void Screen::Present(const Overlay& overlay) {
     if (back_ == nullptr) return;
     Emit("\x1b[?25l", 6);
     int cursorColumn = -1;
@@ -235,7 +235,12 @@ void Screen::Present() {
     for (int row = 0; row < rows_; ++row) {
         for (int column = 0; column < columns_; ++column) {
             int index = row * columns_ + column;
-            const Cell& cell = back_[index];
+            const Cell* shown = &back_[index];
+            unsigned at = static_cast<unsigned>(column - overlay.column);
+            if (row == overlay.row && at < 4 && overlay.cells[at].character != kNoCell) {
+                shown = &overlay.cells[at];
+            }
+            const Cell& cell = *shown;
             if (frontValid_ && cell.character == front_[index].character &&
                 SameAttribute(cell.attribute, front_[index].attribute)) {
                 continue;

@@ -34,10 +34,18 @@ struct Attribute {
 
 // The second half of a double-width character.
 constexpr uint32_t kWideTail = 0xFFFFFFFE;
+// In an overlay: the cell beneath shows.
+constexpr uint32_t kNoCell = 0xFFFFFFFD;
 
 struct Cell {
     uint32_t character; // a Unicode code point, or kWideTail
     Attribute attribute;
+};
+
+// A few cells in one row shown over the grid for one frame, without changing it.
+struct Overlay {
+    int column, row; // row < 0: none
+    Cell cells[4];
 };
 
 // Whether the terminal shows colours and line-drawing characters, from the environment: no colour
@@ -83,8 +91,9 @@ class Screen {
     }
     // Forgets what the terminal shows, so that Present redraws everything.
     void Invalidate();
-    // Sends the cells that differ from what the terminal shows, then places the cursor.
-    void Present();
+    // Sends the cells that differ from what the terminal shows (with the overlay over them), then
+    // places the cursor.
+    void Present(const Overlay& overlay = {0, -1, {}});
 
   private:
     void Emit(const char* bytes, int length);
