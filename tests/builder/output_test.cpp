@@ -46,8 +46,8 @@ TEST_P(Interrupted, BuildLeavesNoOutput) {
         execl(TARVEL_SFX_MAKE, TARVEL_SFX_MAKE, "out.sfx", "big", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Stop it while it writes.
-    for (int wait = 0; wait < 2000 && !HasTemporary(folder.Path()); ++wait)
+    // Stop it while it writes; a loaded machine may take a while to get there.
+    for (int wait = 0; wait < 12000 && !HasTemporary(folder.Path()); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(HasTemporary(folder.Path())) << "the build never started writing";
     kill(child, GetParam());

@@ -70,7 +70,7 @@ class TmuxSession {
     }
     // Waits until the screen shows text; returns the screen (which fails the test when it does
     // not).
-    std::string WaitFor(const std::string& text, int seconds = 10) {
+    std::string WaitFor(const std::string& text, int seconds = 30) {
         std::string screen;
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;
@@ -103,7 +103,7 @@ class TmuxSession {
         Shell(Tmux() + " display-message -p -t 0 '#{pane_dead}' > " + Quoted(file));
         return ReadText(file).rfind("1", 0) == 0;
     }
-    bool WaitForEnd(int seconds = 10) {
+    bool WaitForEnd(int seconds = 30) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
