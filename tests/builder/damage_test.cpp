@@ -87,7 +87,7 @@ const Damage kDamages[] = {
      "FAILED  entry \"zero.txt\": compression method 12 (bzip2) cannot be extracted"},
     {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, false,
      "bytes that begin no ZIP record"},
-    {"CutInsideEndRecord", [](auto& b, auto&) { b.resize(b.size() - 10); }, false,
+    {"CutInsideEndRecord", [](auto& b, auto&) { b.erase(b.end() - 10, b.end()); }, false,
      "the file ends inside a record"},
     {"CentralCrc", [](auto& b, auto& i) { b[i.endOffset - i.endCentralSize + 16] ^= 1; }, false,
      "FAILED  central directory"},
@@ -179,7 +179,7 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
                                                         "whole.sfx tree");
         ASSERT_EQ(built.exitCode, 0) << built.err;
         std::vector<uint8_t> bytes = ReadBytes(folder / "whole.sfx");
-        bytes.resize(bytes.size() - 22); // the end record, without comment
+        bytes.erase(bytes.end() - 22, bytes.end()); // the end record, without comment
         WriteBytes(folder / "cut.sfx", bytes);
         Shell(folder.Path(), "chmod 755 cut.sfx");
         int exitCode = -1;
