@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "self_extractor_file.h"
 #include "tools/common/config_block.h"
 
 using tarvel::ConfigSettings;
@@ -28,20 +29,6 @@ std::string UnpackWithZlib(const std::vector<uint8_t>& block) {
     out.resize(stream.total_out);
     inflateEnd(&stream);
     return out;
-}
-
-std::vector<uint8_t> PackWithZlib(const std::string& strings) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> block(deflateBound(&stream, strings.size()));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strings.data()));
-    stream.avail_in = static_cast<uInt>(strings.size());
-    stream.next_out = block.data();
-    stream.avail_out = static_cast<uInt>(block.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    block.resize(stream.total_out);
-    deflateEnd(&stream);
-    return block;
 }
 
 std::string Pack(const ConfigSettings& settings, std::vector<uint8_t>& block) {
@@ -117,7 +104,7 @@ TEST(ConfigBlockBuilder, ReadingRefusesBlocksTheProgramWouldRefuse) {
     };
     const Case cases[] = {
         {"three strings", pack(std::string("a\0b\0c\0", 6)), "the configuration block lacks one of its four strings"},
-        {"unpacks past 1000 bytes", PackWithZlib(std::string(1001, 'x')),
+        {"unpacks past 1000 bytes", tarvel_test::Deflated(std::string(1001, 'x')),
          "the configuration block unpacks to more than 1000 bytes"},
         {"not a stream", {0xFF, 0xFF, 0xFF}, "the configuration block is not a DEFLATE stream"},
         {"folder past its limit", pack(std::string(261, 'f') + std::string("\0\0\0\0", 4)),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,20 @@ Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity) {
     sfx::selfFile = 0;
     unlink(path);
     return decoded;
+}
+
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> packed(compressBound(data.size()));
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
 }
 
 } // namespace tarvel_test

@@ -28,5 +28,7 @@ void PrepareDecoder();
 Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity = 1 << 20);
 // Decodes stream read from a real file through FillInput, output in memory mode.
 Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity);
+// data as one raw DEFLATE stream, made by zlib at level 9.
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data);
 
 } // namespace tarvel_test

@@ -333,17 +333,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     // A write that fails while a dynamic block hands on its window.
     std::vector<uint8_t> data(100000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>("abcdefgh"[i % 8] + i / 5000);
-    uLongf packedSize = compressBound(data.size());
-    std::vector<uint8_t> packed(packedSize);
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = data.data();
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
+    std::vector<uint8_t> packed = tarvel_test::RawDeflate(data);
 
     LoadMessageTable(); // for the write error's text; its block lives on
     long tablesBefore = trace.liveBlocks;
