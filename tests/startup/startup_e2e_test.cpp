@@ -1,6 +1,7 @@
 // A real self-extracting file, built by the builder from an Info-ZIP archive and run as its own
 // process: intact it passes the self-check; with any covered byte changed it shows exactly one
 // header-corrupt box without owner and ends with exit code 0.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,19 +19,18 @@ const char kHeaderCorruptBox[] =
     "box owner=none flags=0x0010 title=\"Tarvel Self-Extractor\" text=\"Tarvel Self-Extractor "
     "header corrupt.  Possible cause:  bad disk or file transfer error\"";
 
-// The record's zipStart field, found by the marker as the program itself finds it.
-uint32_t ZipStartOf(const std::vector<uint8_t>& file) {
-    const uint8_t marker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
-    for (size_t p = 0; p + 26 <= file.size(); ++p) {
-        if (std::equal(marker, marker + 8, &file[p]))
-            return file[p + 12] | file[p + 13] << 8 | file[p + 14] << 16 | uint32_t(file[p + 15]) << 24;
-    }
-    return 0;
+const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+
+// Where the record stands: the first occurrence of its marker, as the program finds it.
+size_t MarkerAt(const std::vector<uint8_t>& file) {
+    return std::search(file.begin(), file.end(), kMarker, kMarker + 8) - file.begin();
 }
 
-size_t MarkerAt(const std::vector<uint8_t>& file) {
-    const uint8_t marker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
-    return std::search(file.begin(), file.end(), marker, marker + 8) - file.begin();
+// The record's zipStart field, or 0 when there is no record.
+uint32_t ZipStartOf(const std::vector<uint8_t>& file) {
+    size_t p = MarkerAt(file) + 12;
+    if (p + 4 > file.size()) return 0;
+    return file[p] | file[p + 1] << 8 | file[p + 2] << 16 | uint32_t(file[p + 3]) << 24;
 }
 
 class StartupEndToEnd : public ::testing::Test {
