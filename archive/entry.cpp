@@ -54,7 +54,8 @@ template <unsigned N> void FormatWithPath(char (&text)[N], const char* format, c
     if (length > room && room > kEllipsisLength) {
         const char* tail = path + length - (room - kEllipsisLength);
         // Never start inside a UTF-8 sequence.
-        while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80) ++tail;
+        while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80)
+            ++tail;
         win::lstrcpy(shortened, kEllipsis);
         win::lstrcat(shortened, tail);
         path = shortened;
@@ -91,10 +92,12 @@ int BuildTargetPath() {
             tooLong = true;
         }
     };
-    for (const char* p = unzipToFolder; *p != '\0'; ++p) append(*p);
+    for (const char* p = unzipToFolder; *p != '\0'; ++p)
+        append(*p);
     if (length > 0 && !IsSeparator(work[length - 1])) append('\\');
     const char* name = nameBuffer;
-    while (IsSeparator(*name)) ++name;
+    while (IsSeparator(*name))
+        ++name;
     for (; *name != '\0'; ++name) {
         if (IsSeparator(*name) && IsSeparator(name[1])) continue;
         append(*name);
@@ -135,7 +138,8 @@ int CreateParentDirs() {
     const char* end = FileNamePart(work);
     uint8_t findArea[kFindAreaSize];
     while (p < end) {
-        while (!IsSeparator(*p)) ++p; // end follows a separator, so one comes at or before it
+        while (!IsSeparator(*p))
+            ++p; // end follows a separator, so one comes at or before it
         char separator = *p;
         *p = '\0';
         bool bareDrive = work[1] == ':' && work[2] == '\0';
@@ -212,7 +216,8 @@ void ExtractEntry() {
     }
     runningCrc = ~runningCrc;
     if (runningCrc != localHeader.crc32) {
-        win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc, localHeader.crc32);
+        win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
+                      localHeader.crc32);
         ShowFatal(messageText);
     }
 }

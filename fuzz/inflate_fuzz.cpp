@@ -40,7 +40,7 @@ uint8_t* GuardedArea(size_t size) {
 }
 
 constexpr size_t kInputCapacity = 0xFFFF;
-uint8_t* inputArea;  // an input of n bytes is placed at its last n bytes, against the guard page
+uint8_t* inputArea; // an input of n bytes is placed at its last n bytes, against the guard page
 uint8_t* outputArea;
 std::vector<uint8_t> zlibOutput(kOutputCapacity + 1);
 z_stream zlibStream;
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long expected = ZlibDecode(input, size);
     if (expected >= 0) {
         if (result != sfx::kInflateOk) abort();
-        if (produced != static_cast<size_t>(expected) || std::memcmp(output, zlibOutput.data(), produced) != 0)
+        if (produced != static_cast<size_t>(expected) ||
+            std::memcmp(output, zlibOutput.data(), produced) != 0)
             abort();
     }
     return 0;

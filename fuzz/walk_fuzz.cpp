@@ -39,13 +39,15 @@ void Prepare() {
     });
     sfx::BuildCrc32Table();
     auto block = [](unsigned size) {
-        return static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
+        return static_cast<uint8_t*>(
+            win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
     };
     sfx::slidingWindow = block(sfx::kWindowBlockSize);
     sfx::inputBlock = block(sfx::kIoBlockSize);
     sfx::outputBlock = block(sfx::kIoBlockSize);
     sfx::LoadMessageTable();
-    for (unsigned i = 0; i < 4; ++i) sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;
     win::lstrcpy(sfx::unzipToFolder, (root + "/out").c_str());
     win::AnsiToOem(sfx::unzipToFolder, sfx::unzipToFolder);
 }

@@ -23,10 +23,14 @@ void Release(HuffmanEntry*& table) {
 int DecodeFixedBlock() {
     uint16_t lengths[kMaxSymbols];
     unsigned symbol = 0;
-    for (; symbol < 144; ++symbol) lengths[symbol] = 8;
-    for (; symbol < 256; ++symbol) lengths[symbol] = 9;
-    for (; symbol < 280; ++symbol) lengths[symbol] = 7;
-    for (; symbol < 288; ++symbol) lengths[symbol] = 8;
+    for (; symbol < 144; ++symbol)
+        lengths[symbol] = 8;
+    for (; symbol < 256; ++symbol)
+        lengths[symbol] = 9;
+    for (; symbol < 280; ++symbol)
+        lengths[symbol] = 7;
+    for (; symbol < 288; ++symbol)
+        lengths[symbol] = 8;
 
     unsigned literalBits = kFixedLiteralLookupBits;
     int result = BuildHuffmanTable(lengths, kMaxSymbols, 257, LengthBase, LengthExtraBits,
@@ -35,7 +39,8 @@ int DecodeFixedBlock() {
 
     // Thirty 5-bit codes leave the patterns of distance codes 30 and 31 free: the build says
     // incomplete, and those two decode as invalid codes.
-    for (symbol = 0; symbol < kMaxDistanceLengths; ++symbol) lengths[symbol] = 5;
+    for (symbol = 0; symbol < kMaxDistanceLengths; ++symbol)
+        lengths[symbol] = 5;
     unsigned distanceBits = kFixedDistanceLookupBits;
     result = BuildHuffmanTable(lengths, kMaxDistanceLengths, 0, DistanceBase, DistanceExtraBits,
                                blockTables.distances, distanceBits);
@@ -128,7 +133,8 @@ int DecodeDynamicBlock() {
             break;
         }
         lastLength = value;
-        for (unsigned end = i + repeat; i < end; ++i) lengths[i] = static_cast<uint16_t>(value);
+        for (unsigned end = i + repeat; i < end; ++i)
+            lengths[i] = static_cast<uint16_t>(value);
     }
     in.StoreInput();
     if (result == kInflateOk && in.Overrun()) result = kInflateDataError;

@@ -13,18 +13,20 @@ namespace {
 // Every table is one block: the chain entry, then the 2^width entries of the table proper. A
 // reference to a table designates its first entry proper, so the chain entry sits just before it.
 constexpr unsigned kMaxBlockEntries = 0xFFFF / sizeof(HuffmanEntry); // LocalAlloc's limit
-constexpr unsigned kMaxTableBits = 9; // the widest request, and the widest table a complete code gets
-static_assert((1u << kMaxTableBits) + 1 <= kMaxBlockEntries, "the widest table must fit one heap block");
+constexpr unsigned kMaxTableBits =
+    9; // the widest request, and the widest table a complete code gets
+static_assert((1u << kMaxTableBits) + 1 <= kMaxBlockEntries,
+              "the widest table must fit one heap block");
 
 // Tables nest at most this deep for every width used; each level above the last consumes the full
 // first-level width, so deeper levels need codes longer than 15 bits.
 constexpr int kMaxLevels = 16;
 
-
 HuffmanEntry* AllocateTable(unsigned width, HuffmanEntry* first) {
     unsigned entries = (1u << width) + 1;
-    auto* block = static_cast<HuffmanEntry*>(win::LocalAlloc(
-        win::LMEM_FIXED | win::LMEM_ZEROINIT, static_cast<win::UINT>(entries * sizeof(HuffmanEntry))));
+    auto* block = static_cast<HuffmanEntry*>(
+        win::LocalAlloc(win::LMEM_FIXED | win::LMEM_ZEROINIT,
+                        static_cast<win::UINT>(entries * sizeof(HuffmanEntry))));
     if (block == nullptr) {
         // The tables this call has already made go first; those of earlier calls for the same
         // block are released by the block as the abort unwinds through it.
@@ -42,7 +44,8 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
     // Symbols per length. Dummy codes for the free patterns of an incomplete code are added to the
     // longest length below, and there can be up to 2^15 - 1 of them.
     unsigned lenCount[kMaxCodeLength + 2] = {};
-    for (unsigned symbol = 0; symbol < count; ++symbol) ++lenCount[lengths[symbol]];
+    for (unsigned symbol = 0; symbol < count; ++symbol)
+        ++lenCount[lengths[symbol]];
 
     if (lenCount[0] == count) {
         table = nullptr;
@@ -51,9 +54,11 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
     }
 
     unsigned minLen = 1;
-    while (lenCount[minLen] == 0) ++minLen;
+    while (lenCount[minLen] == 0)
+        ++minLen;
     unsigned maxLen = kMaxCodeLength;
-    while (lenCount[maxLen] == 0) --maxLen;
+    while (lenCount[maxLen] == 0)
+        --maxLen;
     unsigned l = lookupBits;
     if (l < minLen) l = minLen;
     if (l > maxLen) l = maxLen;
@@ -90,14 +95,14 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
         if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
     HuffmanEntry* first = nullptr;
-    HuffmanEntry* last = nullptr;      // the newest table, whose chain entry takes the next
-    HuffmanEntry* tables[kMaxLevels];  // the current table of each level
-    unsigned widths[kMaxLevels];       // its index width
-    uint32_t prefixes[kMaxLevels];     // the code's low w bits for which it was made (level >= 1)
+    HuffmanEntry* last = nullptr;     // the newest table, whose chain entry takes the next
+    HuffmanEntry* tables[kMaxLevels]; // the current table of each level
+    unsigned widths[kMaxLevels];      // its index width
+    uint32_t prefixes[kMaxLevels];    // the code's low w bits for which it was made (level >= 1)
     int level = -1;
-    unsigned w = 0;                    // code bits consumed by the levels above the current table
-    uint32_t code = 0;                 // the current code, bit-reversed: first bit read lowest
-    unsigned next = 0;                 // index into sorted
+    unsigned w = 0;    // code bits consumed by the levels above the current table
+    uint32_t code = 0; // the current code, bit-reversed: first bit read lowest
+    unsigned next = 0; // index into sorted
 
     for (unsigned k = minLen; k <= maxLen; ++k) {
         for (unsigned remaining = lenCount[k]; remaining > 0; --remaining) {
@@ -118,8 +123,10 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
                     }
                 }
                 HuffmanEntry* created = AllocateTable(j, first);
-                if (first == nullptr) first = created;
-                else last[-1].next = created;
+                if (first == nullptr)
+                    first = created;
+                else
+                    last[-1].next = created;
                 last = created;
                 tables[level] = created;
                 widths[level] = j;
@@ -150,7 +157,8 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
             // The entry repeats over every pattern that continues its code within this table.
             HuffmanEntry* current = tables[level];
             unsigned size = 1u << widths[level];
-            for (unsigned i = code >> w; i < size; i += 1u << (k - w)) current[i] = entry;
+            for (unsigned i = code >> w; i < size; i += 1u << (k - w))
+                current[i] = entry;
 
             // The next code of this length, counting in bit-reversed order.
             uint32_t bit = 1u << (k - 1);

@@ -13,7 +13,8 @@ namespace sfx {
 //            15      end of block (literal/length symbol 256 and up, below simpleCount)
 //            16      a symbol below 256 taken as itself: a literal byte, or a code-length symbol
 //            17..32  link: the sub-table at next is indexed by the following op - 16 bits
-//            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is 99
+//            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is
+//            99
 //   bits   bits 8-15: code bits this entry consumes at its level; in a link, the index width of
 //          the table holding the link, dropped before the sub-table is indexed
 //   value  bits 16-31: the symbol, or the base length or distance; nothing in links and invalid

@@ -41,10 +41,14 @@ int InflateBlock(int& lastBlock) {
     in.Drop(2);
     in.StoreBits();
     switch (type) {
-    case 0: return InflateStored();
-    case 1: return InflateFixed();
-    case 2: return InflateDynamic();
-    default: return kInflateBadBlock;
+    case 0:
+        return InflateStored();
+    case 1:
+        return InflateFixed();
+    case 2:
+        return InflateDynamic();
+    default:
+        return kInflateBadBlock;
     }
 }
 

@@ -24,7 +24,8 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
         // which overlaps the one before it.
         if (count >= 8) {
             unsigned done = 0;
-            for (; done + 8 <= count; done += 8) word(to + done, from + done);
+            for (; done + 8 <= count; done += 8)
+                word(to + done, from + done);
             if (done < count) word(to + count - 8, from + count - 8);
         } else if (count >= 4) {
             uint32_t head;
@@ -34,7 +35,8 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
             std::memcpy(to, &head, 4);
             std::memcpy(to + count - 4, &tail, 4);
         } else {
-            while (count-- > 0) *to++ = *from++;
+            while (count-- > 0)
+                *to++ = *from++;
         }
     } else if (to < from) {
         // The source lies at the window's end and the destination before it: copying forward
@@ -43,7 +45,8 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
     } else if (to - from == 1) {
         std::memset(to, *from, count);
     } else {
-        while (count-- > 0) *to++ = *from++;
+        while (count-- > 0)
+            *to++ = *from++;
     }
 }
 

@@ -6,8 +6,9 @@
 // The shipped program carries no unwind tables (TARVEL_ABORT_BY_LONGJMP): an abort is a longjmp to
 // the frame, which is sound because no routine between AbortUnzip and its frame has an object
 // with a destructor; what a routine holds across a call that may abort lives in a program-wide
-// value that the frame puts right (the decoder's block tables, the output file). Everything else built from these sources (the tests) aborts with an exception,
-// which a test may catch where no frame exists.
+// value that the frame puts right (the decoder's block tables, the output file). Everything else
+// built from these sources (the tests) aborts with an exception, which a test may catch where no
+// frame exists.
 #pragma once
 
 #if TARVEL_ABORT_BY_LONGJMP

@@ -39,7 +39,8 @@ Strings FindStrings(const char* block, unsigned size) {
     unsigned p = 0;
     for (const char*& start : strings.at) {
         start = block + p;
-        while (p < size && block[p] != '\0') ++p;
+        while (p < size && block[p] != '\0')
+            ++p;
         if (p == size) ShowHeaderCorrupt();
         ++p;
     }
@@ -59,10 +60,12 @@ void LoadConfig() {
     uint32_t configOffset = HeaderConfigOffset();
     if (configOffset == 0) return;
     uint32_t zipStart = HeaderZipStart();
-    if (configOffset >= zipStart || zipStart - configOffset > kConfigBlockLimit) ShowHeaderCorrupt();
+    if (configOffset >= zipStart || zipStart - configOffset > kConfigBlockLimit)
+        ShowHeaderCorrupt();
     auto packedLength = static_cast<uint16_t>(zipStart - configOffset);
     inputLeft = packedLength;
-    if (win::_llseek(selfFile, static_cast<win::LONG>(configOffset), 0) != static_cast<win::LONG>(configOffset))
+    if (win::_llseek(selfFile, static_cast<win::LONG>(configOffset), 0) !=
+        static_cast<win::LONG>(configOffset))
         ShowHeaderCorrupt();
     if (win::_lread(selfFile, workArea, packedLength) != packedLength) ShowHeaderCorrupt();
 

@@ -27,7 +27,8 @@ bool foldingAvailable;
 void BuildCrc32Table() {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
         Crc32Table[i] = c;
     }
 #ifdef TARVEL_CRC_FOLDING
@@ -49,7 +50,8 @@ void BuildCrc32Table() {
 }
 
 uint32_t Crc32Bytewise(uint32_t crc, const uint8_t* data, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) crc = (crc >> 8) ^ Crc32Table[(crc ^ data[i]) & 0xFF];
+    for (uint32_t i = 0; i < count; ++i)
+        crc = (crc >> 8) ^ Crc32Table[(crc ^ data[i]) & 0xFF];
     return crc;
 }
 
@@ -83,19 +85,23 @@ uint32_t Crc32Sliced(uint32_t crc, const uint8_t* data, uint32_t count) {
 // Barrett quotient; all in the bit-reflected form that ZIP's CRC uses.
 namespace {
 
-[[gnu::target("pclmul,sse4.1")]] inline __m128i FoldLane(__m128i lane, __m128i constants, __m128i next) {
+[[gnu::target("pclmul,sse4.1")]] inline __m128i FoldLane(__m128i lane, __m128i constants,
+                                                         __m128i next) {
     __m128i low = _mm_clmulepi64_si128(lane, constants, 0x00);
     __m128i high = _mm_clmulepi64_si128(lane, constants, 0x11);
     return _mm_xor_si128(_mm_xor_si128(low, high), next);
 }
 
-[[gnu::target("pclmul,sse4.1")]] uint32_t FoldBlocks(uint32_t crc, const uint8_t* data, uint32_t count) {
-    const __m128i by4 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);   // x^(512+32), x^(512-32)
-    const __m128i by1 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);   // x^(128+32), x^(128-32)
-    const __m128i to32 = _mm_set_epi64x(0, 0x0163cd6124);             // x^64
+[[gnu::target("pclmul,sse4.1")]] uint32_t FoldBlocks(uint32_t crc, const uint8_t* data,
+                                                     uint32_t count) {
+    const __m128i by4 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);     // x^(512+32), x^(512-32)
+    const __m128i by1 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);     // x^(128+32), x^(128-32)
+    const __m128i to32 = _mm_set_epi64x(0, 0x0163cd6124);               // x^64
     const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641); // quotient, polynomial
     const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
 
     __m128i a = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
     __m128i b = load(data + 16);

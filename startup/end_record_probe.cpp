@@ -13,11 +13,13 @@ void ProbeEndRecord(uint32_t endRecordOffset) {
     const char* damaged = LookupMessage(kMsgZipChanged);
     // An offset past what a 32-bit signed position can say is not where any record lies.
     if (endRecordOffset > 0x7FFFFFFF ||
-        win::_llseek(selfFile, static_cast<win::LONG>(endRecordOffset), 0) != static_cast<win::LONG>(endRecordOffset))
+        win::_llseek(selfFile, static_cast<win::LONG>(endRecordOffset), 0) !=
+            static_cast<win::LONG>(endRecordOffset))
         ShowFatal(damaged);
     uint8_t signature[4];
     if (win::_lread(selfFile, signature, 4) != 4) ShowFatal(damaged);
-    if (signature[0] != 0x50 || signature[1] != 0x4B || signature[2] != 0x05 || signature[3] != 0x06)
+    if (signature[0] != 0x50 || signature[1] != 0x4B || signature[2] != 0x05 ||
+        signature[3] != 0x06)
         ShowFatal(damaged);
 }
 

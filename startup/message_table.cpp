@@ -14,7 +14,8 @@ char* messageBuffer;
 
 static_assert(kDialogTemplateOffset + kDialogTemplateSize == kUnpackedTableSize,
               "the template runs to the end of the table");
-static_assert(kDialogTemplateSize <= kDialogTemplateBlock, "the template fits the block the dialog runs from");
+static_assert(kDialogTemplateSize <= kDialogTemplateBlock,
+              "the template fits the block the dialog runs from");
 static_assert(kMessageBufferSize <= 0xFFFF && kPackedTableSize <= 0xFFFF,
               "the block and the stream are counted in 16 bits");
 
@@ -38,7 +39,8 @@ void LoadMessageTable() {
     Inflate();
     MemoryOutputMode = 0;
     // The texts only: the template is a record of bytes.
-    win::OemToAnsiBuff(messageBuffer, messageBuffer, static_cast<win::UINT>(Offset(kMsgDialogTemplate)));
+    win::OemToAnsiBuff(messageBuffer, messageBuffer,
+                       static_cast<win::UINT>(Offset(kMsgDialogTemplate)));
 }
 
 const char* LookupMessage(unsigned id) {

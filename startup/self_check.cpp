@@ -23,11 +23,13 @@ namespace {
 // The first position at which the 8 marker bytes stand in the region, or size when none does.
 uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t* marker) {
     uint8_t wanted[kMarkerSize];
-    for (unsigned i = 0; i < kMarkerSize; ++i) wanted[i] = marker[i];
+    for (unsigned i = 0; i < kMarkerSize; ++i)
+        wanted[i] = marker[i];
     for (uint32_t p = 0; p + kMarkerSize <= size; ++p) {
         if (region[p] != wanted[0]) continue;
         unsigned i = 1;
-        while (i < kMarkerSize && region[p + i] == wanted[i]) ++i;
+        while (i < kMarkerSize && region[p + i] == wanted[i])
+            ++i;
         if (i == kMarkerSize) return p;
     }
     return size;
@@ -35,14 +37,16 @@ uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t
 
 // True when the covered region, read whole into copy, holds the marker and the CRC-32 the record
 // gives for it.
-bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
+bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc,
+                  const volatile uint8_t* marker) {
     if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) return false;
     auto count = static_cast<win::UINT>(zipStart);
     if (win::_lread(selfFile, copy, count) != count) return false;
     uint32_t p = FindMarker(copy, zipStart, marker);
     if (p == zipStart) return false;
     // A record that runs past the region's end has only its bytes inside the region cleared.
-    for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i) copy[i] = 0;
+    for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i)
+        copy[i] = 0;
     runningCrc = 0xFFFFFFFF;
     Crc32Update(copy, count);
     return ~runningCrc == stubCrc;

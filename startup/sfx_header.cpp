@@ -2,7 +2,8 @@
 
 namespace sfx {
 
-__attribute__((used)) volatile uint8_t sfxHeader[kSfxHeaderSize] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+__attribute__((used)) volatile uint8_t sfxHeader[kSfxHeaderSize] = {'k', 'f', 'r', 1,
+                                                                    's', 'f', 'x', 2};
 
 namespace {
 
@@ -13,12 +14,21 @@ uint32_t Load32(unsigned offset) {
 
 } // namespace
 
-uint32_t HeaderStubCrc() { return Load32(kHeaderStubCrc); }
-uint32_t HeaderZipStart() { return Load32(kHeaderZipStart); }
-uint32_t HeaderConfigOffset() { return Load32(kHeaderConfigOffset); }
-uint32_t HeaderEndRecordOffset() { return Load32(kHeaderEndRecordOffset); }
+uint32_t HeaderStubCrc() {
+    return Load32(kHeaderStubCrc);
+}
+uint32_t HeaderZipStart() {
+    return Load32(kHeaderZipStart);
+}
+uint32_t HeaderConfigOffset() {
+    return Load32(kHeaderConfigOffset);
+}
+uint32_t HeaderEndRecordOffset() {
+    return Load32(kHeaderEndRecordOffset);
+}
 uint16_t HeaderUse3dControls() {
-    return static_cast<uint16_t>(sfxHeader[kHeaderUse3dControls] | sfxHeader[kHeaderUse3dControls + 1] << 8);
+    return static_cast<uint16_t>(sfxHeader[kHeaderUse3dControls] |
+                                 sfxHeader[kHeaderUse3dControls + 1] << 8);
 }
 
 } // namespace sfx

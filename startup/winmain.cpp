@@ -19,7 +19,8 @@ namespace {
 // The dialog runs from a zero-filled copy of its template; without memory for it there is no
 // dialog and nothing is said.
 void RunMainDialog(win::HINSTANCE instance) {
-    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kDialogTemplateBlock);
+    win::HGLOBAL block =
+        win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kDialogTemplateBlock);
     void* bytes = win::GlobalLock(block);
     if (bytes == nullptr) return;
     memcpy(bytes, LookupMessage(kMsgDialogTemplate), kDialogTemplateSize);

@@ -18,9 +18,9 @@ namespace {
 char runLabel[kCommandSize]; // the run-after check box's label is built here
 
 constexpr int kFolderFieldLimit = 260;
-constexpr int kTempPrefixLength = 5;      // "TEMP="
+constexpr int kTempPrefixLength = 5;          // "TEMP="
 constexpr win::UINT kWindowsFolderRead = 251; // leaves room for "\TEMP"
-constexpr int kLongCommand = 10;          // longer commands go below the check box
+constexpr int kLongCommand = 10;              // longer commands go below the check box
 
 // 300 bytes hold the introduction, the caption and the success text for a file name of up to 226
 // characters; a longer name is cut.
@@ -42,7 +42,8 @@ const char* FindTempValue() {
     for (const char* entry = win::GetDOSEnvironment(); *entry != '\0';
          entry += win::lstrlen(entry) + 1) {
         int i = 0;
-        while (i < kTempPrefixLength && entry[i] == prefix[i]) ++i;
+        while (i < kTempPrefixLength && entry[i] == prefix[i])
+            ++i;
         if (i == kTempPrefixLength) return entry + kTempPrefixLength;
     }
     return nullptr;
@@ -56,7 +57,8 @@ void ProposeFolder() {
     }
     // A TEMP value too long for the field is passed over rather than cut to another folder.
     const char* temp = FindTempValue();
-    if (temp != nullptr && win::lstrlen(temp) <= kFolderFieldLimit) win::lstrcpy(unzipToFolder, temp);
+    if (temp != nullptr && win::lstrlen(temp) <= kFolderFieldLimit)
+        win::lstrcpy(unzipToFolder, temp);
     // Without a Windows directory that fits, the field stays empty rather than proposing "\TEMP",
     // a folder at the root.
     if (unzipToFolder[0] == '\0' &&
@@ -111,8 +113,8 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
     win::SendDlgItemMessage(dialog, kIdClose, win::BM_SETSTYLE, win::BS_DEFPUSHBUTTON, 1);
     win::EnableWindow(win::GetDlgItem(dialog, kIdUnzip), win::FALSE);
 
-    overwriteFlag = static_cast<int16_t>(
-        win::SendDlgItemMessage(dialog, kIdOverwrite, win::BM_GETCHECK, 0, 0));
+    overwriteFlag =
+        static_cast<int16_t>(win::SendDlgItemMessage(dialog, kIdOverwrite, win::BM_GETCHECK, 0, 0));
     win::GetDlgItemText(dialog, kIdFolder, unzipToFolder, kFolderFieldLimit + 1);
     win::AnsiToOem(unzipToFolder, unzipToFolder);
     if (unzipToFolder[0] == '\0') {

@@ -10,7 +10,7 @@ namespace sfx {
 
 constexpr int kCommandSize = 100;
 
-extern char unzipToFolder[kPathSize];       // OEM during a run, ANSI while the dialog shows it
+extern char unzipToFolder[kPathSize];        // OEM during a run, ANSI while the dialog shows it
 extern char afterUnzipCommand[kCommandSize]; // the builder's command, empty for none
 extern int16_t overwriteFlag;                // 1 before any unzip
 

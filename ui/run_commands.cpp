@@ -50,7 +50,8 @@ int16_t RunArchiver() {
                               kAssociationRead) != 0) {
         // Everything from the first blank on is the association's own arguments: dropped.
         int end = 0;
-        while (line[end] != '\0' && line[end] != ' ') ++end;
+        while (line[end] != '\0' && line[end] != ' ')
+            ++end;
         line[end] = '\0';
         if (win::lstrcmpi(FileNamePart(line), LookupMessage(kMsgArchiverName)) != 0) {
             line[end] = ' ';

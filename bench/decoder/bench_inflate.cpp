@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <libdeflate.h>
@@ -67,10 +67,12 @@ std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, int level) {
 // Regular files under root, in a stable order, until limit bytes are gathered.
 std::vector<uint8_t> Gather(const fs::path& root, size_t limit, bool (*wanted)(const fs::path&)) {
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+    for (auto it =
+             fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
          it != fs::recursive_directory_iterator(); ++it) {
         std::error_code error;
-        if (it->is_regular_file(error) && !it->is_symlink(error) && wanted(it->path())) files.push_back(it->path());
+        if (it->is_regular_file(error) && !it->is_symlink(error) && wanted(it->path()))
+            files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     std::vector<uint8_t> data;
@@ -88,7 +90,8 @@ DataSet Pieces(const std::string& name, const std::vector<uint8_t>& data) {
     constexpr size_t kPiece = 128 * 1024;
     for (size_t at = 0; at < data.size(); at += kPiece) {
         size_t size = std::min(kPiece, data.size() - at);
-        Stream stream{Deflate(data.data() + at, size, 6), {data.begin() + at, data.begin() + at + size}};
+        Stream stream{Deflate(data.data() + at, size, 6),
+                      {data.begin() + at, data.begin() + at + size}};
         if (stream.packed.size() <= 0xFFFF) set.Add(std::move(stream));
     }
     return set;
@@ -101,9 +104,11 @@ uint32_t Le32(const uint8_t* p) {
 // The deflated entries of an archive that `zip -9` makes of the given folders.
 DataSet ZippedTree(const std::vector<std::string>& folders) {
     DataSet set{"zip -9 tree", {}};
-    fs::path archive = fs::temp_directory_path() / ("bench-inflate-" + std::to_string(getpid()) + ".zip");
+    fs::path archive =
+        fs::temp_directory_path() / ("bench-inflate-" + std::to_string(getpid()) + ".zip");
     std::string command = "zip -q -9 -r -X " + archive.string();
-    for (const std::string& folder : folders) command += " " + folder;
+    for (const std::string& folder : folders)
+        command += " " + folder;
     if (std::system((command + " >/dev/null 2>&1").c_str()) > 1) return set; // 0, or 1 for warnings
     std::vector<uint8_t> zip = ReadFile(archive);
     fs::remove(archive);
@@ -117,7 +122,8 @@ DataSet ZippedTree(const std::vector<std::string>& folders) {
         size_t data = at + 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
         if (data + packed > zip.size()) break;
         if (method == 8 && packed <= 0xFFFF && original > 0) {
-            Stream stream{{zip.begin() + data, zip.begin() + data + packed}, std::vector<uint8_t>(original)};
+            Stream stream{{zip.begin() + data, zip.begin() + data + packed},
+                          std::vector<uint8_t>(original)};
             inflateReset(&z);
             z.next_in = stream.packed.data();
             z.avail_in = packed;
@@ -142,7 +148,8 @@ bool OursOnce(const Stream& stream) {
     sfx::MemoryOutputMode = 1;
     int result = sfx::Inflate();
     sfx::MemoryOutputMode = 0;
-    return result == 0 && static_cast<size_t>(sfx::outputPos - output.data()) == stream.original.size();
+    return result == 0 &&
+           static_cast<size_t>(sfx::outputPos - output.data()) == stream.original.size();
 }
 
 z_stream zlibStream;
@@ -158,7 +165,8 @@ bool ZlibOnce(const Stream& stream) {
 libdeflate_decompressor* libdeflateDecoder;
 bool LibdeflateOnce(const Stream& stream) {
     size_t produced = 0;
-    return libdeflate_deflate_decompress(libdeflateDecoder, stream.packed.data(), stream.packed.size(), output.data(),
+    return libdeflate_deflate_decompress(libdeflateDecoder, stream.packed.data(),
+                                         stream.packed.size(), output.data(),
                                          stream.original.size(), &produced) == LIBDEFLATE_SUCCESS;
 }
 
@@ -194,7 +202,8 @@ void Measure(const DataSet& set, double& ours, double& zlib, double& libdeflate)
 
 bool Verify(const DataSet& set) {
     for (const Stream& stream : set.streams)
-        if (!OursOnce(stream) || std::memcmp(output.data(), stream.original.data(), stream.original.size()) != 0)
+        if (!OursOnce(stream) ||
+            std::memcmp(output.data(), stream.original.data(), stream.original.size()) != 0)
             return false;
     return true;
 }
@@ -210,22 +219,24 @@ int main(int argc, char** argv) {
     libdeflateDecoder = libdeflate_alloc_decompressor();
 
     std::vector<DataSet> sets;
-    sets.push_back(Pieces("text", Gather("/usr/include", limit, [](const fs::path& p) {
-                              return p.extension() == ".h";
-                          })));
-    sets.push_back(Pieces("binaries", Gather("/usr/bin", limit, [](const fs::path&) { return true; })));
-    sets.push_back(ZippedTree({"/usr/lib/python3.11/email", "/usr/lib/python3.11/json", "/usr/lib/python3.11/asyncio",
-                               "/usr/lib/python3.11/lib-dynload", "/usr/lib/python3.11/encodings",
-                               "/usr/share/doc/zip", "/usr/bin/zip"}));
+    sets.push_back(Pieces("text", Gather("/usr/include", limit,
+                                         [](const fs::path& p) { return p.extension() == ".h"; })));
+    sets.push_back(
+        Pieces("binaries", Gather("/usr/bin", limit, [](const fs::path&) { return true; })));
+    sets.push_back(
+        ZippedTree({"/usr/lib/python3.11/email", "/usr/lib/python3.11/json",
+                    "/usr/lib/python3.11/asyncio", "/usr/lib/python3.11/lib-dynload",
+                    "/usr/lib/python3.11/encodings", "/usr/share/doc/zip", "/usr/bin/zip"}));
 
     std::printf("zlib %s, libdeflate %s\n", zlibVersion(), LIBDEFLATE_VERSION_STRING);
-    std::printf("%-12s %7s %9s %9s %9s %9s %10s %10s\n", "data", "streams", "MB", "ratio", "ours", "zlib",
-                "libdeflate", "");
-    std::printf("%-12s %7s %9s %9s %9s %9s %10s %10s\n", "", "", "(out)", "(packed)", "MB/s", "MB/s", "MB/s",
-                "ours/zlib  ours/libdeflate");
+    std::printf("%-12s %7s %9s %9s %9s %9s %10s %10s\n", "data", "streams", "MB", "ratio", "ours",
+                "zlib", "libdeflate", "");
+    std::printf("%-12s %7s %9s %9s %9s %9s %10s %10s\n", "", "", "(out)", "(packed)", "MB/s",
+                "MB/s", "MB/s", "ours/zlib  ours/libdeflate");
     for (const DataSet& set : sets) {
         size_t largest = 0;
-        for (const Stream& s : set.streams) largest = std::max(largest, s.original.size());
+        for (const Stream& s : set.streams)
+            largest = std::max(largest, s.original.size());
         output.assign(largest, 0);
         if (!Verify(set)) {
             std::printf("%s: our output differs\n", set.name.c_str());
@@ -235,9 +246,10 @@ int main(int argc, char** argv) {
         double zlib;
         double libdeflate;
         Measure(set, ours, zlib, libdeflate);
-        std::printf("%-12s %7zu %9.1f %9.3f %9.0f %9.0f %10.0f %10.2f %6.2f\n", set.name.c_str(), set.streams.size(),
-                    set.originalBytes / 1e6, double(set.packedBytes) / double(set.originalBytes), ours, zlib,
-                    libdeflate, ours / zlib, ours / libdeflate);
+        std::printf("%-12s %7zu %9.1f %9.3f %9.0f %9.0f %10.0f %10.2f %6.2f\n", set.name.c_str(),
+                    set.streams.size(), set.originalBytes / 1e6,
+                    double(set.packedBytes) / double(set.originalBytes), ours, zlib, libdeflate,
+                    ours / zlib, ours / libdeflate);
     }
     inflateEnd(&zlibStream);
     libdeflate_free_decompressor(libdeflateDecoder);

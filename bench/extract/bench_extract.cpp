@@ -51,7 +51,7 @@ void WriteTree(const std::string& root, size_t megabytes) {
         return x;
     };
     static const char* words[] = {"archive ", "entry ", "window ", "header ", "folder\n", "the ",
-                                  "of ", "bytes ", "decode ", "stream ", "table ", "block "};
+                                  "of ",      "bytes ", "decode ", "stream ", "table ",   "block "};
     size_t total = megabytes << 20;
     for (int i = 0; total > 0; ++i) {
         size_t size = std::min<size_t>(total, (1u << 20) + (next() % (3u << 20)));
@@ -78,7 +78,8 @@ std::string ReadAll(const std::string& path) {
     FILE* in = fopen(path.c_str(), "rb");
     char piece[65536];
     size_t n;
-    while ((n = fread(piece, 1, sizeof piece, in)) > 0) data.append(piece, n);
+    while ((n = fread(piece, 1, sizeof piece, in)) > 0)
+        data.append(piece, n);
     fclose(in);
     return data;
 }
@@ -86,10 +87,12 @@ std::string ReadAll(const std::string& path) {
 // The program as start-up leaves it, with the archive itself as its own file (zipStart 0): the
 // walk never looks in front of zipStart, and no copy of the archive has to be written first.
 void OpenSelfFile(const std::string& self) {
-    for (int i = 0; i < 4; ++i) sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;
+    for (int i = 0; i < 4; ++i)
+        sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;
     sfx::BuildCrc32Table();
     auto block = [](unsigned size) {
-        return static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
+        return static_cast<uint8_t*>(
+            win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
     };
     sfx::slidingWindow = block(sfx::kWindowBlockSize);
     sfx::inputBlock = block(sfx::kIoBlockSize);
@@ -117,7 +120,8 @@ double WritePathSeconds(const std::string& folder, const std::vector<std::string
         win::HFILE file = win::_lcreat((folder + "/" + std::to_string(i)).c_str(), 0);
         sfx::runningCrc = 0xFFFFFFFF;
         for (size_t at = 0; at < data[i].size(); at += sfx::kPieceSize) {
-            auto piece = static_cast<uint16_t>(std::min<size_t>(sfx::kPieceSize, data[i].size() - at));
+            auto piece =
+                static_cast<uint16_t>(std::min<size_t>(sfx::kPieceSize, data[i].size() - at));
             memcpy(sfx::outputBlock, data[i].data() + at, piece);
             sfx::Crc32Update(sfx::outputBlock, piece);
             sfx::PollForAbort();
@@ -174,26 +178,29 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> data;
     for (int i = 0;; ++i) {
-        std::string name = root + "/ours/" + (i % 4 == 3 ? "bin/" : "text/") + std::to_string(i) + ".dat";
+        std::string name =
+            root + "/ours/" + (i % 4 == 3 ? "bin/" : "text/") + std::to_string(i) + ".dat";
         if (access(name.c_str(), F_OK) != 0) break;
         data.push_back(ReadAll(name));
     }
     double writeBest = 1e9;
-    for (int i = 0; i < runs; ++i) writeBest = std::min(writeBest, WritePathSeconds(root + "/written", data));
+    for (int i = 0; i < runs; ++i)
+        writeBest = std::min(writeBest, WritePathSeconds(root + "/written", data));
 
     double largeBest = 1e9;
     for (int i = 0; i < runs; ++i)
         largeBest = std::min(largeBest, WritePathSeconds(root + "/written", data, 65536));
     double output = static_cast<double>(megabytes);
-    printf("archive: %zu MB of files in %u entries, %.1f MB packed\n", megabytes, sfx::filesUnzipped,
-           static_cast<double>(info.st_size) / (1 << 20));
+    printf("archive: %zu MB of files in %u entries, %.1f MB packed\n", megabytes,
+           sfx::filesUnzipped, static_cast<double>(info.st_size) / (1 << 20));
     printf("this program: %.3f s (%.0f MB/s of output), best of %d\n", best, output / best, runs);
-    printf("unzip:        %.3f s (%.0f MB/s of output); ratio %.2f\n", unzipBest, output / unzipBest,
-           best / unzipBest);
+    printf("unzip:        %.3f s (%.0f MB/s of output); ratio %.2f\n", unzipBest,
+           output / unzipBest, best / unzipBest);
     printf("write path alone (CRC-32, write, poll per 2048 bytes): %.3f s, %.0f%% of a run; "
            "decoding and reading the rest: %.3f s\n",
            writeBest, 100 * writeBest / best, best - writeBest);
-    printf("the same with the system given 64 KB writes instead of 2048-byte ones: %.3f s\n", largeBest);
+    printf("the same with the system given 64 KB writes instead of 2048-byte ones: %.3f s\n",
+           largeBest);
     Shell("rm -rf " + root);
     return 0;
 }

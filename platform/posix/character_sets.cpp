@@ -24,7 +24,8 @@ void AnsiToOem(const char* source, char* destination) {
 }
 
 void OemToAnsiBuff(const char* source, char* destination, UINT length) {
-    for (UINT i = 0; i < length; ++i) destination[i] = source[i] == '\\' ? '/' : source[i];
+    for (UINT i = 0; i < length; ++i)
+        destination[i] = source[i] == '\\' ? '/' : source[i];
 }
 
 } // namespace win

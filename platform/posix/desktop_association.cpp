@@ -34,10 +34,12 @@ void Folders(char (&list)[kFoldersSize], const char* userVariable, const char* h
 
 // Cuts the next item of a separated list out of the text at cursor, in place; null at the end.
 char* NextItem(char*& cursor, char separator) {
-    while (*cursor == separator) ++cursor;
+    while (*cursor == separator)
+        ++cursor;
     if (*cursor == '\0') return nullptr;
     char* item = cursor;
-    while (*cursor != '\0' && *cursor != separator) ++cursor;
+    while (*cursor != '\0' && *cursor != separator)
+        ++cursor;
     if (*cursor != '\0') *cursor++ = '\0';
     return item;
 }
@@ -88,7 +90,8 @@ bool ExecToLine(const char* exec, char* line, size_t bound) {
     }
     program[length] = '\0';
     if (length == 0 || blank) return false;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     wsprintfn(line, bound, *p != '\0' ? "%s %s" : "%s", program, p);
     return true;
 }
@@ -109,7 +112,8 @@ bool InstalledApplication(char* ids, void* context) {
     auto* wanted = static_cast<Wanted*>(context);
     char* cursor = ids;
     while (char* id = NextItem(cursor, ';'))
-        if (Search(wanted->applications, id, "Desktop Entry", "Exec", UsableExec, wanted)) return true;
+        if (Search(wanted->applications, id, "Desktop Entry", "Exec", UsableExec, wanted))
+            return true;
     return false;
 }
 
@@ -132,7 +136,8 @@ bool DesktopZipAssociation(char* line, size_t bound) {
                   "%s/applications:", folder);
     }
     constexpr char kZip[] = "application/zip";
-    return Search(config, "mimeapps.list", "Default Applications", kZip, InstalledApplication, &wanted) ||
+    return Search(config, "mimeapps.list", "Default Applications", kZip, InstalledApplication,
+                  &wanted) ||
            Search(wanted.applications, "mimeapps.list", "Default Applications", kZip,
                   InstalledApplication, &wanted) ||
            Search(wanted.applications, "mimeinfo.cache", "MIME Cache", kZip, InstalledApplication,

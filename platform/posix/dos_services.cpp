@@ -33,13 +33,15 @@ WORD ErrorCode(int error) {
     }
 }
 
-// The find-first record: attribute at 21, time at 22, date at 24, size at 26, name at 30 (13 bytes).
+// The find-first record: attribute at 21, time at 22, date at 24, size at 26, name at 30 (13
+// bytes).
 void FillTransferArea(const struct stat& entry, const char* path) {
     if (transferArea == nullptr) return;
     memset(transferArea, 0, 43);
     transferArea[21] = S_ISDIR(entry.st_mode) ? DOS_ATTR_DIRECTORY : 0x20;
     uint32_t size = entry.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(entry.st_size);
-    for (int i = 0; i < 4; ++i) transferArea[26 + i] = static_cast<BYTE>(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        transferArea[26 + i] = static_cast<BYTE>(size >> (8 * i));
     const char* name = strrchr(path, '/');
     lstrcpyn(reinterpret_cast<char*>(transferArea + 30), name != nullptr ? name + 1 : path, 13);
 }

@@ -15,7 +15,8 @@ const char* GetDOSEnvironment() {
     static char* block;
     if (block == nullptr) {
         size_t size = 1;
-        for (char** entry = environ; *entry != nullptr; ++entry) size += strlen(*entry) + 1;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            size += strlen(*entry) + 1;
         block = static_cast<char*>(calloc(1, size));
         if (block == nullptr) return "\0";
         char* out = block;

@@ -51,7 +51,8 @@ bool IsBlank(char c) {
 bool SplitWords(const char* line, Words& out) {
     size_t length = 0;
     while (true) {
-        while (IsBlank(*line)) ++line;
+        while (IsBlank(*line))
+            ++line;
         if (*line == '\0') break;
         if (out.count == kMaxWords) return false;
         out.word[out.count++] = out.text + length;

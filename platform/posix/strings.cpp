@@ -8,7 +8,8 @@ namespace win {
 
 int lstrlen(const char* text) {
     int length = 0;
-    while (text[length] != '\0') ++length;
+    while (text[length] != '\0')
+        ++length;
     return length;
 }
 
@@ -26,14 +27,16 @@ int lstrcmpi(const char* a, const char* b) {
 char* lstrcpyn(char* destination, const char* source, size_t bound) {
     if (bound == 0) return destination;
     size_t i = 0;
-    for (; i + 1 < bound && source[i] != '\0'; ++i) destination[i] = source[i];
+    for (; i + 1 < bound && source[i] != '\0'; ++i)
+        destination[i] = source[i];
     destination[i] = '\0';
     return destination;
 }
 
 char* lstrcatn(char* destination, const char* source, size_t bound) {
     size_t length = 0;
-    while (length < bound && destination[length] != '\0') ++length;
+    while (length < bound && destination[length] != '\0')
+        ++length;
     if (length < bound) lstrcpyn(destination + length, source, bound - length);
     return destination;
 }
@@ -56,14 +59,17 @@ void PutNumber(Sink& out, uint32_t value, unsigned base, bool negative, unsigned
     unsigned count = 0;
     do {
         unsigned digit = value % base;
-        digits[count++] = static_cast<char>(digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
+        digits[count++] =
+            static_cast<char>(digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
         value /= base;
     } while (value != 0);
     unsigned shown = count + (negative ? 1 : 0);
     if (negative && pad == '0') out.Put('-');
-    for (; shown < width; ++shown) out.Put(pad);
+    for (; shown < width; ++shown)
+        out.Put(pad);
     if (negative && pad != '0') out.Put('-');
-    while (count > 0) out.Put(digits[--count]);
+    while (count > 0)
+        out.Put(digits[--count]);
 }
 
 } // namespace
@@ -91,7 +97,8 @@ int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments
             ++p;
         }
         unsigned width = 0;
-        while (*p >= '0' && *p <= '9') width = width * 10 + static_cast<unsigned>(*p++ - '0');
+        while (*p >= '0' && *p <= '9')
+            width = width * 10 + static_cast<unsigned>(*p++ - '0');
         // As on Windows, int and long are both 32 bits wide here: 'l' changes nothing.
         if (*p == 'l') ++p;
         size_t start = out.length;
@@ -101,8 +108,10 @@ int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments
             if (text == nullptr) text = "(null)";
             unsigned length = static_cast<unsigned>(lstrlen(text));
             if (!leftAlign)
-                for (unsigned i = length; i < width; ++i) out.Put(' ');
-            while (*text != '\0') out.Put(*text++);
+                for (unsigned i = length; i < width; ++i)
+                    out.Put(' ');
+            while (*text != '\0')
+                out.Put(*text++);
             break;
         }
         case 'c':
@@ -111,7 +120,8 @@ int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments
         case 'd':
         case 'i': {
             int32_t value = va_arg(arguments, int32_t);
-            uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+            uint32_t magnitude =
+                value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
             PutNumber(out, magnitude, 10, value < 0, leftAlign ? 0 : width, pad, false);
             break;
         }
@@ -119,7 +129,8 @@ int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments
         case 'x':
         case 'X': {
             uint32_t value = va_arg(arguments, uint32_t);
-            PutNumber(out, value, *p == 'u' ? 10 : 16, false, leftAlign ? 0 : width, pad, *p == 'X');
+            PutNumber(out, value, *p == 'u' ? 10 : 16, false, leftAlign ? 0 : width, pad,
+                      *p == 'X');
             break;
         }
         case '\0':
@@ -131,7 +142,8 @@ int wvsprintfn(char* buffer, size_t bound, const char* format, va_list arguments
             break;
         }
         if (leftAlign)
-            for (size_t shown = out.length - start; shown < width; ++shown) out.Put(' ');
+            for (size_t shown = out.length - start; shown < width; ++shown)
+                out.Put(' ');
     }
     if (bound > 0) buffer[out.length] = '\0';
     return static_cast<int>(out.length);

@@ -1,7 +1,7 @@
 // Entry extraction through whole runs over small archives: where each entry goes, which are
 // passed over, the directories made, the overwrite question, the writing and its checks.
-#include <string>
 #include <csignal>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +15,10 @@
 #include "support/process.h"
 
 using namespace fixture;
-using testing::ElementsAre;
-using testing::IsEmpty;
 using tarvel_test::Quoted;
 using tarvel_test::Shell;
+using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace {
 
@@ -35,11 +35,15 @@ TEST(FileNamePart, IsTheTextBehindTheLastSeparator) {
         const char* path;
         const char* part;
     } cases[] = {
-        {"C:\\OUT\\A.TXT", "A.TXT"}, {"/tmp/out/a.txt", "a.txt"}, {"A.TXT", "A.TXT"},
+        {"C:\\OUT\\A.TXT", "A.TXT"},
+        {"/tmp/out/a.txt", "a.txt"},
+        {"A.TXT", "A.TXT"},
         {"\\A.TXT", "\\A.TXT"}, // the first character is never taken as a separator
-        {"dir/", ""},           {"", ""},
+        {"dir/", ""},
+        {"", ""},
     };
-    for (const Case& c : cases) EXPECT_STREQ(sfx::FileNamePart(c.path), c.part) << c.path;
+    for (const Case& c : cases)
+        EXPECT_STREQ(sfx::FileNamePart(c.path), c.part) << c.path;
 }
 
 // Names as archives hold them, and where they land under the folder. Missing folders are made
@@ -51,13 +55,13 @@ TEST(TargetPath, NamesLandUnderTheFolder) {
     } cases[] = {
         {"docs/readme.txt", "docs/readme.txt"},
         {"docs\\sub\\deep.txt", "docs/sub/deep.txt"},
-        {"/x.txt", "x.txt"},           // one leading separator dropped
-        {"//y.txt", "y.txt"},          // and every further one: never a network path
+        {"/x.txt", "x.txt"},  // one leading separator dropped
+        {"//y.txt", "y.txt"}, // and every further one: never a network path
         {"\\/z.txt", "z.txt"},
-        {"a//b.txt", "a/b.txt"},       // runs of separators are one
+        {"a//b.txt", "a/b.txt"}, // runs of separators are one
         {"./c.txt", "c.txt"},
-        {"..d/e..txt", "..d/e..txt"},  // only a component of exactly two dots climbs
-        {"C:/f.txt", "C:/f.txt"},      // a drive inside the folder is a plain name
+        {"..d/e..txt", "..d/e..txt"}, // only a component of exactly two dots climbs
+        {"C:/f.txt", "C:/f.txt"},     // a drive inside the folder is a plain name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +87,8 @@ TEST(TargetPath, AFolderEndingInASeparatorGetsNoSecond) {
 }
 
 TEST(TargetPath, ParentComponentsArePassedOver) {
-    for (const char* name : {"a/../../x.txt", "../x.txt", "..\\x.txt", "a/..", "a\\..\\b.txt", ".."}) {
+    for (const char* name :
+         {"a/../../x.txt", "../x.txt", "..\\x.txt", "a/..", "a\\..\\b.txt", ".."}) {
         SCOPED_TRACE(name);
         TempFolder temp;
         SelfExtractor sfx(temp);
@@ -126,8 +131,8 @@ TEST(Directories, AMissingDirectoryThatCannotBeMadeAborts) {
     ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "out/sub").c_str()), 0);
     sfx.Open(OneEntry({.name = "sub/deeper/a.txt", .data = "x"}));
     EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(),
-                ElementsAre("Could not create " + temp / "out/sub" + " - aborting unzip operation"));
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Could not create " + temp / "out/sub" +
+                                         " - aborting unzip operation"));
     EXPECT_FALSE(Exists(temp / "elsewhere"));
 }
 
@@ -147,8 +152,9 @@ TEST(Directories, APlainFileOrDirectoryInTheWayIsReported) {
         EXPECT_EQ(sfx.Run(temp / "out", overwrite), 2);
         sfx.Open(OneEntry({.name = "taken.txt", .data = "x"}));
         EXPECT_EQ(sfx.Run(temp / "out", overwrite), 2);
-        EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/docs/readme.txt",
-                                             "Can't create output file: " + temp / "out/taken.txt"));
+        EXPECT_THAT(sfx.Boxes(),
+                    ElementsAre("Can't create output file: " + temp / "out/docs/readme.txt",
+                                "Can't create output file: " + temp / "out/taken.txt"));
         EXPECT_EQ(ReadFile(temp / "out/docs"), "a file, not a folder");
     }
 }
@@ -161,7 +167,8 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     for (size_t size : {0, 1, 2047, 2048, 2049, 5000, 70000}) {
         for (uint16_t method : {0, 8}) {
             std::string name = std::to_string(size) + (method == 0 ? ".stored" : ".deflated");
-            std::string data = Noise(size / 2, static_cast<uint32_t>(size)) + std::string(size - size / 2, 'z');
+            std::string data =
+                Noise(size / 2, static_cast<uint32_t>(size)) + std::string(size - size / 2, 'z');
             zip.Add({.name = name, .data = data, .method = method});
             files.emplace_back(name, data);
         }
@@ -169,7 +176,8 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, files.size());
-    for (const auto& [name, data] : files) EXPECT_EQ(ReadFile(temp / "out/" + name), data) << name;
+    for (const auto& [name, data] : files)
+        EXPECT_EQ(ReadFile(temp / "out/" + name), data) << name;
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
@@ -192,7 +200,8 @@ TEST(Writing, ABadCrcLeavesTheCompleteFile) {
         TempFolder temp;
         SelfExtractor sfx(temp);
         std::string data = Noise(5000, 9);
-        sfx.Open(OneEntry({.name = "bad.bin", .data = data, .method = method, .crcOverride = 0x12345678}));
+        sfx.Open(OneEntry(
+            {.name = "bad.bin", .data = data, .method = method, .crcOverride = 0x12345678}));
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         char expected[200];
         snprintf(expected, sizeof expected,
@@ -238,7 +247,8 @@ TEST(Writing, TheFileTimeIsTheEntrysLocalTime) {
 TEST(Writing, AnEmptyStoredEntryIsStampedAndCounted) {
     TempFolder temp;
     SelfExtractor sfx(temp);
-    sfx.Open(OneEntry({.name = "empty.txt", .modTime = 0, .modDate = (2000 - 1980) << 9 | 1 << 5 | 2}));
+    sfx.Open(
+        OneEntry({.name = "empty.txt", .modTime = 0, .modDate = (2000 - 1980) << 9 | 1 << 5 | 2}));
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
     EXPECT_EQ(ReadFile(temp / "out/empty.txt"), "");
@@ -270,7 +280,8 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     std::string oem = program;
     for (char& c : oem)
         if (c == '/') c = '\\';
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("File " + oem + " is in use by the system.  Skipping ..."));
+    EXPECT_THAT(sfx.Boxes(),
+                ElementsAre("File " + oem + " is in use by the system.  Skipping ..."));
     EXPECT_EQ(sfx::filesUnzipped, 0);
     EXPECT_TRUE(ReadFile(program) == before);
 }
@@ -289,7 +300,8 @@ TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_LE(boxes[0].size(), 119u);
     EXPECT_THAT(boxes[0], testing::StartsWith("File ..."));
-    EXPECT_THAT(boxes[0], testing::EndsWith("/the-file-with-a-long-name.txt already exists.  Overwrite file?"));
+    EXPECT_THAT(boxes[0], testing::EndsWith(
+                              "/the-file-with-a-long-name.txt already exists.  Overwrite file?"));
     EXPECT_EQ(ReadFile(temp / "out/" + name), "new");
 }
 
@@ -307,7 +319,8 @@ TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
     int code = sfx.Run(temp / "out");
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(code, 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" + ".  Possible cause: disk full."));
+    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" +
+                                         ".  Possible cause: disk full."));
     EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
     EXPECT_EQ(sfx::outputFile, 0);
 }

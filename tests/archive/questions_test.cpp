@@ -25,10 +25,12 @@ std::string OverwriteText(const std::string& path) {
 TEST(Overwrite, YesNoAndCancel) {
     TempFolder temp;
     mkdir((temp / "out").c_str(), 0777);
-    for (const char* name : {"yes.txt", "no.txt", "cancel.txt", "after.txt"}) WriteFile(temp / "out/" + name, "old");
+    for (const char* name : {"yes.txt", "no.txt", "cancel.txt", "after.txt"})
+        WriteFile(temp / "out/" + name, "old");
     SelfExtractor sfx(temp, "wait box " + OverwriteText(temp / "out/yes.txt") + "\nanswer Yes\n" +
                                 "wait box " + OverwriteText(temp / "out/no.txt") + "\nanswer No\n" +
-                                "wait box " + OverwriteText(temp / "out/cancel.txt") + "\nanswer Cancel\n");
+                                "wait box " + OverwriteText(temp / "out/cancel.txt") +
+                                "\nanswer Cancel\n");
     ZipWriter zip;
     for (const char* name : {"yes.txt", "no.txt", "fresh.txt", "cancel.txt", "after.txt"})
         zip.Add({.name = name, .data = "new", .method = 8});
@@ -55,7 +57,8 @@ TEST(Overwrite, FoldersAreMadeBeforeTheQuestion) {
     zip.Add({.name = "x.txt", .data = "new"});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out", false), 0);
-    EXPECT_THAT(ListTree(temp / "out"), ElementsAre("new/", "new/folder/", "new/folder/y.txt", "x.txt"));
+    EXPECT_THAT(ListTree(temp / "out"),
+                ElementsAre("new/", "new/folder/", "new/folder/y.txt", "x.txt"));
     EXPECT_EQ(ReadFile(temp / "out/x.txt"), "old");
     EXPECT_THAT(sfx.ScriptErrors(), testing::IsEmpty());
 }

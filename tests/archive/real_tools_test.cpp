@@ -32,7 +32,8 @@ void Stamp(const std::string& path, time_t when) {
 std::string Words(size_t size) {
     static const char* words[] = {"alpha ", "beta ", "gamma ", "delta\n", "epsilon ", "zeta "};
     std::string out;
-    for (size_t i = 0; out.size() < size; ++i) out += words[(i * 7 + i / 5) % 6];
+    for (size_t i = 0; out.size() < size; ++i)
+        out += words[(i * 7 + i / 5) % 6];
     out.resize(size);
     return out;
 }
@@ -102,7 +103,7 @@ void ExpectSameTree(const std::string& ours, const std::string& theirs) {
 }
 
 class RealTools : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A zone with summer time, so that a time taken as UTC shows.
         setenv("TZ", "America/New_York", 1);
@@ -151,13 +152,18 @@ TEST_F(RealTools, InfoZipAtEveryLevel) {
         const char* label;
         const char* options;
     } cases[] = {
-        {"stored", "-0"}, {"fastest", "-1"}, {"default", "-6"}, {"best", "-9"},
-        {"best without folder entries", "-9 -D"}, {"stored without folder entries", "-0 -D"},
+        {"stored", "-0"},
+        {"fastest", "-1"},
+        {"default", "-6"},
+        {"best", "-9"},
+        {"best without folder entries", "-9 -D"},
+        {"stored without folder entries", "-0 -D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::string archive = temp / "z.zip";
-        ASSERT_EQ(Shell(InSource(std::string("zip -qr ") + c.options + " " + Quoted(archive) + " .")), 0);
+        ASSERT_EQ(
+            Shell(InSource(std::string("zip -qr ") + c.options + " " + Quoted(archive) + " .")), 0);
         ExpectSameAsUnzip(archive);
         ASSERT_EQ(Shell("rm -rf " + Quoted(temp / "ours") + " " + Quoted(temp / "theirs") + " " +
                         Quoted(archive)),
@@ -176,8 +182,8 @@ TEST_F(RealTools, PythonZipfileStoredAndDeflated) {
                                      std::to_string(method) + " " + std::to_string(folders))),
                       0);
             ExpectSameAsUnzip(archive);
-            ASSERT_EQ(Shell("rm -rf " + Quoted(temp / "ours") + " " + Quoted(temp / "theirs") + " " +
-                            Quoted(archive)),
+            ASSERT_EQ(Shell("rm -rf " + Quoted(temp / "ours") + " " + Quoted(temp / "theirs") +
+                            " " + Quoted(archive)),
                       0);
         }
     }
@@ -217,9 +223,10 @@ TEST_F(RealTools, PipeWrittenArchivesEndTheRunCleanly) {
         EXPECT_EQ(sfx.Run(temp / "ours"), 2);
         auto boxes = sfx.Boxes();
         ASSERT_FALSE(boxes.empty());
-        EXPECT_THAT(boxes.back(), testing::AnyOf(testing::StartsWith("ZIP damaged: file "),
-                                                 testing::StrEq("Invalid ZIP header.  Possible cause: "
-                                                                "file transfer error.")));
+        EXPECT_THAT(boxes.back(),
+                    testing::AnyOf(testing::StartsWith("ZIP damaged: file "),
+                                   testing::StrEq("Invalid ZIP header.  Possible cause: "
+                                                  "file transfer error.")));
         EXPECT_EQ(sfx::outputFile, 0);
         for (const std::string& name : ListTree(temp.path())) {
             if (name.rfind("ours/", 0) == 0 || name == "transcript.txt") continue;

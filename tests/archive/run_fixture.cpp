@@ -52,7 +52,8 @@ SelfExtractor::SelfExtractor(const TempFolder& temp, const std::string& steps)
     win::frontend::Install(kept->back());
     sfx::BuildCrc32Table();
     auto block = [](unsigned size) {
-        return static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
+        return static_cast<uint8_t*>(
+            win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
     };
     sfx::slidingWindow = block(sfx::kWindowBlockSize);
     sfx::inputBlock = block(sfx::kIoBlockSize);
@@ -96,7 +97,8 @@ int SelfExtractor::Run(const std::string& folder, bool overwrite) {
 std::vector<std::string> SelfExtractor::Transcript() const {
     std::vector<std::string> lines;
     std::ifstream in(transcript_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

@@ -14,18 +14,18 @@ namespace fixture {
 
 // A fresh folder under /tmp, removed with everything in it when the test ends.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 class SelfExtractor {
-public:
+  public:
     // Questions are answered by the script front end with steps; without a step for it, a box
     // takes its Escape answer (Cancel, or OK where it has no Cancel).
     explicit SelfExtractor(const TempFolder& temp, const std::string& steps = "");
@@ -43,7 +43,7 @@ public:
     // steps never taken.
     std::vector<std::string> ScriptErrors() const;
 
-private:
+  private:
     std::string selfPath_;
     std::string transcript_;
     std::vector<std::string> Transcript() const;

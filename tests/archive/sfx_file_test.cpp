@@ -21,8 +21,8 @@ namespace {
 
 std::string BuildSfx(const TempFolder& temp, const std::string& zip, const std::string& folder) {
     std::string program = temp / "setup.exe";
-    EXPECT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder " + Quoted(folder) + " " + Quoted(program) +
-                    " " + Quoted(zip) + " >/dev/null"),
+    EXPECT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder " + Quoted(folder) + " " +
+                    Quoted(program) + " " + Quoted(zip) + " >/dev/null"),
               0);
     return program;
 }
@@ -59,14 +59,16 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
     ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -qr -9 " + Quoted(zip) + " ."), 0);
     std::string program = BuildSfx(temp, zip, temp / "ours");
     ScriptRun run = RunProgram(temp, program,
-                        "wait dialog\n"
-                        "click 1\n"
-                        "wait box 3 files unzipped successfully\n"
-                        "answer OK\n"
-                        "click 2\n");
-    EXPECT_THAT(run.transcript, testing::Not(testing::Contains(testing::StartsWith("script-error"))))
+                               "wait dialog\n"
+                               "click 1\n"
+                               "wait box 3 files unzipped successfully\n"
+                               "answer OK\n"
+                               "click 2\n");
+    EXPECT_THAT(run.transcript,
+                testing::Not(testing::Contains(testing::StartsWith("script-error"))))
         << run.Joined();
-    EXPECT_THAT(run.transcript, testing::Contains("status \"Unzipping noise.bin\"")) << run.Joined();
+    EXPECT_THAT(run.transcript, testing::Contains("status \"Unzipping noise.bin\""))
+        << run.Joined();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(Shell("unzip -qq " + Quoted(zip) + " -d " + Quoted(temp / "theirs")), 0);
     for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
@@ -84,9 +86,11 @@ TEST(SelfExtractingFile, TheStatusLineShortensALongName) {
     mkdir((temp / "src").c_str(), 0777);
     WriteFile(temp / "src/" + name, "x");
     std::string zip = temp / "in.zip";
-    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " " + Quoted(name)), 0);
-    ScriptRun run = RunProgram(temp, BuildSfx(temp, zip, temp / "ours"),
-                        "wait dialog\nclick 1\nwait box 1 files unzipped successfully\nanswer OK\nclick 2\n");
+    ASSERT_EQ(
+        Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " " + Quoted(name)), 0);
+    ScriptRun run = RunProgram(
+        temp, BuildSfx(temp, zip, temp / "ours"),
+        "wait dialog\nclick 1\nwait box 1 files unzipped successfully\nanswer OK\nclick 2\n");
     std::string status;
     for (const std::string& line : run.transcript)
         if (line.rfind("status \"Unzipping ", 0) == 0) status = line;
@@ -103,7 +107,9 @@ TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
     WriteFile(temp / "src/setup.exe", "not the program");
     WriteFile(temp / "src/other.txt", "other");
     std::string zip = temp / "in.zip";
-    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " setup.exe other.txt"), 0);
+    ASSERT_EQ(
+        Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " setup.exe other.txt"),
+        0);
     std::string program = BuildSfx(temp, zip, temp.path());
     std::string before = ReadFile(program);
     std::string oem = program;
@@ -112,12 +118,15 @@ TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
     ScriptRun run = RunProgram(temp, program,
                                "wait dialog\n"
                                "click 1\n"
-                               "wait box File " + oem + " is in use by the system.  Skipping ...\n"
-                               "answer OK\n"
-                               "wait box 1 files unzipped successfully\n"
-                               "answer OK\n"
-                               "click 2\n");
-    EXPECT_THAT(run.transcript, testing::Not(testing::Contains(testing::StartsWith("script-error"))))
+                               "wait box File " +
+                                   oem +
+                                   " is in use by the system.  Skipping ...\n"
+                                   "answer OK\n"
+                                   "wait box 1 files unzipped successfully\n"
+                                   "answer OK\n"
+                                   "click 2\n");
+    EXPECT_THAT(run.transcript,
+                testing::Not(testing::Contains(testing::StartsWith("script-error"))))
         << run.Joined();
     EXPECT_TRUE(ReadFile(program) == before);
     EXPECT_EQ(ReadFile(temp / "other.txt"), "other");

@@ -2,8 +2,8 @@
 // skips, and how a damaged or truncated archive ends the run.
 #include <string>
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "archive/entry.h"
 #include "archive/walk.h"
@@ -41,7 +41,8 @@ TEST(Walk, BytesBehindTheEndRecordAreNeverRead) {
     ZipWriter zip;
     zip.Add({.name = "a.txt", .data = "alpha"});
     Bytes archive = zip.Finish("comment");
-    for (char c : std::string("PK\x03\x04 this would be a broken header")) archive.push_back(c);
+    for (char c : std::string("PK\x03\x04 this would be a broken header"))
+        archive.push_back(c);
     sfx.Open(archive);
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(ReadFile(temp / "out/a.txt"), "alpha");
@@ -69,14 +70,18 @@ TEST(Walk, PassedOverEntriesAreSkippedWithTheirDescriptor) {
     TempFolder temp;
     SelfExtractor sfx(temp);
     ZipWriter zip;
-    zip.Add({.name = "a/../../evil.txt", .data = Noise(3000, 1), .method = 8, .flags = 8,
+    zip.Add({.name = "a/../../evil.txt",
+             .data = Noise(3000, 1),
+             .method = 8,
+             .flags = 8,
              .extra = std::string(9, 'x')});
     zip.Add({.name = "", .data = "nameless", .flags = 8});
     zip.Add({.name = "next.txt", .data = "after", .flags = 8});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
-    EXPECT_THAT(ListTree(temp.path()), ElementsAre("out/", "out/next.txt", "self.exe", "transcript.txt"));
+    EXPECT_THAT(ListTree(temp.path()),
+                ElementsAre("out/", "out/next.txt", "self.exe", "transcript.txt"));
     EXPECT_EQ(ReadFile(temp / "out/next.txt"), "after");
 }
 
@@ -88,8 +93,11 @@ TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
         TempFolder temp;
         SelfExtractor sfx(temp);
         ZipWriter zip;
-        zip.Add({.name = "streamed.txt", .data = "these bytes are not a header", .method = method,
-                 .flags = 8, .zeroLocalSizes = true});
+        zip.Add({.name = "streamed.txt",
+                 .data = "these bytes are not a header",
+                 .method = method,
+                 .flags = 8,
+                 .zeroLocalSizes = true});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         auto boxes = sfx.Boxes();
@@ -97,8 +105,8 @@ TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
         EXPECT_TRUE(boxes[0] == kInvalidHeader || boxes[0].rfind("ZIP damaged: file ", 0) == 0)
             << boxes[0];
         EXPECT_EQ(sfx::outputFile, 0);
-        EXPECT_THAT(ListTree(temp.path()),
-                    testing::IsSubsetOf({"out/", "out/streamed.txt", "self.exe", "transcript.txt"}));
+        EXPECT_THAT(ListTree(temp.path()), testing::IsSubsetOf({"out/", "out/streamed.txt",
+                                                                "self.exe", "transcript.txt"}));
     }
 }
 
@@ -154,8 +162,9 @@ TEST(Walk, AFileThatEndsEarlyIsAReadError) {
         SelfExtractor sfx(temp);
         sfx.Open(Bytes(whole.begin(), whole.begin() + static_cast<long>(c.keep)));
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
-        EXPECT_THAT(sfx.Boxes(), ElementsAre("Error reading " + sfx.selfFilePath() +
-                                             ".  Possible cause: bad disk or file transfer error."));
+        EXPECT_THAT(sfx.Boxes(),
+                    ElementsAre("Error reading " + sfx.selfFilePath() +
+                                ".  Possible cause: bad disk or file transfer error."));
         EXPECT_EQ(sfx::outputFile, 0);
         auto tree = ListTree(temp / "out");
         std::vector<std::string> files;
@@ -204,7 +213,8 @@ TEST(Walk, NamesLongerThanTheBufferStayInStep) {
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         auto boxes = sfx.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: " + temp.path() + "/out/nnn"));
+        EXPECT_THAT(boxes[0],
+                    testing::StartsWith("Can't create output file: " + temp.path() + "/out/nnn"));
         EXPECT_THAT(boxes[0], testing::EndsWith("n..."));
         EXPECT_LE(boxes[0].size(), std::string("Can't create output file: ").size() + 261);
         EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));

@@ -36,8 +36,9 @@ std::string DeflateRaw(const std::string& data) {
 void ZipWriter::Add(const Entry& e) {
     std::string stored = e.method == 8 ? DeflateRaw(e.data) : e.data;
     uint32_t crc = e.crcOverride >= 0 ? static_cast<uint32_t>(e.crcOverride) : Crc32(e.data);
-    uint32_t compressed = e.compressedSizeOverride >= 0 ? static_cast<uint32_t>(e.compressedSizeOverride)
-                                                        : static_cast<uint32_t>(stored.size());
+    uint32_t compressed = e.compressedSizeOverride >= 0
+                              ? static_cast<uint32_t>(e.compressedSizeOverride)
+                              : static_cast<uint32_t>(stored.size());
     auto size = static_cast<uint32_t>(e.data.size());
     central_.push_back({e, crc, compressed, size, static_cast<uint32_t>(out_.size())});
     Put32(out_, 0x04034B50);

@@ -12,14 +12,15 @@ using Bytes = std::vector<uint8_t>;
 
 struct Entry {
     std::string name = {};
-    std::string data = {}; // the file's bytes; compressed when method is 8
-    uint16_t method = 0;   // 0 stored, 8 deflated (zlib level 9), anything else stored as is
-    uint16_t flags = 0;    // bit 3: a data descriptor follows the data
+    std::string data = {};     // the file's bytes; compressed when method is 8
+    uint16_t method = 0;       // 0 stored, 8 deflated (zlib level 9), anything else stored as is
+    uint16_t flags = 0;        // bit 3: a data descriptor follows the data
     uint16_t modTime = 0x6000; // 12:00:00
     uint16_t modDate = 0x5A21; // 2025-01-01
     std::string extra = {};
-    bool zeroLocalSizes = false; // leave CRC and sizes 0 in the local header, as a stream writer does
-    int64_t crcOverride = -1;    // a CRC-32 other than the data's
+    bool zeroLocalSizes =
+        false;                // leave CRC and sizes 0 in the local header, as a stream writer does
+    int64_t crcOverride = -1; // a CRC-32 other than the data's
     int64_t compressedSizeOverride = -1;
 };
 
@@ -27,7 +28,7 @@ uint32_t Crc32(const std::string& data);
 std::string DeflateRaw(const std::string& data);
 
 class ZipWriter {
-public:
+  public:
     void Add(const Entry& entry);
     // The central directory for every entry added, then the end record.
     Bytes Finish(const std::string& comment = "");
@@ -35,7 +36,7 @@ public:
     void Raw(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
     const Bytes& bytes() const { return out_; }
 
-private:
+  private:
     struct Central {
         Entry entry;
         uint32_t crc, compressed, size, offset;

@@ -32,7 +32,8 @@ std::vector<std::string> boxes; // every MessageBox text
 
 std::vector<uint8_t> Pattern(size_t size) {
     std::vector<uint8_t> data(size);
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
     return data;
 }
 
@@ -41,7 +42,7 @@ uint32_t Crc(const std::vector<uint8_t>& data) {
 }
 
 class BufferedIo : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         BuildCrc32Table();
         slidingWindow = static_cast<uint8_t*>(calloc(1, kWindowBlockSize));
@@ -109,8 +110,10 @@ int __wrap__ZN3sfx12PollForAbortEv() {
     ++polls;
     return __real__ZN3sfx12PollForAbortEv();
 }
-int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags);
-int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags) {
+int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
+                                        uint16_t flags);
+int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
+                                        uint16_t flags) {
     boxes.emplace_back(text);
     return __real__ZN3win10MessageBoxEtPKcS1_t(owner, text, title, flags);
 }
@@ -121,7 +124,8 @@ TEST_F(BufferedIo, ReadsStayWithinTheBudget) {
         uint32_t budget;
         std::vector<long> positionsAfterPieces; // file position after each piece is read
     };
-    const Case cases[] = {{0, {}}, {2048, {2048}}, {2049, {2048, 2049}}, {5000, {2048, 4096, 5000}}};
+    const Case cases[] = {
+        {0, {}}, {2048, {2048}}, {2049, {2048, 2049}}, {5000, {2048, 4096, 5000}}};
     std::vector<uint8_t> file = Pattern(6000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.budget);
@@ -153,11 +157,13 @@ TEST_F(BufferedIo, FileEndingBeforeTheBudgetIsAReadError) {
     OpenInput(Pattern(3000), 5000);
     uint16_t slot = 0;
     int code = AbortCode([&] {
-        for (int i = 0; i < 5000; ++i) NextByte(slot);
+        for (int i = 0; i < 5000; ++i)
+            NextByte(slot);
     });
     EXPECT_EQ(code, kAbortFailed);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], std::string("Error reading ") + selfPath + ".  Possible cause: bad disk or file transfer error.");
+    EXPECT_EQ(boxes[0], std::string("Error reading ") + selfPath +
+                            ".  Possible cause: bad disk or file transfer error.");
 }
 
 TEST_F(BufferedIo, OutputWrittenInPiecesWithAPollAfterEach) {
@@ -232,7 +238,8 @@ TEST_F(BufferedIo, FailedOrShortWriteIsAWriteError) {
         int code = AbortCode([] { FlushWindow(4096); });
         EXPECT_EQ(code, kAbortFailed);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
+        EXPECT_EQ(boxes[0],
+                  std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
         EXPECT_EQ(writes.size(), shortWrite ? 2u : 1u);
         win::_lclose(outputFile);
         outputFile = 0;

@@ -53,8 +53,8 @@ TEST(ConfigBlockBuilder, PacksFourStringsWithTheReservedOneEmpty) {
         std::vector<uint8_t> block;
         ASSERT_EQ(Pack(c.settings, block), "");
         EXPECT_LE(block.size(), 1000u);
-        std::string expected = c.settings.unzipToFolder + '\0' + c.settings.afterUnzipCommand + '\0' + '\0' +
-                               c.settings.startupMessage + '\0';
+        std::string expected = c.settings.unzipToFolder + '\0' + c.settings.afterUnzipCommand +
+                               '\0' + '\0' + c.settings.startupMessage + '\0';
         EXPECT_EQ(UnpackWithZlib(block), expected);
 
         ConfigSettings read;
@@ -71,11 +71,14 @@ TEST(ConfigBlockBuilder, RefusesValuesPastTheirLimits) {
         const char* sentence;
     };
     const Case cases[] = {
-        {{std::string(261, 'f'), "", ""}, "the Unzip To folder is 261 bytes long, 1 more than the 260 allowed"},
+        {{std::string(261, 'f'), "", ""},
+         "the Unzip To folder is 261 bytes long, 1 more than the 260 allowed"},
         {{"", std::string(105, 'c'), ""},
          "the command to run after unzipping is 105 bytes long, 6 more than the 99 allowed"},
-        {{"", "", std::string(600, 'm')}, "the start-up message is 600 bytes long, 87 more than the 513 allowed"},
-        {{"", std::string("run\0me", 6), ""}, "the command to run after unzipping holds a zero byte, which would end it early"},
+        {{"", "", std::string(600, 'm')},
+         "the start-up message is 600 bytes long, 87 more than the 513 allowed"},
+        {{"", std::string("run\0me", 6), ""},
+         "the command to run after unzipping holds a zero byte, which would end it early"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> block = {1, 2, 3};
@@ -103,7 +106,8 @@ TEST(ConfigBlockBuilder, ReadingRefusesBlocksTheProgramWouldRefuse) {
         const char* sentence;
     };
     const Case cases[] = {
-        {"three strings", pack(std::string("a\0b\0c\0", 6)), "the configuration block lacks one of its four strings"},
+        {"three strings", pack(std::string("a\0b\0c\0", 6)),
+         "the configuration block lacks one of its four strings"},
         {"unpacks past 1000 bytes", tarvel_test::Deflated(std::string(1001, 'x')),
          "the configuration block unpacks to more than 1000 bytes"},
         {"not a stream", {0xFF, 0xFF, 0xFF}, "the configuration block is not a DEFLATE stream"},
@@ -118,7 +122,8 @@ TEST(ConfigBlockBuilder, ReadingRefusesBlocksTheProgramWouldRefuse) {
         EXPECT_EQ(read.unzipToFolder, "keep") << c.label;
     }
     ConfigSettings read;
-    EXPECT_EQ(tarvel::ReadConfigBlock(pack(std::string("dir\0cmd\0reserved\0hello\0", 23)), read), "");
+    EXPECT_EQ(tarvel::ReadConfigBlock(pack(std::string("dir\0cmd\0reserved\0hello\0", 23)), read),
+              "");
     EXPECT_EQ(read.unzipToFolder, "dir");
     EXPECT_EQ(read.afterUnzipCommand, "cmd");
     EXPECT_EQ(read.startupMessage, "hello");

@@ -25,8 +25,8 @@ using tarvel_test::LaidOutFile;
 
 namespace {
 
-std::string Strings(const std::string& folder, const std::string& command, const std::string& reserved,
-                    const std::string& message) {
+std::string Strings(const std::string& folder, const std::string& command,
+                    const std::string& reserved, const std::string& message) {
     return folder + '\0' + command + '\0' + reserved + '\0' + message + '\0';
 }
 
@@ -39,7 +39,8 @@ int Load(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     selfFile = win::_lopen(path.c_str(), win::OF_READ);
     EXPECT_NE(selfFile, win::HFILE_ERROR);
     if (slidingWindow == nullptr)
-        slidingWindow = static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
+        slidingWindow =
+            static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
     try {
         LoadConfig();
     } catch (const AbortSignal& abort) {
@@ -86,13 +87,15 @@ TEST(LoadConfig, TakesTheStringsAsStored) {
         {"folder and command, no message", "C:\\SETUPDIR", "SETUP.EXE /Q", "", ""},
         {"message only", "", "", "", "Read me first.\nThen press OK."},
         {"a reserved string is read past", "D:\\OUT", "go", "reserved text", "hi"},
-        {"each at its limit", std::string(260, 'f'), std::string(99, 'c'), "", std::string(513, 'm')},
+        {"each at its limit", std::string(260, 'f'), std::string(99, 'c'), "",
+         std::string(513, 'm')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ForgetSettings();
         tarvel_test::TempFolder folder;
-        LaidOutFile file = WithBlock(tarvel_test::Deflated(Strings(c.folder, c.command, c.reserved, c.message)));
+        LaidOutFile file =
+            WithBlock(tarvel_test::Deflated(Strings(c.folder, c.command, c.reserved, c.message)));
         ASSERT_EQ(Load(folder, file), 0);
         EXPECT_EQ(unzipToFolder, c.folder) << "not converted: the dialog does that";
         EXPECT_EQ(afterUnzipCommand, c.command);
@@ -102,7 +105,8 @@ TEST(LoadConfig, TakesTheStringsAsStored) {
             ASSERT_NE(startupMessage, nullptr);
             EXPECT_EQ(startupMessage, c.message);
         }
-        EXPECT_EQ(win::_llseek(selfFile, 0, 1), static_cast<win::LONG>(file.zipStart)) << "behind the block";
+        EXPECT_EQ(win::_llseek(selfFile, 0, 1), static_cast<win::LONG>(file.zipStart))
+            << "behind the block";
         win::_lclose(selfFile);
     }
 }
@@ -129,20 +133,19 @@ TEST(LoadConfig, HostileBlocksAreHeaderCorrupt) {
     auto none = [](LaidOutFile&) {};
     const Case cases[] = {
         {"packed block of 1001 bytes", std::vector<uint8_t>(1001, 0), none},
-        {"configOffset at zipStart",
-         tarvel_test::Deflated(Strings("", "", "", "")),
+        {"configOffset at zipStart", tarvel_test::Deflated(Strings("", "", "", "")),
          [](LaidOutFile& f) { f.configOffset = f.zipStart; }},
-        {"configOffset behind zipStart",
-         tarvel_test::Deflated(Strings("", "", "", "")),
+        {"configOffset behind zipStart", tarvel_test::Deflated(Strings("", "", "", "")),
          [](LaidOutFile& f) { f.configOffset = f.zipStart + 4; }},
-        {"block cut short by the file's end",
-         tarvel_test::Deflated(Strings("", "", "", "")),
+        {"block cut short by the file's end", tarvel_test::Deflated(Strings("", "", "", "")),
          [](LaidOutFile& f) { tarvel_test::CutTo(f, f.configOffset + 2); }},
-        {"unpacks to 1001 bytes", tarvel_test::Deflated(Strings(std::string(900, 'a'), "", "", std::string(97, 'b'))),
-         none},
-        {"unpacks to 3000 bytes without a terminator", tarvel_test::Deflated(std::string(3000, 'x')), none},
+        {"unpacks to 1001 bytes",
+         tarvel_test::Deflated(Strings(std::string(900, 'a'), "", "", std::string(97, 'b'))), none},
+        {"unpacks to 3000 bytes without a terminator",
+         tarvel_test::Deflated(std::string(3000, 'x')), none},
         {"three strings", tarvel_test::Deflated(std::string("a\0b\0c\0", 6)), none},
-        {"fourth string unterminated", tarvel_test::Deflated(std::string("a\0b\0c\0message", 13)), none},
+        {"fourth string unterminated", tarvel_test::Deflated(std::string("a\0b\0c\0message", 13)),
+         none},
         {"not a stream at all", {0xFF, 0xFF, 0xFF, 0xFF}, none},
         {"folder of 261", tarvel_test::Deflated(Strings(std::string(261, 'f'), "", "", "")), none},
         {"command of 100", tarvel_test::Deflated(Strings("", std::string(100, 'c'), "", "")), none},
@@ -157,7 +160,8 @@ TEST(LoadConfig, HostileBlocksAreHeaderCorrupt) {
         c.change(file);
         tarvel_test::Fill(file);
         EXPECT_EQ(Load(folder, file), kAbortFailed);
-        EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+        EXPECT_EQ(boxes.Take(),
+                  std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
         EXPECT_EQ(startupMessage, nullptr);
         win::_lclose(selfFile);
     }
@@ -166,8 +170,8 @@ TEST(LoadConfig, HostileBlocksAreHeaderCorrupt) {
 // Exactly 1000 unpacked bytes is the largest block that fits.
 TEST(LoadConfig, BlockOfExactly1000BytesFits) {
     tarvel_test::TempFolder folder;
-    std::string strings = Strings(std::string(260, 'f'), std::string(99, 'c'), std::string(124, 'r'),
-                                  std::string(513, 'm'));
+    std::string strings = Strings(std::string(260, 'f'), std::string(99, 'c'),
+                                  std::string(124, 'r'), std::string(513, 'm'));
     ASSERT_EQ(strings.size(), 1000u);
     ASSERT_EQ(Load(folder, WithBlock(tarvel_test::Deflated(strings))), 0);
     EXPECT_EQ(std::string(unzipToFolder), std::string(260, 'f'));
@@ -208,9 +212,11 @@ TEST(LoadConfig, RandomBlocksAreTakenOrRefusedWithinBounds) {
     for (int round = 0; round < 300; ++round) {
         ForgetSettings();
         std::string bytes(1 + next() % (round % 2 == 0 ? 1000 : 1600), '\0');
-        for (char& b : bytes) b = static_cast<char>(next() % 8 == 0 ? 0 : next());
-        std::vector<uint8_t> block = round % 2 == 0 ? std::vector<uint8_t>(bytes.begin(), bytes.end())
-                                                    : tarvel_test::Deflated(bytes);
+        for (char& b : bytes)
+            b = static_cast<char>(next() % 8 == 0 ? 0 : next());
+        std::vector<uint8_t> block = round % 2 == 0
+                                         ? std::vector<uint8_t>(bytes.begin(), bytes.end())
+                                         : tarvel_test::Deflated(bytes);
         if (block.size() > 1000) continue;
         tarvel_test::TempFolder folder;
         int code = Load(folder, WithBlock(block));

@@ -31,11 +31,13 @@ struct LaidOutFile {
     uint32_t zipStart = 0, configOffset = 0, endRecordOffset = 0, stubCrc = 0;
 
     void Put32(size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     // The record as the program holds it in its data.
     void CopyRecordTo(volatile uint8_t* record) const {
-        for (unsigned i = 0; i < sfx::kSfxHeaderSize; ++i) record[i] = bytes[recordAt + i];
+        for (unsigned i = 0; i < sfx::kSfxHeaderSize; ++i)
+            record[i] = bytes[recordAt + i];
     }
 };
 
@@ -55,7 +57,8 @@ inline LaidOutFile LayOut(const std::vector<uint8_t>& program, const std::vector
                           const std::vector<uint8_t>& archive = EmptyArchive(), size_t gap = 0) {
     LaidOutFile file;
     file.bytes = program;
-    auto found = std::search(program.begin(), program.end(), std::begin(kRecordMarker), std::end(kRecordMarker));
+    auto found = std::search(program.begin(), program.end(), std::begin(kRecordMarker),
+                             std::end(kRecordMarker));
     EXPECT_NE(found, program.end()) << "the program holds no record";
     file.recordAt = static_cast<size_t>(found - program.begin());
     file.bytes.resize(file.bytes.size() + gap, 0);
@@ -72,13 +75,15 @@ inline LaidOutFile LayOut(const std::vector<uint8_t>& program, const std::vector
 
 // Ends the file after its first size bytes.
 inline void CutTo(LaidOutFile& file, size_t size) {
-    if (size < file.bytes.size()) file.bytes.erase(file.bytes.begin() + static_cast<ptrdiff_t>(size), file.bytes.end());
+    if (size < file.bytes.size())
+        file.bytes.erase(file.bytes.begin() + static_cast<ptrdiff_t>(size), file.bytes.end());
 }
 
 // A stand-in for the program: filler bytes with an empty record in the middle.
 inline std::vector<uint8_t> SmallProgram(size_t size = 600, size_t recordAt = 200) {
     std::vector<uint8_t> program(size);
-    for (size_t i = 0; i < size; ++i) program[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (size_t i = 0; i < size; ++i)
+        program[i] = static_cast<uint8_t>(i * 13 + 1);
     memcpy(&program[recordAt], kRecordMarker, 8);
     memset(&program[recordAt + 8], 0, sfx::kSfxHeaderSize - 8);
     return program;

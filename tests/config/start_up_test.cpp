@@ -2,8 +2,8 @@
 // and a start-up message holds the builder's strings where the dialog finds them and shows the
 // message before the dialog; the end-record probe turns away a file whose end record has moved.
 #include <algorithm>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,9 +52,9 @@ const char kZipChanged[] = "ZIP is damaged or has been changed since it was crea
 TEST(StartUp, HoldsTheBuildersStringsWhereTheDialogFindsThem) {
     tarvel_test::TempFolder folder;
     tarvel_test::ShownBoxes boxes;
-    LaidOutFile file = tarvel_test::LayOut(tarvel_test::SmallProgram(),
-                                           Block({"C:\\GAMES\\TARVEL", "setup.sh -q", "Insert disk 2."}),
-                                           tarvel_test::EmptyArchive(), 14);
+    LaidOutFile file = tarvel_test::LayOut(
+        tarvel_test::SmallProgram(), Block({"C:\\GAMES\\TARVEL", "setup.sh -q", "Insert disk 2."}),
+        tarvel_test::EmptyArchive(), 14);
     ASSERT_EQ(StartUp(folder, file), 0);
     EXPECT_STREQ(unzipToFolder, "C:\\GAMES\\TARVEL");
     EXPECT_STREQ(afterUnzipCommand, "setup.sh -q");
@@ -75,16 +75,20 @@ TEST(StartUp, EndRecordProbe) {
     };
     const Case cases[] = {
         {"end record where the record says", [](LaidOutFile&) {}, true},
-        {"offset 0 skips the probe", [](LaidOutFile& f) {
+        {"offset 0 skips the probe",
+         [](LaidOutFile& f) {
              f.endRecordOffset = 0;
              tarvel_test::CutTo(f, f.zipStart);
-         }, true},
-        {"file ends inside the end record's last 18 bytes", [](LaidOutFile& f) { tarvel_test::CutTo(f, f.bytes.size() - 18); },
+         },
          true},
-        {"signature cut off", [](LaidOutFile& f) { tarvel_test::CutTo(f, f.endRecordOffset + 3); }, false},
+        {"file ends inside the end record's last 18 bytes",
+         [](LaidOutFile& f) { tarvel_test::CutTo(f, f.bytes.size() - 18); }, true},
+        {"signature cut off", [](LaidOutFile& f) { tarvel_test::CutTo(f, f.endRecordOffset + 3); },
+         false},
         {"archive grew behind the record", [](LaidOutFile& f) { f.endRecordOffset -= 1; }, false},
         {"offset past the file's end", [](LaidOutFile& f) { f.endRecordOffset = 1u << 20; }, false},
-        {"offset past any file position", [](LaidOutFile& f) { f.endRecordOffset = 0x80000000u; }, false},
+        {"offset past any file position", [](LaidOutFile& f) { f.endRecordOffset = 0x80000000u; },
+         false},
     };
     tarvel_test::ShownBoxes boxes;
     for (const Case& c : cases) {
@@ -98,7 +102,8 @@ TEST(StartUp, EndRecordProbe) {
         if (!c.passes) expected.push_back(tarvel_test::StopBox(kZipChanged));
         EXPECT_EQ(boxes.Take(), expected);
         ReleaseResources();
-        win::LocalFree(messageBuffer); // the program keeps it to its end; the next case makes its own
+        win::LocalFree(
+            messageBuffer); // the program keeps it to its end; the next case makes its own
         messageBuffer = nullptr;
     }
 }
@@ -112,7 +117,8 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
         bool configured;     // the folder /tmp/tarvel-unused and the command "sh setup.sh"
     };
     const Case cases[] = {
-        {"folder, command and message", "-d /tmp/tarvel-unused -c 'sh setup.sh' -m 'Welcome to the demonstration.'",
+        {"folder, command and message",
+         "-d /tmp/tarvel-unused -c 'sh setup.sh' -m 'Welcome to the demonstration.'",
          "Welcome to the demonstration.", true},
         {"folder and command, no message", "-d /tmp/tarvel-unused -c 'sh setup.sh'", "", true},
         {"no options", "", "", false},
@@ -121,24 +127,29 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
         SCOPED_TRACE(c.label);
         tarvel_test::TempFolder folder;
         tarvel_test::WriteFile(folder / "readme.txt", std::string("hello\n"));
-        ASSERT_EQ(tarvel_test::Shell("cd " + tarvel_test::Quoted(folder.path().string()) + " && zip -q in.zip readme.txt"), 0);
+        ASSERT_EQ(tarvel_test::Shell("cd " + tarvel_test::Quoted(folder.path().string()) +
+                                     " && zip -q in.zip readme.txt"),
+                  0);
         std::string path = folder / "demo-sfx";
         ASSERT_EQ(tarvel_test::Shell(std::string(TARVEL_SFX_MAKE) + " -q " + c.options + " " +
-                                     tarvel_test::Quoted(path) + " " + tarvel_test::Quoted(folder / "in.zip")),
+                                     tarvel_test::Quoted(path) + " " +
+                                     tarvel_test::Quoted(folder / "in.zip")),
                   0);
         tarvel_test::ScriptRun run = tarvel_test::RunScript(path, "", folder);
         EXPECT_EQ(run.exitCode, 0) << run.Joined() << run.stderrText;
 
         auto isBox = [](const std::string& line) { return line.rfind("box ", 0) == 0; };
         auto firstBox = std::find_if(run.transcript.begin(), run.transcript.end(), isBox);
-        auto dialog = std::find_if(run.transcript.begin(), run.transcript.end(),
-                                   [](const std::string& line) { return line.rfind("dialog ", 0) == 0; });
+        auto dialog =
+            std::find_if(run.transcript.begin(), run.transcript.end(),
+                         [](const std::string& line) { return line.rfind("dialog ", 0) == 0; });
         if (c.configured && dialog != run.transcript.end()) {
             // The dialog shows the folder in its field and, the command being longer than ten
             // characters, the command beneath the run-after checkbox.
             auto has = [&](const std::string& start) {
-                return std::any_of(run.transcript.begin(), run.transcript.end(),
-                                   [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+                return std::any_of(
+                    run.transcript.begin(), run.transcript.end(),
+                    [&](const std::string& line) { return line.rfind(start, 0) == 0; });
             };
             EXPECT_TRUE(has("control 106 EDIT text=\"/tmp/tarvel-unused\"")) << run.Joined();
             EXPECT_TRUE(has("control 103 STATIC text=\"sh setup.sh\"")) << run.Joined();
@@ -148,7 +159,8 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
             continue;
         }
         ASSERT_NE(firstBox, run.transcript.end()) << run.Joined();
-        EXPECT_EQ(*firstBox, "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"" + c.message + "\"");
+        EXPECT_EQ(*firstBox, "box owner=none flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"" +
+                                 c.message + "\"");
         EXPECT_LT(firstBox, dialog) << "the box comes before the dialog";
     }
 }

@@ -23,10 +23,12 @@ struct Fixture {
     Fixture() {
         PutFile(tree + "/readme.txt", "Read me first.\n");
         std::string binary;
-        for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+        for (int i = 0; i < 5000; ++i)
+            binary += static_cast<char>((i * 7919) >> 3);
         PutFile(tree + "/data/table.bin", binary);
         PutFile(tree + "/setup.sh", "pwd > ran-here.txt\n");
-        EXPECT_EQ(Shell("cd " + Quoted(tree) + std::string(" && zip -q -r ") + Quoted(zip) + " ."), 0);
+        EXPECT_EQ(Shell("cd " + Quoted(tree) + std::string(" && zip -q -r ") + Quoted(zip) + " ."),
+                  0);
     }
 
     std::string Build(const SfxOptions& options = {}, const std::string& name = "setup.exe") {
@@ -48,7 +50,10 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
         std::map<std::string, std::string> environment;
         std::string shown; // "~" stands for the Windows directory (HOME)
     } cases[] = {
-        {"configured, converted to ANSI", "unpacked\\here", {{"TEMP", "/var/tmp"}}, "unpacked/here"},
+        {"configured, converted to ANSI",
+         "unpacked\\here",
+         {{"TEMP", "/var/tmp"}},
+         "unpacked/here"},
         {"TEMP", "", {{"TEMP", "/var/tmp/x"}}, "/var/tmp/x"},
         {"no TEMP", "", {}, "~/TEMP"},
         {"TEMP empty", "", {{"TEMP", ""}}, "~/TEMP"},
@@ -56,22 +61,26 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        for (const auto& [name, value] : c.environment) f.environment[name] = value;
+        for (const auto& [name, value] : c.environment)
+            f.environment[name] = value;
         std::string program = f.Build(SfxOptions().Folder(c.configured));
         // RunScript unsets a variable given as empty; a wrapper sets TEMP to the empty value.
         if (c.environment.count("TEMP") != 0 && c.environment.at("TEMP").empty()) {
-            PutFile(f.folder / "empty-temp.sh", std::string("#!/bin/sh\nTEMP= exec ") + Quoted(program) + "\n", 0755);
+            PutFile(f.folder / "empty-temp.sh",
+                    std::string("#!/bin/sh\nTEMP= exec ") + Quoted(program) + "\n", 0755);
             program = f.folder / "empty-temp.sh";
         }
         ScriptRun run = f.Run(program, "wait dialog\n");
         std::string expected = c.shown;
         if (expected[0] == '~') expected = (f.folder / "home") + expected.substr(1);
-        EXPECT_EQ(QuotedField(Control(run, 106), "text"), expected) << c.label << "\n" << run.Joined();
+        EXPECT_EQ(QuotedField(Control(run, 106), "text"), expected) << c.label << "\n"
+                                                                    << run.Joined();
         EXPECT_EQ(QuotedField(LineStarting(run, "dialog "), "caption"),
                   "Tarvel Self-Extractor - setup.exe")
             << c.label;
-        EXPECT_EQ(QuotedField(Control(run, 101), "text"),
-                  "To unzip all files in setup.exe to the specified directory press the Unzip button.")
+        EXPECT_EQ(
+            QuotedField(Control(run, 101), "text"),
+            "To unzip all files in setup.exe to the specified directory press the Unzip button.")
             << c.label;
         EXPECT_NE(Control(run, 102).find("checked=1"), std::string::npos) << "overwrite on";
         EXPECT_EQ(QuotedField(Control(run, 109), "text"), "") << "the status line starts empty";
@@ -83,12 +92,13 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
 TEST(Dialog, RunAfterLabelHoldsShortCommandsOnly) {
     struct Case {
         const char* command;
-        const char* label;      // of check box 111
-        const char* below;      // control 103
-        const char* state;      // of check box 111
+        const char* label; // of check box 111
+        const char* below; // control 103
+        const char* state; // of check box 111
     } cases[] = {
         {"sh go12.sh", "When Done Unzipping &Run: sh go12.sh", "", "visible=1 enabled=1 checked=1"},
-        {"sh go123.sh", "When Done Unzipping &Run: ", "sh go123.sh", "visible=1 enabled=1 checked=1"},
+        {"sh go123.sh", "When Done Unzipping &Run: ", "sh go123.sh",
+         "visible=1 enabled=1 checked=1"},
         {"", "", "", "visible=0 enabled=1 checked=0"},
     };
     for (const Case& c : cases) {
@@ -105,19 +115,25 @@ TEST(Dialog, WithoutCommandSuccessLeavesTheDialogOpenAndUnzipRunsAgain) {
     Fixture f;
     ScriptRun run = f.Run(f.Build(), std::string("wait dialog\n"
                                                  "click 1\n"
-                                                 "wait box ") + kSuccess + "\n"
-                                                 "answer OK\n"
-                                                 "expect status " + kSuccess + "\n"
-                                                 "click 1\n"
-                                                 "wait box " + kSuccess + "\n"
-                                                 "answer OK\n"
-                                                 // Close is now the default button.
-                                                 "key Enter\n");
+                                                 "wait box ") +
+                                         kSuccess +
+                                         "\n"
+                                         "answer OK\n"
+                                         "expect status " +
+                                         kSuccess +
+                                         "\n"
+                                         "click 1\n"
+                                         "wait box " +
+                                         kSuccess +
+                                         "\n"
+                                         "answer OK\n"
+                                         // Close is now the default button.
+                                         "key Enter\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{kSuccess, kSuccess})) << run.Joined();
     EXPECT_EQ(LineStarting(run, "box "),
-              std::string("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"") + kSuccess +
-                  "\"");
+              std::string("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"") +
+                  kSuccess + "\"");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u);
     // The proposed folder without TEMP: the Windows directory's TEMP folder.
@@ -132,8 +148,8 @@ TEST(Dialog, EmptyFolderFieldExtractsNothing) {
                                      "wait box No directory specified.\n"
                                      "answer OK\n"
                                      "key Escape\n");
-    EXPECT_EQ(LineStarting(run, "box "),
-              "box owner=dialog flags=0x0010 title=\"Tarvel Self-Extractor\" text=\"No directory specified.\"");
+    EXPECT_EQ(LineStarting(run, "box "), "box owner=dialog flags=0x0010 title=\"Tarvel "
+                                         "Self-Extractor\" text=\"No directory specified.\"");
     EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     EXPECT_FALSE(fs::exists(f.folder / "readme.txt"));
@@ -146,9 +162,11 @@ TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
     Fixture f;
     fs::create_directories(f.folder / "empty/inner");
     std::string zip = f.folder / "folders.zip";
-    ASSERT_EQ(Shell("cd " + Quoted(f.folder / "empty") + std::string(" && zip -q -r ") + Quoted(zip) + " ."), 0);
-    std::string program =
-        BuildSfx(f.folder / "setup.exe", {zip}, SfxOptions().Folder("never\\made").Command("sh setup.sh"));
+    ASSERT_EQ(Shell("cd " + Quoted(f.folder / "empty") + std::string(" && zip -q -r ") +
+                    Quoted(zip) + " ."),
+              0);
+    std::string program = BuildSfx(f.folder / "setup.exe", {zip},
+                                   SfxOptions().Folder("never\\made").Command("sh setup.sh"));
     ScriptRun run = f.Run(program, "wait dialog\n"
                                    "click 1\n"
                                    "wait box 0 files unzipped successfully\n"
@@ -158,7 +176,7 @@ TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
                                    "wait dialog\n"
                                    "click 2\n");
     EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{"0 files unzipped successfully",
-                                                        "Error changing to \"Unzip To\" directory"}))
+                                                       "Error changing to \"Unzip To\" directory"}))
         << run.Joined();
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u) << "the command is not run";
@@ -169,12 +187,15 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
     std::string program = f.Build(SfxOptions().Folder("out").Command("tarvel-no-such-program"));
     ScriptRun run = f.Run(program, std::string("wait dialog\n"
                                                "click 1\n"
-                                               "wait box ") + kSuccess + "\n"
-                                               "answer OK\n"
-                                               "wait box Error running command tarvel-no-such-program\n"
-                                               "answer OK\n");
+                                               "wait box ") +
+                                       kSuccess +
+                                       "\n"
+                                       "answer OK\n"
+                                       "wait box Error running command tarvel-no-such-program\n"
+                                       "answer OK\n");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(QuotedField(LineFromEnd(LinesStarting(run, "box "), 1), "text"), "Error running command tarvel-no-such-program");
+    EXPECT_EQ(QuotedField(LineFromEnd(LinesStarting(run, "box "), 1), "text"),
+              "Error running command tarvel-no-such-program");
     std::string exec = LineStarting(run, "exec ");
     EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
     EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
@@ -187,8 +208,10 @@ TEST(Dialog, CommandRunsInTheUnzipToFolder) {
     std::string program = f.Build(SfxOptions().Folder("unpacked\\here").Command("sh setup.sh"));
     ScriptRun run = f.Run(program, std::string("wait dialog\n"
                                                "click 1\n"
-                                               "wait box ") + kSuccess + "\n"
-                                               "answer OK\n");
+                                               "wait box ") +
+                                       kSuccess +
+                                       "\n"
+                                       "answer OK\n");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     std::string exec = LineStarting(run, "exec ");
     EXPECT_EQ(exec.rfind("exec \"sh setup.sh\" -> ", 0), 0u) << run.Joined();
@@ -201,11 +224,12 @@ TEST(Dialog, CommandRunsInTheUnzipToFolder) {
 TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
     Fixture f;
     PutFile(f.folder / "out/readme.txt", "mine");
-    ScriptRun run = f.Run(f.Build(SfxOptions().Folder("out")), "wait dialog\n"
-                                                       "click 102\n" // ask before overwriting
-                                                       "click 1\n"
-                                                       "wait box already exists\n"
-                                                       "answer Cancel\n");
+    ScriptRun run =
+        f.Run(f.Build(SfxOptions().Folder("out")), "wait dialog\n"
+                                                   "click 102\n" // ask before overwriting
+                                                   "click 1\n"
+                                                   "wait box already exists\n"
+                                                   "answer Cancel\n");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
     // The dialog ends at once: the status line is seen only in the transcript.
@@ -222,22 +246,27 @@ TEST(Dialog, AbortQuestionDuringARun) {
     for (const Case& c : cases) {
         TempFolder folder;
         std::string big;
-        for (uint32_t i = 0, x = 1; i < 200000; ++i) big += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+        for (uint32_t i = 0, x = 1; i < 200000; ++i)
+            big += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
         PutFile(folder / "tree/big.bin", big);
         std::string zip = folder / "big.zip";
-        ASSERT_EQ(Shell("cd " + Quoted(folder / "tree") + std::string(" && zip -q -0 ") + Quoted(zip) + " big.bin"), 0);
+        ASSERT_EQ(Shell("cd " + Quoted(folder / "tree") + std::string(" && zip -q -0 ") +
+                        Quoted(zip) + " big.bin"),
+                  0);
         std::string program = BuildSfx(folder / "setup.exe", {zip}, SfxOptions().Folder("out"));
         std::string steps = std::string("wait dialog\n"
                                         "click 1\n"
                                         "at-poll 5 click 2\n"
                                         "wait box Abort unzip operation?\n"
-                                        "answer ") + c.answer + "\n";
+                                        "answer ") +
+                            c.answer + "\n";
         if (c.complete) steps += "wait box 1 files unzipped successfully\nanswer OK\nclick 2\n";
         ScriptRun run = RunScript(program, steps, folder, IsolatedEnvironment(folder));
         EXPECT_EQ(LineStarting(run, "script-error"), "") << c.answer << "\n" << run.Joined();
-        EXPECT_EQ(LineStarting(run, "box "),
-                  "box owner=dialog flags=0x0124 title=\"Tarvel Self-Extractor\" text=\"Abort unzip operation?\"");
-        uintmax_t size = fs::exists(folder / "out/big.bin") ? fs::file_size(folder / "out/big.bin") : 0;
+        EXPECT_EQ(LineStarting(run, "box "), "box owner=dialog flags=0x0124 title=\"Tarvel "
+                                             "Self-Extractor\" text=\"Abort unzip operation?\"");
+        uintmax_t size =
+            fs::exists(folder / "out/big.bin") ? fs::file_size(folder / "out/big.bin") : 0;
         if (c.complete) {
             EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
         } else {
@@ -253,23 +282,29 @@ TEST(Dialog, AbortQuestionDuringARun) {
 TEST(Dialog, HelpAndAbout) {
     Fixture f;
     std::string program = f.Build({}, "My Setup.exe");
-    ScriptRun run = f.Run(program, "wait dialog\n"
-                                   "click 104\n"
-                                   "wait box To unzip all files in My Setup.exe press the \"Unzip\" button.\n"
-                                   "answer OK\n"
-                                   "click 112\n"
-                                   "wait box\n"
-                                   "answer OK\n"
-                                   "wait dialog\n"
-                                   "click 2\n");
+    ScriptRun run =
+        f.Run(program, "wait dialog\n"
+                       "click 104\n"
+                       "wait box To unzip all files in My Setup.exe press the \"Unzip\" button.\n"
+                       "answer OK\n"
+                       "click 112\n"
+                       "wait box\n"
+                       "answer OK\n"
+                       "wait dialog\n"
+                       "click 2\n");
     EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
     std::vector<std::string> boxes = LinesStarting(run, "box ");
     ASSERT_EQ(boxes.size(), 2u) << run.Joined();
     std::string help = QuotedField(boxes[0], "text");
-    EXPECT_EQ(help.find(f.folder.path().string()), std::string::npos) << "only the file-name part: " << help;
-    EXPECT_NE(help.find("\n\nYou can also unzip this file with a standard zip utility"), std::string::npos);
+    EXPECT_EQ(help.find(f.folder.path().string()), std::string::npos)
+        << "only the file-name part: " << help;
+    EXPECT_NE(help.find("\n\nYou can also unzip this file with a standard zip utility"),
+              std::string::npos);
     for (const std::string& box : boxes)
-        EXPECT_EQ(box.rfind("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"", 0), 0u) << box;
+        EXPECT_EQ(
+            box.rfind("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"", 0),
+            0u)
+            << box;
     EXPECT_NE(QuotedField(boxes[1], "text"), "") << "the About text";
 }
 
@@ -284,9 +319,11 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
     } cases[] = {
         {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started"},
         {"without extra text", "ARCHIVER", "", "setup.exe", false, "started"},
-        {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false, "started"},
+        {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false,
+         "started"},
         {"and with a quote", "ARCHIVER", "", "say \"hi\" setup.exe", false, "started"},
-        {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false, "started"},
+        {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false,
+         "started"},
         {"the archiver itself, in any case", "/opt/arc/tArVeL", "", "setup.exe", false,
          "Tarvel not found on your system."},
         {"a name with an extension is not it", "/opt/arc/tarvel.exe -y", "", "setup.exe", false,
@@ -297,29 +334,40 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
     for (const Case& c : cases) {
         Fixture f;
         std::string archiver = f.folder / "bin/record-args";
-        PutFile(archiver, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ARGS_OUT\"\n", 0755);
+        PutFile(archiver,
+                "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ARGS_OUT\"\n",
+                0755);
         std::string association = c.association;
         if (association.rfind("ARCHIVER", 0) == 0) association = archiver + association.substr(8);
-        if (!association.empty()) PutFile(f.folder / "win.ini", "[extensions]\nzip=" + association + "\n");
+        if (!association.empty())
+            PutFile(f.folder / "win.ini", "[extensions]\nzip=" + association + "\n");
         if (!c.desktopExec.empty()) {
-            PutFile(f.folder / "xdg/config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop;\n");
+            PutFile(f.folder / "xdg/config/mimeapps.list",
+                    "[Default Applications]\napplication/zip=arc.desktop;\n");
             PutFile(f.folder / "xdg/data/applications/arc.desktop",
-                    "[Desktop Entry]\nType=Application\nExec=" + archiver + c.desktopExec.substr(8) + "\n");
+                    "[Desktop Entry]\nType=Application\nExec=" + archiver +
+                        c.desktopExec.substr(8) + "\n");
         }
         f.environment["ARGS_OUT"] = f.folder / "args.out";
         std::string program = f.Build({}, c.fileName);
         bool started = std::string(c.outcome) == "started";
-        std::string steps = std::string("wait dialog\n") + (c.holdShift ? "hold shift\n" : "") + "click 113\n";
-        if (!started) steps += std::string("wait box ") + c.outcome + "\nanswer OK\nrelease shift\nwait dialog\nclick 2\n";
+        std::string steps =
+            std::string("wait dialog\n") + (c.holdShift ? "hold shift\n" : "") + "click 113\n";
+        if (!started)
+            steps += std::string("wait box ") + c.outcome +
+                     "\nanswer OK\nrelease shift\nwait dialog\nclick 2\n";
         ScriptRun run = f.Run(program, steps);
         EXPECT_EQ(LineStarting(run, "script-error"), "") << c.label << "\n" << run.Joined();
         if (started) {
             EXPECT_TRUE(BoxTexts(run).empty()) << c.label << "\n" << run.Joined();
             ASSERT_TRUE(WaitForFile(f.folder / "args.out")) << c.label;
-            EXPECT_EQ(ReadText(f.folder / "args.out"), std::string("[") + (f.folder / c.fileName) + "]") << c.label;
+            EXPECT_EQ(ReadText(f.folder / "args.out"),
+                      std::string("[") + (f.folder / c.fileName) + "]")
+                << c.label;
         } else {
             ASSERT_EQ(BoxTexts(run).size(), 1u) << c.label << "\n" << run.Joined();
-            EXPECT_EQ(BoxTexts(run)[0].rfind(c.outcome, 0), 0u) << c.label << ": " << BoxTexts(run)[0];
+            EXPECT_EQ(BoxTexts(run)[0].rfind(c.outcome, 0), 0u)
+                << c.label << ": " << BoxTexts(run)[0];
             EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
         }
         EXPECT_EQ(LineFromEnd(run, 1), "exit 0") << c.label;

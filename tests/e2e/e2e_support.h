@@ -23,9 +23,18 @@ struct SfxOptions {
     std::string command; // the command to run after unzipping
     bool threeD = false;
 
-    SfxOptions& Folder(const std::string& value) { folder = value; return *this; }
-    SfxOptions& Command(const std::string& value) { command = value; return *this; }
-    SfxOptions& ThreeD() { threeD = true; return *this; }
+    SfxOptions& Folder(const std::string& value) {
+        folder = value;
+        return *this;
+    }
+    SfxOptions& Command(const std::string& value) {
+        command = value;
+        return *this;
+    }
+    SfxOptions& ThreeD() {
+        threeD = true;
+        return *this;
+    }
 };
 
 // Builds output from the inputs (one .zip archive, or files and folders to zip). Fails the test
@@ -37,7 +46,8 @@ inline std::string BuildSfx(const std::string& output, const std::vector<std::st
     if (!options.command.empty()) command += std::string(" --command ") + Quoted(options.command);
     if (options.threeD) command += " --3d-controls";
     command += std::string(" ") + Quoted(output);
-    for (const std::string& input : inputs) command += std::string(" ") + Quoted(input);
+    for (const std::string& input : inputs)
+        command += std::string(" ") + Quoted(input);
     EXPECT_EQ(Shell(command + " >/dev/null"), 0) << command;
     return output;
 }
@@ -104,7 +114,8 @@ inline std::string Control(const ScriptRun& run, int id) {
 // The texts of every message box, in order.
 inline std::vector<std::string> BoxTexts(const ScriptRun& run) {
     std::vector<std::string> texts;
-    for (const std::string& line : LinesStarting(run, "box ")) texts.push_back(QuotedField(line, "text"));
+    for (const std::string& line : LinesStarting(run, "box "))
+        texts.push_back(QuotedField(line, "text"));
     return texts;
 }
 

@@ -25,7 +25,8 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
     tarvel_test::TempFolder folder;
 
     std::vector<uint8_t> data(100000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>("tarvel"[i % 6] + i / 7000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>("tarvel"[i % 6] + i / 7000);
     std::vector<uint8_t> packed = tarvel_test::RawDeflate(data);
 
     tarvel_test::TestScreen screen;
@@ -36,7 +37,8 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
     long blocksAfter = 0;
     screen.Then([&] {
         win::MSG drain;
-        while (win::PeekMessage(&drain, 0, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&drain);
+        while (win::PeekMessage(&drain, 0, 0, 0, win::PM_REMOVE))
+            win::DispatchMessage(&drain);
         win::lstrcpy(sfx::ansiPath, (folder / "out.bin").c_str());
         sfx::outputFile = win::_lcreat(sfx::ansiPath, 0);
         sfx::outputPos = sfx::outputBlock;
@@ -48,7 +50,8 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
         // A click on the dialog waits in the queue for the first poll; the question that it
         // brings up is answered Yes.
         screen.Click(log.dialog);
-        screen.Next({[&] { screen.Click(win::GetDlgItem(tarvel_test::ActiveWindow(), win::IDYES)); }});
+        screen.Next(
+            {[&] { screen.Click(win::GetDlgItem(tarvel_test::ActiveWindow(), win::IDYES)); }});
         trace.flushes.clear();
         blocksBefore = trace.liveBlocks;
         code = sfx::WithAbortFrame([] { sfx::Inflate(); });
@@ -61,8 +64,10 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
 
     EXPECT_EQ(code, sfx::kAbortFailed);
     EXPECT_EQ(screen.boxTexts, std::vector<std::string>{"Abort unzip operation?"});
-    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768}) << "the abort came inside the first hand-over";
+    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768})
+        << "the abort came inside the first hand-over";
     EXPECT_EQ(blocksAfter, blocksBefore) << "the block's tables were released";
-    EXPECT_EQ(tarvel_test::ReadFile(folder / "out.bin"), std::vector<uint8_t>(data.begin(), data.begin() + 2048))
+    EXPECT_EQ(tarvel_test::ReadFile(folder / "out.bin"),
+              std::vector<uint8_t>(data.begin(), data.begin() + 2048))
         << "the first piece was written before its poll";
 }

@@ -111,8 +111,10 @@ void* __wrap__ZN3win9LocalFreeEPv(void* block) {
     if (block != nullptr) --tarvel_test::trace.liveBlocks;
     return __real__ZN3win9LocalFreeEPv(block);
 }
-int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags);
-int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title, uint16_t flags) {
+int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
+                                        uint16_t flags);
+int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
+                                        uint16_t flags) {
     tarvel_test::trace.boxTexts.emplace_back(text);
     return __real__ZN3win10MessageBoxEtPKcS1_t(owner, text, title, flags);
 }

@@ -10,10 +10,10 @@ namespace tarvel_test {
 
 // Filled by pass-through wrappers around the real functions (linked with --wrap).
 struct DecoderTrace {
-    std::vector<unsigned> flushes;      // every FlushWindow count, in order
-    long liveBlocks = 0;                // LocalAlloc blocks not yet freed
-    unsigned allocations = 0;           // LocalAlloc calls
-    std::vector<std::string> boxTexts;  // every MessageBox text
+    std::vector<unsigned> flushes;     // every FlushWindow count, in order
+    long liveBlocks = 0;               // LocalAlloc blocks not yet freed
+    unsigned allocations = 0;          // LocalAlloc calls
+    std::vector<std::string> boxTexts; // every MessageBox text
 };
 extern DecoderTrace trace;
 

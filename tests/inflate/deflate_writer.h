@@ -11,9 +11,11 @@ struct CodeSet {
     std::vector<uint32_t> codes;
     std::vector<unsigned> lengths;
 
-    explicit CodeSet(const std::vector<unsigned>& lengthList) : codes(lengthList.size()), lengths(lengthList) {
+    explicit CodeSet(const std::vector<unsigned>& lengthList)
+        : codes(lengthList.size()), lengths(lengthList) {
         unsigned count[17] = {};
-        for (unsigned length : lengths) ++count[length];
+        for (unsigned length : lengths)
+            ++count[length];
         count[0] = 0;
         uint32_t next[17] = {};
         uint32_t code = 0;
@@ -28,37 +30,45 @@ struct CodeSet {
 
 inline std::vector<unsigned> FixedLiteralLengths() {
     std::vector<unsigned> lengths(288);
-    for (unsigned s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (unsigned s = 0; s < 288; ++s)
+        lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     return lengths;
 }
 
 class DeflateWriter {
-public:
+  public:
     // value's low count bits, lowest first: how DEFLATE packs every field but a Huffman code.
     DeflateWriter& Bits(uint32_t value, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) PutBit((value >> i) & 1);
+        for (unsigned i = 0; i < count; ++i)
+            PutBit((value >> i) & 1);
         return *this;
     }
     // A Huffman code, most significant bit first.
     DeflateWriter& Code(uint32_t code, unsigned length) {
-        for (unsigned i = length; i-- > 0;) PutBit((code >> i) & 1);
+        for (unsigned i = length; i-- > 0;)
+            PutBit((code >> i) & 1);
         return *this;
     }
     DeflateWriter& Symbol(const CodeSet& set, unsigned symbol) {
         return Code(set.codes[symbol], set.lengths[symbol]);
     }
 
-    DeflateWriter& BlockHeader(bool final, unsigned type) { return Bits(final, 1 /*BFINAL*/).Bits(type, 2 /*BTYPE*/); }
+    DeflateWriter& BlockHeader(bool final, unsigned type) {
+        return Bits(final, 1 /*BFINAL*/).Bits(type, 2 /*BTYPE*/);
+    }
     DeflateWriter& AlignToByte() {
-        while (bitCount_ != 0) PutBit(0);
+        while (bitCount_ != 0)
+            PutBit(0);
         return *this;
     }
     // A stored block; nlen defaults to the complement of the length.
     DeflateWriter& StoredBlock(bool final, const std::vector<uint8_t>& data, int nlen = -1) {
         BlockHeader(final, 0).AlignToByte();
         Bits(static_cast<uint32_t>(data.size()), 16 /*LEN*/);
-        Bits(nlen >= 0 ? static_cast<uint32_t>(nlen) : ~static_cast<uint32_t>(data.size()) & 0xFFFF, 16 /*NLEN*/);
-        for (uint8_t byte : data) Bits(byte, 8);
+        Bits(nlen >= 0 ? static_cast<uint32_t>(nlen) : ~static_cast<uint32_t>(data.size()) & 0xFFFF,
+             16 /*NLEN*/);
+        for (uint8_t byte : data)
+            Bits(byte, 8);
         return *this;
     }
 
@@ -73,12 +83,14 @@ public:
 
     // Length symbol and extra bits in the given literal/length code.
     DeflateWriter& Length(const CodeSet& literals, unsigned length) {
-        static const unsigned base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const unsigned base[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                          67, 83, 99, 115, 131, 163, 195, 227, 258};
         static const unsigned extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
         unsigned i = 28;
-        while (base[i] > length) --i;
+        while (base[i] > length)
+            --i;
         Symbol(literals, 257 + i);
         return Bits(length - base[i], extra[i]);
     }
@@ -95,15 +107,18 @@ public:
                                  const std::vector<unsigned>& codeLengthLengths,
                                  const std::vector<std::pair<unsigned, unsigned>>& sequence,
                                  unsigned hclenOverride = 0) {
-        static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        static const unsigned order[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
         BlockHeader(final, 2);
         Bits(literalCount - 257, 5 /*HLIT*/);
         Bits(distanceCount - 1, 5 /*HDIST*/);
         unsigned used = 19;
-        while (used > 4 && codeLengthLengths[order[used - 1]] == 0) --used;
+        while (used > 4 && codeLengthLengths[order[used - 1]] == 0)
+            --used;
         if (hclenOverride != 0) used = hclenOverride;
         Bits(used - 4, 4 /*HCLEN*/);
-        for (unsigned i = 0; i < used; ++i) Bits(codeLengthLengths[order[i]], 3);
+        for (unsigned i = 0; i < used; ++i)
+            Bits(codeLengthLengths[order[i]], 3);
         CodeSet codeLengths(codeLengthLengths);
         for (auto [symbol, extra] : sequence) {
             Symbol(codeLengths, symbol);
@@ -126,11 +141,12 @@ public:
     static unsigned DistanceExtra(unsigned i) { return i < 4 ? 0 : (i - 2) / 2; }
     static unsigned DistanceSymbol(unsigned distance) {
         unsigned i = 29;
-        while (DistanceBase(i) > distance) --i;
+        while (DistanceBase(i) > distance)
+            --i;
         return i;
     }
 
-private:
+  private:
     DeflateWriter& FixedDistanceCode(unsigned distance) {
         unsigned i = DistanceSymbol(distance);
         FixedDistanceSymbol(i);

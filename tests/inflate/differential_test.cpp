@@ -16,7 +16,8 @@ namespace {
 enum class Flush { kNone, kSync, kFull };
 
 // Raw DEFLATE from zlib; with a flush mode, flushes every 10000 input bytes.
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy, Flush flush) {
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int strategy,
+                              Flush flush) {
     z_stream z{};
     EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
     std::vector<uint8_t> out(deflateBound(&z, data.size()) + 1024 + data.size() / 100);
@@ -29,7 +30,9 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int s
         z.next_in = const_cast<Bytef*>(data.data() + at);
         z.avail_in = static_cast<uInt>(piece);
         at += piece;
-        int mode = at == data.size() ? Z_FINISH : flush == Flush::kSync ? Z_SYNC_FLUSH : Z_FULL_FLUSH;
+        int mode = at == data.size()       ? Z_FINISH
+                   : flush == Flush::kSync ? Z_SYNC_FLUSH
+                                           : Z_FULL_FLUSH;
         int status = deflate(&z, mode);
         EXPECT_EQ(status, mode == Z_FINISH ? Z_STREAM_END : Z_OK);
     } while (at < data.size());
@@ -49,10 +52,12 @@ std::vector<uint8_t> Sample(const std::string& kind, size_t size) {
     if (kind == "random") {
         std::mt19937 random(size);
         data.resize(size);
-        for (auto& byte : data) byte = static_cast<uint8_t>(random());
+        for (auto& byte : data)
+            byte = static_cast<uint8_t>(random());
     } else if (kind == "text") {
-        const char* files[] = {"inflate/coded_blocks.cpp", "inflate/huffman_table.cpp", "archive/buffered_io.cpp",
-                               "tests/inflate/inflate_test.cpp", "README.md"};
+        const char* files[] = {"inflate/coded_blocks.cpp", "inflate/huffman_table.cpp",
+                               "archive/buffered_io.cpp", "tests/inflate/inflate_test.cpp",
+                               "README.md"};
         while (data.size() < size)
             for (const char* file : files) {
                 std::vector<uint8_t> text = ReadFile(std::string(TARVEL_SOURCE_DIR) + "/" + file);
@@ -78,8 +83,9 @@ std::vector<uint8_t> Sample(const std::string& kind, size_t size) {
 }
 
 void ExpectRoundTrip(const std::vector<uint8_t>& data, const std::vector<uint8_t>& stream) {
-    tarvel_test::Decoded decoded = stream.size() <= 0xFFFF ? tarvel_test::DecodeInMemory(stream, data.size() + 1)
-                                                           : tarvel_test::DecodeFromFile(stream, data.size() + 1);
+    tarvel_test::Decoded decoded = stream.size() <= 0xFFFF
+                                       ? tarvel_test::DecodeInMemory(stream, data.size() + 1)
+                                       : tarvel_test::DecodeFromFile(stream, data.size() + 1);
     ASSERT_EQ(decoded.result, 0);
     ASSERT_EQ(decoded.output.size(), data.size());
     ASSERT_TRUE(decoded.output == data) << "output differs";
@@ -95,8 +101,9 @@ TEST_P(Differential, EveryLevelStrategyAndFlush) {
         for (int level = 0; level <= 9; ++level)
             for (int strategy : kStrategies)
                 for (Flush flush : {Flush::kNone, Flush::kSync, Flush::kFull}) {
-                    SCOPED_TRACE(testing::Message() << "size " << size << " level " << level << " strategy "
-                                                    << strategy << " flush " << static_cast<int>(flush));
+                    SCOPED_TRACE(testing::Message()
+                                 << "size " << size << " level " << level << " strategy "
+                                 << strategy << " flush " << static_cast<int>(flush));
                     ExpectRoundTrip(data, Compress(data, level, strategy, flush));
                     if (HasFatalFailure()) return;
                 }
@@ -108,7 +115,8 @@ TEST_P(Differential, SeveralMegabytes) {
     for (int level : {0, 1, 6, 9})
         for (int strategy : kStrategies) {
             SCOPED_TRACE(testing::Message() << "level " << level << " strategy " << strategy);
-            ExpectRoundTrip(data, Compress(data, level, strategy, level == 6 ? Flush::kSync : Flush::kNone));
+            ExpectRoundTrip(
+                data, Compress(data, level, strategy, level == 6 ? Flush::kSync : Flush::kNone));
             if (HasFatalFailure()) return;
         }
 }

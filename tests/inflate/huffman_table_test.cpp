@@ -27,8 +27,8 @@ struct Built {
 Built Build(const std::vector<uint16_t>& lengths, unsigned requested, unsigned simpleCount = 0,
             const uint16_t* bases = DistanceBase, const uint16_t* extra = DistanceExtraBits) {
     Built built{-1, reinterpret_cast<HuffmanEntry*>(1), requested};
-    built.result = BuildHuffmanTable(lengths.data(), static_cast<unsigned>(lengths.size()), simpleCount,
-                                     bases, extra, built.table, built.lookupBits);
+    built.result = BuildHuffmanTable(lengths.data(), static_cast<unsigned>(lengths.size()),
+                                     simpleCount, bases, extra, built.table, built.lookupBits);
     return built;
 }
 
@@ -75,7 +75,8 @@ TEST(HuffmanTable, ResultsAndWidths) {
         EXPECT_EQ(built.result, c.result);
         EXPECT_EQ(built.lookupBits, c.width);
         if (c.result == 2) {
-            EXPECT_EQ(built.table, reinterpret_cast<HuffmanEntry*>(1)) << "table must not be written";
+            EXPECT_EQ(built.table, reinterpret_cast<HuffmanEntry*>(1))
+                << "table must not be written";
             EXPECT_EQ(trace.liveBlocks, before) << "nothing allocated";
         } else {
             EXPECT_EQ(built.table != nullptr, c.hasTable);
@@ -99,7 +100,8 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
 
 TEST(HuffmanTable, FixedLiteralCodeShape) {
     std::vector<uint16_t> lengths;
-    for (unsigned length : tarvel_test::FixedLiteralLengths()) lengths.push_back(static_cast<uint16_t>(length));
+    for (unsigned length : tarvel_test::FixedLiteralLengths())
+        lengths.push_back(static_cast<uint16_t>(length));
     unsigned before = trace.allocations;
     Built built = Build(lengths, kFixedLiteralLookupBits, 257, LengthBase, LengthExtraBits);
     ASSERT_EQ(built.result, 0);
@@ -158,7 +160,8 @@ TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
 
 TEST(HuffmanTable, OutOfMemoryPartWayReleasesWhatTheBuildMade) {
     std::vector<uint16_t> lengths;
-    for (unsigned length : tarvel_test::FixedLiteralLengths()) lengths.push_back(static_cast<uint16_t>(length));
+    for (unsigned length : tarvel_test::FixedLiteralLengths())
+        lengths.push_back(static_cast<uint16_t>(length));
     for (unsigned failing : {1u, 2u, 50u, 105u}) {
         SCOPED_TRACE(failing);
         trace.boxTexts.clear();

@@ -30,7 +30,8 @@ using Sequence = std::vector<std::pair<unsigned, unsigned>>;
 // A complete code-length code over all 19 symbols: 0..12 get 4 bits, 13..18 get 5.
 std::vector<unsigned> AllCodeLengthSymbols() {
     std::vector<unsigned> lengths(19, 4);
-    for (unsigned s = 13; s < 19; ++s) lengths[s] = 5;
+    for (unsigned s = 13; s < 19; ++s)
+        lengths[s] = 5;
     return lengths;
 }
 
@@ -53,8 +54,9 @@ DeflateWriter& StoredBlocks(DeflateWriter& writer, const std::vector<uint8_t>& d
     size_t at = 0;
     do {
         size_t piece = std::min<size_t>(data.size() - at, 65535);
-        writer.StoredBlock(final && at + piece == data.size(), {data.begin() + static_cast<long>(at),
-                                                                data.begin() + static_cast<long>(at + piece)});
+        writer.StoredBlock(
+            final && at + piece == data.size(),
+            {data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + piece)});
         at += piece;
     } while (at < data.size());
     return writer;
@@ -66,12 +68,12 @@ DeflateWriter& StoredBlocks(DeflateWriter& writer, const std::vector<uint8_t>& d
 DeflateWriter DynamicWithCrossingRepeat(unsigned distanceCount, unsigned repeatExtra) {
     DeflateWriter writer;
     Sequence sequence = {
-        {16, 3},    // first symbol a repeat: six copies of length 0, symbols 0..5
-        {18, 48},   // 59 zeros, symbols 6..64
-        {2, 0},     // 'A'
-        {18, 127},  // 138 zeros, 66..203
-        {18, 41},   // 52 zeros, 204..255
-        {2, 0},     // end of block
+        {16, 3},           // first symbol a repeat: six copies of length 0, symbols 0..5
+        {18, 48},          // 59 zeros, symbols 6..64
+        {2, 0},            // 'A'
+        {18, 127},         // 138 zeros, 66..203
+        {18, 41},          // 52 zeros, 204..255
+        {2, 0},            // end of block
         {16, repeatExtra}, // 257, 258 and then the distance lengths
     };
     writer.DynamicHeader(true, 259, distanceCount, AllCodeLengthSymbols(), sequence);
@@ -90,15 +92,23 @@ TEST(Inflate, StreamsAndTheirFaults) {
     std::vector<Case> cases;
     cases.push_back({"last stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, 0, ""});
     cases.push_back({"last fixed block holding only end of block", {0x03, 0x00}, 0, ""});
-    cases.push_back({"stored block", DeflateWriter().StoredBlock(true, Bytes("stored")).Finish(), 0, "stored"});
+    cases.push_back(
+        {"stored block", DeflateWriter().StoredBlock(true, Bytes("stored")).Finish(), 0, "stored"});
     cases.push_back({"NLEN not the complement of LEN",
                      DeflateWriter().StoredBlock(true, Bytes("abc"), 0xFFFC ^ 1).Finish(), 1, ""});
-    cases.push_back({"block type 3", DeflateWriter().BlockHeader(true, 3).Bits(0, 13).Finish(), 2, ""});
+    cases.push_back(
+        {"block type 3", DeflateWriter().BlockHeader(true, 3).Bits(0, 13).Finish(), 2, ""});
     cases.push_back({"fixed literal/length symbol 286",
-                     DeflateWriter().BlockHeader(true, 1).FixedLiteral('x').FixedLiteral(286).Bits(0, 16).Finish(), 1,
-                     ""});
+                     DeflateWriter()
+                         .BlockHeader(true, 1)
+                         .FixedLiteral('x')
+                         .FixedLiteral(286)
+                         .Bits(0, 16)
+                         .Finish(),
+                     1, ""});
     cases.push_back({"fixed literal/length symbol 287",
-                     DeflateWriter().BlockHeader(true, 1).FixedLiteral(287).Bits(0, 16).Finish(), 1, ""});
+                     DeflateWriter().BlockHeader(true, 1).FixedLiteral(287).Bits(0, 16).Finish(), 1,
+                     ""});
     for (unsigned symbol : {30u, 31u}) {
         cases.push_back({symbol == 30 ? "fixed distance code 30" : "fixed distance code 31",
                          DeflateWriter()
@@ -111,10 +121,14 @@ TEST(Inflate, StreamsAndTheirFaults) {
                          1, ""});
     }
     for (unsigned hlit : {30u, 31u})
-        cases.push_back({"HLIT above range", DeflateWriter().BlockHeader(true, 2).Bits(hlit, 5).Bits(0, 30).Finish(), 1, ""});
+        cases.push_back({"HLIT above range",
+                         DeflateWriter().BlockHeader(true, 2).Bits(hlit, 5).Bits(0, 30).Finish(), 1,
+                         ""});
     for (unsigned hdist : {30u, 31u})
-        cases.push_back({"HDIST above range",
-                         DeflateWriter().BlockHeader(true, 2).Bits(0, 5).Bits(hdist, 5).Bits(0, 30).Finish(), 1, ""});
+        cases.push_back(
+            {"HDIST above range",
+             DeflateWriter().BlockHeader(true, 2).Bits(0, 5).Bits(hdist, 5).Bits(0, 30).Finish(), 1,
+             ""});
     {
         DeflateWriter w = DynamicWithCrossingRepeat(4, 3); // six repeats fill 257..262 exactly
         std::vector<unsigned> lit(259, 0);
@@ -122,7 +136,8 @@ TEST(Inflate, StreamsAndTheirFaults) {
         CodeSet litCode(lit);
         CodeSet distCode({2, 2, 2, 2});
         w.Symbol(litCode, 'A').Symbol(litCode, 257).Distance(distCode, 1).Symbol(litCode, 256);
-        cases.push_back({"repeat from literal/length into distance lengths", w.Finish(), 0, "AAAA"});
+        cases.push_back(
+            {"repeat from literal/length into distance lengths", w.Finish(), 0, "AAAA"});
     }
     cases.push_back({"repeat past the last distance length",
                      DynamicWithCrossingRepeat(3, 3).Bits(0, 16).Finish(), 1, ""});
@@ -133,11 +148,16 @@ TEST(Inflate, StreamsAndTheirFaults) {
             DeflateWriter w;
             std::vector<unsigned> lit(258, 0);
             lit['a'] = lit['b'] = lit[256] = lit[257] = 2;
-            Sequence sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {distanceBits, 0}};
+            Sequence sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127},
+                                 {18, 8},  {2, 0}, {2, 0}, {distanceBits, 0}};
             w.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence);
             CodeSet litCode(lit);
             CodeSet distCode({distanceBits});
-            w.Symbol(litCode, 'a').Symbol(litCode, 'b').Symbol(litCode, 257).Distance(distCode, 1).Symbol(litCode, 256);
+            w.Symbol(litCode, 'a')
+                .Symbol(litCode, 'b')
+                .Symbol(litCode, 257)
+                .Distance(distCode, 1)
+                .Symbol(litCode, 256);
             if (distanceBits == 1)
                 cases.push_back({"single one-bit distance code", w.Finish(), 0, "abbbb"});
             else
@@ -153,11 +173,15 @@ TEST(Inflate, StreamsAndTheirFaults) {
         Sequence sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {0, 0}};
         DeflateWriter literalsOnly;
         literalsOnly.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence)
-            .Symbol(litCode, 'b').Symbol(litCode, 'a').Symbol(litCode, 256);
+            .Symbol(litCode, 'b')
+            .Symbol(litCode, 'a')
+            .Symbol(litCode, 256);
         cases.push_back({"no distance codes, only literals", literalsOnly.Finish(), 0, "ba"});
         DeflateWriter withLength;
         withLength.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence)
-            .Symbol(litCode, 'b').Symbol(litCode, 257).Bits(0, 16);
+            .Symbol(litCode, 'b')
+            .Symbol(litCode, 257)
+            .Bits(0, 16);
         cases.push_back({"a length with no distance code", withLength.Finish(), 1, ""});
     }
     {
@@ -173,8 +197,9 @@ TEST(Inflate, StreamsAndTheirFaults) {
         cases.push_back({"no code-length code at all", none.Finish(), 1, ""});
     }
     cases.push_back({"no input at all", {}, 1, ""});
-    cases.push_back({"fixed block without its end",
-                     DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(), 1, ""});
+    cases.push_back(
+        {"fixed block without its end",
+         DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(), 1, ""});
     {
         std::vector<uint8_t> cut = DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish();
         cut.erase(cut.end() - 3, cut.end());
@@ -189,15 +214,19 @@ TEST(Inflate, StreamsAndTheirFaults) {
         tarvel_test::Decoded decoded = DecodeInMemory(c.stream);
         EXPECT_EQ(decoded.result, c.result);
         EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
-        if (c.result == 0) EXPECT_EQ(trace.flushes, std::vector<unsigned>{static_cast<unsigned>(c.output.size())});
-        else EXPECT_TRUE(trace.flushes.empty());
+        if (c.result == 0)
+            EXPECT_EQ(trace.flushes, std::vector<unsigned>{static_cast<unsigned>(c.output.size())});
+        else
+            EXPECT_TRUE(trace.flushes.empty());
         EXPECT_EQ(trace.liveBlocks, 0) << "tables released";
     }
 }
 
 TEST(Inflate, HeaderOutOfRangeBuildsNoTable) {
     unsigned before = trace.allocations;
-    EXPECT_EQ(DecodeInMemory(DeflateWriter().BlockHeader(true, 2).Bits(30, 5).Bits(0, 30).Finish()).result, 1);
+    EXPECT_EQ(DecodeInMemory(DeflateWriter().BlockHeader(true, 2).Bits(30, 5).Bits(0, 30).Finish())
+                  .result,
+              1);
     EXPECT_EQ(trace.allocations, before);
 }
 
@@ -215,7 +244,8 @@ TEST(Inflate, WindowHandedOnWhenFullAndAtTheEnd) {
         std::vector<uint8_t> data = Pattern(c.size);
         DeflateWriter writer;
         trace.flushes.clear();
-        tarvel_test::Decoded decoded = tarvel_test::DecodeFromFile(StoredBlocks(writer, data, true).Finish(), 1 << 20);
+        tarvel_test::Decoded decoded =
+            tarvel_test::DecodeFromFile(StoredBlocks(writer, data, true).Finish(), 1 << 20);
         EXPECT_EQ(decoded.result, 0);
         EXPECT_EQ(decoded.output, data);
         EXPECT_EQ(trace.flushes, c.flushes);
@@ -253,8 +283,12 @@ TEST(Inflate, StoredBlockAfterHuffmanBlockUsesTheBytesReadAhead) {
 }
 
 TEST(Inflate, LongestCopyAtDistanceOne) {
-    tarvel_test::Decoded decoded =
-        DecodeInMemory(DeflateWriter().BlockHeader(true, 1).FixedLiteral('b').FixedCopy(258, 1).FixedLiteral(256).Finish());
+    tarvel_test::Decoded decoded = DecodeInMemory(DeflateWriter()
+                                                      .BlockHeader(true, 1)
+                                                      .FixedLiteral('b')
+                                                      .FixedCopy(258, 1)
+                                                      .FixedLiteral(256)
+                                                      .Finish());
     EXPECT_EQ(decoded.result, 0);
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(259, 'b'));
 }
@@ -262,7 +296,7 @@ TEST(Inflate, LongestCopyAtDistanceOne) {
 TEST(Inflate, CopiesAcrossTheWindowEnd) {
     struct Case {
         const char* what;
-        size_t before;     // bytes written by stored blocks first
+        size_t before; // bytes written by stored blocks first
         unsigned length;
         unsigned distance;
         std::vector<unsigned> flushes;
@@ -277,9 +311,13 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> data = Pattern(c.before, 3);
         DeflateWriter w;
-        StoredBlocks(w, data, false).BlockHeader(true, 1).FixedCopy(c.length, c.distance).FixedLiteral(256);
+        StoredBlocks(w, data, false)
+            .BlockHeader(true, 1)
+            .FixedCopy(c.length, c.distance)
+            .FixedLiteral(256);
         std::vector<uint8_t> expected = data;
-        for (unsigned i = 0; i < c.length; ++i) expected.push_back(expected[expected.size() - c.distance]);
+        for (unsigned i = 0; i < c.length; ++i)
+            expected.push_back(expected[expected.size() - c.distance]);
         trace.flushes.clear();
         tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
         EXPECT_EQ(decoded.result, 0);
@@ -289,20 +327,29 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
 }
 
 TEST(Inflate, CopyBeforeTheFirstStreamReadsTheZeroedWindow) {
-    tarvel_test::Decoded decoded =
-        DecodeInMemory(DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedCopy(3, 5).FixedLiteral(256).Finish());
+    tarvel_test::Decoded decoded = DecodeInMemory(DeflateWriter()
+                                                      .BlockHeader(true, 1)
+                                                      .FixedLiteral('a')
+                                                      .FixedCopy(3, 5)
+                                                      .FixedLiteral(256)
+                                                      .Finish());
     EXPECT_EQ(decoded.result, 0);
     EXPECT_EQ(decoded.output, (std::vector<uint8_t>{'a', 0, 0, 0}));
 }
 
 TEST(Inflate, SecondStreamStartsAfreshOverTheSameWindow) {
-    tarvel_test::Decoded first = DecodeInMemory(DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish());
+    tarvel_test::Decoded first =
+        DecodeInMemory(DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish());
     ASSERT_EQ(first.result, 0);
     EXPECT_EQ(windowPos, 10);
     // The second stream writes 'x' at position 0; a copy at distance 32768 from position 1 reads
     // the first stream's bytes that are still in the window.
-    std::vector<uint8_t> second =
-        DeflateWriter().BlockHeader(true, 1).FixedLiteral('x').FixedCopy(9, 32768).FixedLiteral(256).Finish();
+    std::vector<uint8_t> second = DeflateWriter()
+                                      .BlockHeader(true, 1)
+                                      .FixedLiteral('x')
+                                      .FixedCopy(9, 32768)
+                                      .FixedLiteral(256)
+                                      .Finish();
     second.push_back(0xFF); // trailing bytes after the last block are ignored
     tarvel_test::Decoded decoded = DecodeInMemory(second);
     EXPECT_EQ(decoded.result, 0);
@@ -321,7 +368,8 @@ TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
 TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     tarvel_test::PrepareDecoder();
     // Out of memory for the fixed distance table, after the 105 literal/length tables were made.
-    std::vector<uint8_t> fixed = DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
+    std::vector<uint8_t> fixed =
+        DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
     win::testing::FailAllocation(106);
     int code = WithAbortFrame([&] { DecodeInMemory(fixed); });
     win::testing::FailAllocation(0);
@@ -332,7 +380,8 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
 
     // A write that fails while a dynamic block hands on its window.
     std::vector<uint8_t> data(100000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>("abcdefgh"[i % 8] + i / 5000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>("abcdefgh"[i % 8] + i / 5000);
     std::vector<uint8_t> packed = tarvel_test::RawDeflate(data);
 
     LoadMessageTable(); // for the write error's text; its block lives on
@@ -349,7 +398,8 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     win::_lclose(outputFile);
     outputFile = 0;
     EXPECT_EQ(code, kAbortFailed);
-    EXPECT_EQ(trace.boxTexts.back(), std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
+    EXPECT_EQ(trace.boxTexts.back(),
+              std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
     EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
     EXPECT_EQ(trace.liveBlocks, tablesBefore);
 }

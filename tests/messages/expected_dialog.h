@@ -48,7 +48,8 @@ inline DialogTemplate ReadDialogTemplate(const uint8_t* bytes, size_t size) {
     };
     auto text = [&] {
         std::string s;
-        for (unsigned c; !overrun && (c = byte()) != 0;) s += static_cast<char>(c);
+        for (unsigned c; !overrun && (c = byte()) != 0;)
+            s += static_cast<char>(c);
         return s;
     };
     dialog.style = dword();

@@ -29,16 +29,18 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
     {15, ""},
     {17, "Can't create output file: %s"},
     {18, "Unsupported compression method"},
-    {19, "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file transfer error."},
+    {19, "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file transfer "
+         "error."},
     {20, "Invalid ZIP header.  Possible cause: file transfer error."},
     {21, "Could not create %s - aborting unzip operation"},
     {22, "Unzipping %s"},
     {23, "Error writing to %s.  Possible cause: disk full."},
     {24, "Error reading %s.  Possible cause: bad disk or file transfer error."},
     {25, "I/O error on file.  Possible cause: file transfer error."},
-    {26, "To unzip all files in %s press the \"Unzip\" button. Files will be unzipped to the directory "
-         "specified in the \"Unzip To Directory\" field. This directory will be created if it does not "
-         "exist.\n\nYou can also unzip this file with a standard zip utility like Tarvel or PKUNZIP."},
+    {26,
+     "To unzip all files in %s press the \"Unzip\" button. Files will be unzipped to the directory "
+     "specified in the \"Unzip To Directory\" field. This directory will be created if it does not "
+     "exist.\n\nYou can also unzip this file with a standard zip utility like Tarvel or PKUNZIP."},
     {27, "ZIP is damaged or has been changed since it was created"},
     {29, ""},
     {30, ""},

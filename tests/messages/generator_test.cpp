@@ -38,14 +38,21 @@ TEST(Generator, RefusesFaultyDescriptions) {
         const char* fault; // what "FILE:LINE: fault" says
     };
     const Case cases[] = {
-        {"unknown escape", false, Replaced(kMessages, "\"\\\\TEMP\"", "\"\\TEMP\""), "unknown escape \\T"},
-        {"message left out", false, Replaced(kMessages, "7 \"\"\n", ""), "message 8 stands where message 7 belongs"},
-        {"message 31 in the texts", false, kMessages + "31 \"x\"\n", "message 31 is the dialog template"},
-        {"unclosed text", false, Replaced(kMessages, "\"Unzip Aborted\"", "\"Unzip Aborted"), "text has no closing quote"},
-        {"unknown style", true, Replaced(kDialog, "SS_CENTER", "SS_MIDDLE"), "unknown style SS_MIDDLE"},
-        {"control short of its text", true, Replaced(kDialog, "\"&Help\"", ""), "'control' takes 8 values"},
+        {"unknown escape", false, Replaced(kMessages, "\"\\\\TEMP\"", "\"\\TEMP\""),
+         "unknown escape \\T"},
+        {"message left out", false, Replaced(kMessages, "7 \"\"\n", ""),
+         "message 8 stands where message 7 belongs"},
+        {"message 31 in the texts", false, kMessages + "31 \"x\"\n",
+         "message 31 is the dialog template"},
+        {"unclosed text", false, Replaced(kMessages, "\"Unzip Aborted\"", "\"Unzip Aborted"),
+         "text has no closing quote"},
+        {"unknown style", true, Replaced(kDialog, "SS_CENTER", "SS_MIDDLE"),
+         "unknown style SS_MIDDLE"},
+        {"control short of its text", true, Replaced(kDialog, "\"&Help\"", ""),
+         "'control' takes 8 values"},
         {"unknown class", true, Replaced(kDialog, "EDIT  ", "COMBO "), "unknown class COMBO"},
-        {"font without DS_SETFONT", true, Replaced(kDialog, "|DS_SETFONT", ""), "a font line goes with DS_SETFONT"},
+        {"font without DS_SETFONT", true, Replaced(kDialog, "|DS_SETFONT", ""),
+         "a font line goes with DS_SETFONT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -54,8 +61,9 @@ TEST(Generator, RefusesFaultyDescriptions) {
         tarvel_test::WriteFile(messages, c.inDialog ? kMessages : c.text);
         tarvel_test::WriteFile(dialog, c.inDialog ? c.text : kDialog);
         std::string errors = folder / "errors.txt";
-        int status = tarvel_test::Shell(std::string(TARVEL_GENERATOR) + " " + messages + " " + dialog + " 1.0 " +
-                                        (folder / "out.cpp") + " " + (folder / "out.h") + " 2>" + errors);
+        int status = tarvel_test::Shell(std::string(TARVEL_GENERATOR) + " " + messages + " " +
+                                        dialog + " 1.0 " + (folder / "out.cpp") + " " +
+                                        (folder / "out.h") + " 2>" + errors);
         EXPECT_EQ(status, 1);
         std::string said = ReadText(errors);
         EXPECT_NE(said.find(c.fault), std::string::npos) << said;

@@ -81,5 +81,6 @@ TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
     } catch (const AbortSignal& abort) {
         EXPECT_EQ(abort.code, kAbortFailed);
     }
-    EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+    EXPECT_EQ(boxes.Take(),
+              std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
 }

@@ -42,7 +42,8 @@ TEST(PackedTable, IsOneRawStreamOfTheWholeTable) {
     std::vector<uint8_t> table = UnpackWithZlib();
     EXPECT_EQ(table.size(), kUnpackedTableSize);
     EXPECT_EQ(Offset(31), kDialogTemplateOffset);
-    EXPECT_EQ(kDialogTemplateOffset + kDialogTemplateSize, kUnpackedTableSize) << "the template ends the table";
+    EXPECT_EQ(kDialogTemplateOffset + kDialogTemplateSize, kUnpackedTableSize)
+        << "the template ends the table";
     EXPECT_LT(kPackedTableSize, kUnpackedTableSize);
 }
 
@@ -51,8 +52,8 @@ TEST(PackedTable, IsPackedAtLibdeflatesBestLevel) {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
     ASSERT_NE(compressor, nullptr);
     std::vector<uint8_t> repacked(libdeflate_deflate_compress_bound(compressor, table.size()));
-    repacked.resize(libdeflate_deflate_compress(compressor, table.data(), table.size(), repacked.data(),
-                                                repacked.size()));
+    repacked.resize(libdeflate_deflate_compress(compressor, table.data(), table.size(),
+                                                repacked.data(), repacked.size()));
     libdeflate_free_compressor(compressor);
     ASSERT_EQ(repacked.size(), kPackedTableSize);
     EXPECT_EQ(memcmp(repacked.data(), packedMessageTable, kPackedTableSize), 0);
@@ -66,7 +67,8 @@ TEST(PackedTable, OffsetsLeadToEveryText) {
     for (unsigned id = 0; id < 31; ++id) {
         const char* text = reinterpret_cast<const char*>(table.data() + Offset(id));
         EXPECT_EQ(Offset(id + 1), Offset(id) + strlen(text) + 1) << "message " << id;
-        EXPECT_EQ(strchr(text, '\r'), nullptr) << "message " << id << " breaks lines with line feeds only";
+        EXPECT_EQ(strchr(text, '\r'), nullptr)
+            << "message " << id << " breaks lines with line feeds only";
     }
     for (const ExpectedMessage& message : kExpectedMessages)
         EXPECT_STREQ(reinterpret_cast<const char*>(table.data() + Offset(message.id)), message.text)

@@ -24,9 +24,9 @@ TEST(DosServices, FindFirstHonoursTheDirectoryBit) {
         WORD mask;
         bool found;
     } cases[] = {
-        {folder / "plain.txt", 0, true},      // a plain file matches any mask
+        {folder / "plain.txt", 0, true}, // a plain file matches any mask
         {folder / "plain.txt", 0x12, true},
-        {folder / "sub", 0, false},           // a directory only with the directory bit
+        {folder / "sub", 0, false}, // a directory only with the directory bit
         {folder / "sub", 0x12, true},
         {folder / "missing", 0x12, false},
         {folder / "missing/deeper", 0x12, false},

@@ -25,7 +25,8 @@ TEST(Files, CreateWriteSeekRead) {
     EXPECT_EQ(_llseek(file, -5, 1), 6);
     EXPECT_EQ(_lclose(file), 0);
 
-    HFILE again = _lopen((std::string(folder) + "/data.bin").c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+    HFILE again =
+        _lopen((std::string(folder) + "/data.bin").c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     ASSERT_NE(again, HFILE_ERROR);
     EXPECT_EQ(_lread(again, buffer, 5), 5);
     EXPECT_EQ(_lwrite(again, "x", 1), static_cast<UINT>(HFILE_ERROR)); // opened for reading

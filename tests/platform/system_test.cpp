@@ -118,7 +118,8 @@ TEST(Profile, ReadsSectionsAndKeysWithoutRegardToCase) {
 TEST(Memory, BlocksAreZeroFilledAndFailuresCanBeInjected) {
     auto* local = static_cast<unsigned char*>(LocalAlloc(LMEM_ZEROINIT, 32776));
     ASSERT_NE(local, nullptr);
-    for (unsigned i = 0; i < 32776; ++i) ASSERT_EQ(local[i], 0) << i;
+    for (unsigned i = 0; i < 32776; ++i)
+        ASSERT_EQ(local[i], 0) << i;
     LocalFree(local);
     HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
     auto* bytes = static_cast<unsigned char*>(GlobalLock(global));

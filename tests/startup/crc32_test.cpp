@@ -37,7 +37,8 @@ TEST(Crc32, CheckValues) {
 
 TEST(Crc32, TableMatchesBitwiseDefinition) {
     BuildCrc32Table();
-    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(Crc32Table[i], BitwiseTableEntry(i)) << i;
+    for (uint32_t i = 0; i < 256; ++i)
+        EXPECT_EQ(Crc32Table[i], BitwiseTableEntry(i)) << i;
     EXPECT_EQ(Crc32Table[1], 0x77073096u);
     EXPECT_EQ(Crc32Table[128], 0xEDB88320u);
     EXPECT_EQ(Crc32Table[255], 0x2D02EF8Du);
@@ -53,7 +54,8 @@ TEST(Crc32, CountZeroLeavesRegister) {
 TEST(Crc32, PiecesGiveTheSameResult) {
     BuildCrc32Table();
     std::vector<uint8_t> data(5000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     uint32_t whole = Crc(data.data(), data.size());
     runningCrc = 0xFFFFFFFF;
     Crc32Update(data.data(), 2048);
@@ -66,14 +68,17 @@ TEST(Crc32, FasterPathsMatchTheByteLoop) {
     BuildCrc32Table();
     std::vector<uint8_t> data(70000);
     uint32_t x = 1;
-    for (auto& byte : data) byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (auto& byte : data)
+        byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
     // Every length up to a few words, at every alignment, and long runs, from several registers.
     for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u})
         for (size_t offset = 0; offset < 8; ++offset) {
             for (uint32_t count = 0; count < 300; ++count) {
                 uint32_t expected = Crc32Bytewise(start, data.data() + offset, count);
-                ASSERT_EQ(Crc32Sliced(start, data.data() + offset, count), expected) << offset << " " << count;
-                ASSERT_EQ(Crc32Folded(start, data.data() + offset, count), expected) << offset << " " << count;
+                ASSERT_EQ(Crc32Sliced(start, data.data() + offset, count), expected)
+                    << offset << " " << count;
+                ASSERT_EQ(Crc32Folded(start, data.data() + offset, count), expected)
+                    << offset << " " << count;
             }
             uint32_t expected = Crc32Bytewise(start, data.data() + offset, 65535);
             ASSERT_EQ(Crc32Sliced(start, data.data() + offset, 65535), expected);

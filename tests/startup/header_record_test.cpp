@@ -20,7 +20,8 @@ std::vector<size_t> MarkerOffsets(const std::vector<uint8_t>& bytes) {
     return found;
 }
 
-// The file offset of a symbol's first byte, from the unstripped program's symbol and section tables.
+// The file offset of a symbol's first byte, from the unstripped program's symbol and section
+// tables.
 size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
     Elf64_Ehdr header;
     memcpy(&header, elf.data(), sizeof header);
@@ -36,7 +37,8 @@ size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
         for (size_t k = 0; k < table.sh_size / sizeof(Elf64_Sym); ++k) {
             Elf64_Sym symbol;
             memcpy(&symbol, &elf[table.sh_offset + k * sizeof symbol], sizeof symbol);
-            if (strcmp(reinterpret_cast<const char*>(&elf[names.sh_offset + symbol.st_name]), name) != 0)
+            if (strcmp(reinterpret_cast<const char*>(&elf[names.sh_offset + symbol.st_name]),
+                       name) != 0)
                 continue;
             Elf64_Shdr home = section(symbol.st_shndx);
             return home.sh_offset + (symbol.st_value - home.sh_addr);
@@ -49,7 +51,8 @@ size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
 
 TEST(HeaderRecord, TheMarkerOccursOnceAndIsTheRecord) {
     std::vector<uint8_t> program = tarvel_test::ReadFile(TARVEL_SFX_PROGRAM);
-    std::vector<uint8_t> unstripped = tarvel_test::ReadFile(std::string(TARVEL_SFX_PROGRAM) + ".unstripped");
+    std::vector<uint8_t> unstripped =
+        tarvel_test::ReadFile(std::string(TARVEL_SFX_PROGRAM) + ".unstripped");
     ASSERT_FALSE(program.empty());
     ASSERT_FALSE(unstripped.empty());
 

@@ -39,13 +39,16 @@ struct SelfFile {
 SelfFile MakeSelfFile(uint32_t programSize, uint32_t recordAt) {
     SelfFile file;
     file.bytes.resize(programSize);
-    for (uint32_t i = 0; i < programSize; ++i) file.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (uint32_t i = 0; i < programSize; ++i)
+        file.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
     memcpy(&file.bytes[recordAt], kMarker, 8);
     file.zipStart = programSize;
-    for (uint8_t b : {0x50, 0x4B, 0x05, 0x06}) file.bytes.push_back(b);
+    for (uint8_t b : {0x50, 0x4B, 0x05, 0x06})
+        file.bytes.push_back(b);
     file.bytes.resize(file.bytes.size() + 18);
     std::vector<uint8_t> zeroed = file.bytes;
-    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i) zeroed[recordAt + 8 + i] = 0;
+    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
+        zeroed[recordAt + 8 + i] = 0;
     file.stubCrc = CrcOf(zeroed, programSize);
     for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
         file.bytes[recordAt + 8 + i] = static_cast<uint8_t>(file.stubCrc >> (8 * i));

@@ -38,7 +38,9 @@ class StartupEndToEnd : public ::testing::Test {
     void SetUp() override {
         WriteFile(folder / "readme.txt", std::string(3000, 'r'));
         WriteFile(folder / "notes.txt", "notes\n");
-        ASSERT_EQ(Shell("cd " + Quoted(folder.path().string()) + " && zip -q -9 in.zip readme.txt notes.txt"), 0);
+        ASSERT_EQ(Shell("cd " + Quoted(folder.path().string()) +
+                        " && zip -q -9 in.zip readme.txt notes.txt"),
+                  0);
         ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder /tmp/unused --message hi " +
                         Quoted(folder / "good.sfx") + " " + Quoted(folder / "in.zip")),
                   0);
@@ -61,7 +63,8 @@ class StartupEndToEnd : public ::testing::Test {
 
 int CountBoxes(const ScriptRun& run) {
     int boxes = 0;
-    for (const std::string& line : run.transcript) boxes += line.rfind("box ", 0) == 0;
+    for (const std::string& line : run.transcript)
+        boxes += line.rfind("box ", 0) == 0;
     return boxes;
 }
 
@@ -118,7 +121,8 @@ TEST_F(StartupEndToEnd, ArchiveBytesAreNotCoveredAndTruncationIs) {
 TEST_F(StartupEndToEnd, OwnPathOf260CharactersIsTakenWhole) {
     std::string base = folder.path().string() + "/";
     std::string deep = base;
-    while (deep.size() < 240) deep += "d/";
+    while (deep.size() < 240)
+        deep += "d/";
     std::filesystem::create_directories(deep);
     std::string path = deep + std::string(260 - deep.size(), 'f');
     ASSERT_EQ(path.size(), 260u);

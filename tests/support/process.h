@@ -28,7 +28,8 @@ inline int Shell(const std::string& command) {
 // Quotes text for /bin/sh.
 inline std::string Quoted(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -44,7 +45,8 @@ struct ScriptRun {
     }
     std::string Joined() const {
         std::string all;
-        for (const std::string& l : transcript) all += l + "\n";
+        for (const std::string& l : transcript)
+            all += l + "\n";
         return all;
     }
 };
@@ -52,7 +54,8 @@ struct ScriptRun {
 // Runs program under the script front end with the given steps, in folder (its working
 // directory), with extra environment settings (an empty value unsets the variable). Gives up
 // after timeoutSeconds.
-inline ScriptRun RunScript(const std::string& program, const std::string& steps, const TempFolder& folder,
+inline ScriptRun RunScript(const std::string& program, const std::string& steps,
+                           const TempFolder& folder,
                            const std::map<std::string, std::string>& environment = {},
                            unsigned timeoutSeconds = 60) {
     std::string script = folder / "steps.script";
@@ -85,7 +88,8 @@ inline ScriptRun RunScript(const std::string& program, const std::string& steps,
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (WIFSIGNALED(status)) ADD_FAILURE() << program << " died of signal " << WTERMSIG(status);
     std::ifstream in(transcript);
-    for (std::string line; std::getline(in, line);) run.transcript.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        run.transcript.push_back(line);
     std::ifstream err(errors);
     std::stringstream text;
     text << err.rdbuf();

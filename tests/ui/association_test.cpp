@@ -11,8 +11,8 @@
 #include "support/temp_folder.h"
 #include "ui/test_files.h"
 
-using tarvel_test::TempFolder;
 using tarvel_test::PutFile;
+using tarvel_test::TempFolder;
 
 namespace {
 
@@ -42,7 +42,8 @@ std::string Desktop(const std::string& exec) {
 TEST(ZipAssociation, WinIniComesFirst) {
     TempFolder folder;
     IsolateDesktop(folder);
-    PutFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
+    PutFile(folder / "config/mimeapps.list",
+            "[Default Applications]\napplication/zip=arc.desktop\n");
     PutFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
     PutFile(folder / "win.ini", "[Extensions]\nZIP = /opt/arc/arc ^.zip\n");
     EXPECT_EQ(ZipAssociation(), "/opt/arc/arc ^.zip");
@@ -68,7 +69,8 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
         {"an id that is not installed is passed over",
          {{"config/mimeapps.list",
            "[Added Associations]\napplication/zip=other.desktop\n"
-           "[Default Applications]\ntext/plain=ed.desktop\napplication/zip=gone.desktop;arc.desktop\n"},
+           "[Default "
+           "Applications]\ntext/plain=ed.desktop\napplication/zip=gone.desktop;arc.desktop\n"},
           {"share1/applications/arc.desktop", Desktop("arc %f")},
           {"share1/applications/other.desktop", Desktop("other %f")}},
          "arc %f"},
@@ -95,7 +97,8 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
     for (const Case& c : cases) {
         TempFolder folder;
         IsolateDesktop(folder);
-        for (const auto& [name, text] : c.files) PutFile(folder / name, text);
+        for (const auto& [name, text] : c.files)
+            PutFile(folder / name, text);
         EXPECT_EQ(ZipAssociation(), c.line) << c.label;
     }
 }
@@ -103,7 +106,8 @@ TEST(ZipAssociation, DesktopDefaultBecomesTheLine) {
 TEST(ZipAssociation, OnlyTheZipKeyAsksTheDesktop) {
     TempFolder folder;
     IsolateDesktop(folder);
-    PutFile(folder / "config/mimeapps.list", "[Default Applications]\napplication/zip=arc.desktop\n");
+    PutFile(folder / "config/mimeapps.list",
+            "[Default Applications]\napplication/zip=arc.desktop\n");
     PutFile(folder / "data/applications/arc.desktop", Desktop("arc %U"));
     char line[64];
     EXPECT_EQ(win::GetProfileString("extensions", "txt", "none", line, sizeof line), 4);

@@ -10,9 +10,9 @@
 #include "support/temp_folder.h"
 #include "ui/test_files.h"
 
+using tarvel_test::PutFile;
 using tarvel_test::ReadText;
 using tarvel_test::TempFolder;
-using tarvel_test::PutFile;
 
 namespace {
 
@@ -54,7 +54,8 @@ TEST(WinExec, SplitsWordsOnBlanksWithQuotesGrouping) {
         {"$HOME * ~ a;b|c `id` $(id) >f", "[$HOME][*][~][a;b|c][`id`][$(id)][>f]"},
         {"back\\slash", "[back\\slash]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Arguments(folder, c.words), c.arguments) << c.words;
+    for (const Case& c : cases)
+        EXPECT_EQ(Arguments(folder, c.words), c.arguments) << c.words;
 }
 
 TEST(WinExec, ProgramPathInQuotesMayHoldBlanks) {
@@ -95,7 +96,10 @@ TEST(WinExec, BareNameIsFoundInPathButNeverInTheCurrentFolder) {
 TEST(WinExec, FailuresAreBelow32) {
     TempFolder folder;
     PutFile(folder / "not-executable.sh", kArgsScript, 0644);
-    PutFile(folder / "no-interpreter", "\x7f" "ELF garbage", 0755);
+    PutFile(folder / "no-interpreter",
+            "\x7f"
+            "ELF garbage",
+            0755);
     PutFile(folder / "bin/not-executable", kArgsScript, 0644);
     std::string path = folder / "bin";
     setenv("PATH", path.c_str(), 1);
@@ -108,7 +112,7 @@ TEST(WinExec, FailuresAreBelow32) {
         folder / "no-interpreter",
         folder.path().string(), // a folder
         "tarvel-no-such-program",
-        "not-executable", // found in PATH, but not executable
+        "not-executable",       // found in PATH, but not executable
         std::string(3000, 'x'), // longer than any command line
     };
     for (const std::string& line : lines)

@@ -19,7 +19,8 @@ namespace {
 void RunProgramDialog() {
     LoadMessages();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sfx::kDialogTemplateBlock);
-    memcpy(GlobalLock(block), sfx::LookupMessage(sfx::kMsgDialogTemplate), sfx::kDialogTemplateSize);
+    memcpy(GlobalLock(block), sfx::LookupMessage(sfx::kMsgDialogTemplate),
+           sfx::kDialogTemplateSize);
     DialogBoxIndirect(kProgramInstance, block, 0, sfx::MainDialogProc);
     GlobalFree(block);
 }
@@ -27,9 +28,11 @@ void RunProgramDialog() {
 // What a person sees of the controls: their texts, visibility, enabled state and check marks.
 std::string ControlStates(HWND dialog) {
     std::string states;
-    for (HWND control = GetWindow(dialog, GW_CHILD); control != 0; control = GetWindow(control, GW_HWNDNEXT)) {
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != 0;
+         control = GetWindow(control, GW_HWNDNEXT)) {
         states += std::to_string(GetDlgCtrlID(control)) + "=" + TextOf(control) + "/" +
-                  std::to_string(IsWindowVisible(control)) + std::to_string(IsWindowEnabled(control)) +
+                  std::to_string(IsWindowVisible(control)) +
+                  std::to_string(IsWindowEnabled(control)) +
                   std::to_string(SendMessage(control, BM_GETCHECK, 0, 0)) + " ";
     }
     return states;
@@ -74,7 +77,8 @@ TEST(MainDialog, UnknownCommandChangesNothing) {
         std::string before = ControlStates(dialog);
         for (WPARAM id : {0, 3, 101, 105, 106, 109, 111, 999})
             EXPECT_EQ(sfx::MainDialogProc(dialog, WM_COMMAND, id, 0), 0) << id;
-        for (UINT message : {WM_NULL, WM_CLOSE, WM_USER}) EXPECT_EQ(sfx::MainDialogProc(dialog, message, 1, 0), 0);
+        for (UINT message : {WM_NULL, WM_CLOSE, WM_USER})
+            EXPECT_EQ(sfx::MainDialogProc(dialog, message, 1, 0), 0);
         EXPECT_EQ(ControlStates(dialog), before);
         EXPECT_TRUE(IsWindow(dialog)) << "the dialog did not end";
         EXPECT_TRUE(screen.boxes.empty());

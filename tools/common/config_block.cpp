@@ -14,7 +14,8 @@ constexpr int kBestLevel = 12;
 
 // Every string at its limit, with the four terminators, still fits the unpacked block, so only
 // the single strings need a test.
-static_assert(sfx::kFolderLimit + sfx::kCommandLimit + sfx::kStartupMessageLimit + sfx::kConfigStringCount <=
+static_assert(sfx::kFolderLimit + sfx::kCommandLimit + sfx::kStartupMessageLimit +
+                  sfx::kConfigStringCount <=
               sfx::kConfigBlockLimit);
 
 struct Limited {
@@ -37,7 +38,8 @@ std::string CheckValues(const ConfigSettings& settings) {
     for (const Limited& value : values) {
         if (value.value->find('\0') != std::string::npos)
             return std::string(value.name) + " holds a zero byte, which would end it early";
-        if (value.value->size() > value.limit) return TooLong(value.name, value.value->size(), value.limit, "bytes");
+        if (value.value->size() > value.limit)
+            return TooLong(value.name, value.value->size(), value.limit, "bytes");
     }
     return {};
 }
@@ -57,8 +59,8 @@ std::string PackConfigBlock(const ConfigSettings& settings, std::vector<uint8_t>
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kBestLevel);
     if (compressor == nullptr) return "no memory to pack the configuration block";
     std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(compressor, strings.size()));
-    size_t size = libdeflate_deflate_compress(compressor, strings.data(), strings.size(), packed.data(),
-                                              packed.size());
+    size_t size = libdeflate_deflate_compress(compressor, strings.data(), strings.size(),
+                                              packed.data(), packed.size());
     libdeflate_free_compressor(compressor);
     if (size == 0) return "the configuration block could not be packed";
     // libdeflate falls back to stored blocks, so strings within their limits always fit.
@@ -71,17 +73,20 @@ std::string PackConfigBlock(const ConfigSettings& settings, std::vector<uint8_t>
 
 std::string ReadConfigBlock(const std::vector<uint8_t>& block, ConfigSettings& settings) {
     if (block.size() > sfx::kConfigBlockLimit)
-        return TooLong("the packed configuration block", block.size(), sfx::kConfigBlockLimit, "bytes");
+        return TooLong("the packed configuration block", block.size(), sfx::kConfigBlockLimit,
+                       "bytes");
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     if (decompressor == nullptr) return "no memory to read the configuration block";
     // One byte more than the limit tells a block that is too long from one that fills it.
     std::vector<char> strings(sfx::kConfigBlockLimit + 1);
     size_t size = 0;
-    libdeflate_result result = libdeflate_deflate_decompress(decompressor, block.data(), block.size(),
-                                                             strings.data(), strings.size(), &size);
+    libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor, block.data(), block.size(), strings.data(), strings.size(), &size);
     libdeflate_free_decompressor(decompressor);
-    if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && size > sfx::kConfigBlockLimit))
-        return "the configuration block unpacks to more than " + std::to_string(sfx::kConfigBlockLimit) + " bytes";
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE ||
+        (result == LIBDEFLATE_SUCCESS && size > sfx::kConfigBlockLimit))
+        return "the configuration block unpacks to more than " +
+               std::to_string(sfx::kConfigBlockLimit) + " bytes";
     if (result != LIBDEFLATE_SUCCESS) return "the configuration block is not a DEFLATE stream";
 
     std::string found[sfx::kConfigStringCount];

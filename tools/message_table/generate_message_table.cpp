@@ -68,10 +68,14 @@ std::vector<Word> SplitLine(const std::string& line) {
                 }
                 if (i >= line.size()) Fail("text ends inside an escape");
                 char e = line[i++];
-                if (e == 'n') text += '\n';
-                else if (e == '"') text += '"';
-                else if (e == '\\') text += '\\';
-                else Fail(std::string("unknown escape \\") + e + " (use \\n, \\\" or \\\\)");
+                if (e == 'n')
+                    text += '\n';
+                else if (e == '"')
+                    text += '"';
+                else if (e == '\\')
+                    text += '\\';
+                else
+                    Fail(std::string("unknown escape \\") + e + " (use \\n, \\\" or \\\\)");
             }
             words.push_back({text, true});
         } else {
@@ -105,7 +109,8 @@ template <typename Visit> void ForEachLine(const std::string& path, Visit visit)
 unsigned long Number(const Word& word, unsigned long largest) {
     char* end = nullptr;
     int base = word.text.rfind("0x", 0) == 0 ? 16 : 10;
-    unsigned long value = word.quoted || word.text.empty() ? 0 : strtoul(word.text.c_str(), &end, base);
+    unsigned long value =
+        word.quoted || word.text.empty() ? 0 : strtoul(word.text.c_str(), &end, base);
     if (end == nullptr || *end != '\0') Fail("'" + word.text + "' is not a number");
     if (value > largest) Fail(word.text + " is larger than " + std::to_string(largest));
     return value;
@@ -125,14 +130,16 @@ std::vector<std::string> ReadMessages(const std::string& path, const std::string
         if (words.size() != 2) Fail("a message line is an id and one quoted text");
         unsigned long id = Number(words[0], kTemplateId);
         if (id != texts.size())
-            Fail("message " + std::to_string(id) + " stands where message " + std::to_string(texts.size()) +
-                 " belongs");
+            Fail("message " + std::to_string(id) + " stands where message " +
+                 std::to_string(texts.size()) + " belongs");
         if (id == kTemplateId) Fail("message 31 is the dialog template, described in its own file");
         std::string text = Text(words[1]).text;
-        for (size_t at; (at = text.find("@VERSION@")) != std::string::npos;) text.replace(at, 9, version);
+        for (size_t at; (at = text.find("@VERSION@")) != std::string::npos;)
+            text.replace(at, 9, version);
         texts.push_back(text);
     });
-    if (texts.size() != kTemplateId) Fail("holds " + std::to_string(texts.size()) + " of the 31 texts");
+    if (texts.size() != kTemplateId)
+        Fail("holds " + std::to_string(texts.size()) + " of the 31 texts");
     return texts;
 }
 
@@ -190,7 +197,7 @@ uint8_t ClassCode(const Word& word) {
 }
 
 class TemplateWriter {
-public:
+  public:
     void Byte(unsigned long value) { bytes_.push_back(static_cast<uint8_t>(value)); }
     void Word16(unsigned long value) {
         Byte(value & 0xFF);
@@ -218,7 +225,8 @@ std::vector<uint8_t> ReadDialogTemplate(const std::string& path) {
         uint8_t classCode;
         std::string text;
     };
-    bool haveStyle = false, havePosition = false, haveSize = false, haveCaption = false, haveFont = false;
+    bool haveStyle = false, havePosition = false, haveSize = false, haveCaption = false,
+         haveFont = false;
     uint32_t style = 0;
     unsigned long x = 0, y = 0, cx = 0, cy = 0, pointSize = 0;
     std::string caption, face;
@@ -308,7 +316,8 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& table) {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kBestLevel);
     if (compressor == nullptr) Fail("libdeflate has no compressor for level 12");
     std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(compressor, table.size()));
-    size_t size = libdeflate_deflate_compress(compressor, table.data(), table.size(), packed.data(), packed.size());
+    size_t size = libdeflate_deflate_compress(compressor, table.data(), table.size(), packed.data(),
+                                              packed.size());
     libdeflate_free_compressor(compressor);
     if (size == 0) Fail("libdeflate could not pack the table");
     packed.resize(size);
@@ -370,7 +379,8 @@ int main(int argc, char** argv) {
            << "constexpr unsigned kUnpackedTableSize = " << table.size() << ";\n"
            << "constexpr unsigned kDialogTemplateOffset = " << templateOffset << ";\n"
            << "constexpr unsigned kDialogTemplateSize = " << dialogTemplate.size() << ";\n\n"
-           << "// Offset of each message from the start of the unpacked table, 16 bits little-endian.\n"
+           << "// Offset of each message from the start of the unpacked table, 16 bits "
+              "little-endian.\n"
            << "extern const uint8_t messageOffsets[" << offsets.size() << "];\n"
            << "// The unpacked table as one raw DEFLATE stream.\n"
            << "extern const uint8_t packedMessageTable[kPackedTableSize];\n\n"
