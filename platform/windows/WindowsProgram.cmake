@@ -6,6 +6,12 @@
 # builds both, the host tools that the Windows build needs (the message table's packer, the DOS
 # part's writer) are built once here, and the program lands in bin/ beside the builder, where
 # `tarvel-sfx-make --target windows` finds it.
+#
+# The sanitizer build leaves it out: the Windows program is never instrumented, so its tests
+# would only repeat those of the ordinary build.
+if(TARVEL_SANITIZE)
+    return()
+endif()
 find_program(TARVEL_MINGW_CXX x86_64-w64-mingw32-g++)
 if(NOT TARVEL_MINGW_CXX)
     message(STATUS "tarvel-sfx.exe: not built (no x86_64-w64-mingw32-g++; tools/install-deps installs it)")
