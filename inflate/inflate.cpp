@@ -13,6 +13,7 @@ uint64_t bitBuffer;
 unsigned bitCount;
 unsigned paddingBits;
 uint16_t windowPos;
+bool windowWrapped;
 uint16_t byteSlot;
 
 int Inflate() {
@@ -20,6 +21,7 @@ int Inflate() {
     bitCount = 0;
     paddingBits = 0;
     windowPos = 0;
+    windowWrapped = false;
     int lastBlock = 0;
     do {
         int result = InflateBlock(lastBlock);
@@ -66,6 +68,7 @@ int ReadStoredBody(BitInput& in, unsigned length) {
         --length;
         if (pos == kWindowSize) {
             FlushWindow(kWindowSize);
+            windowWrapped = true;
             pos = 0;
         }
     }
@@ -86,6 +89,7 @@ int ReadStoredBody(BitInput& in, unsigned length) {
             length -= piece;
             if (pos == kWindowSize) {
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
         }

@@ -28,14 +28,18 @@ extern unsigned bitCount;
 // last byte. A block that consumes any of them has run past the end of its stream.
 extern unsigned paddingBits;
 extern uint16_t windowPos; // next window position to write; 0..windowPos-1 not yet handed on
+// Set once this stream has filled the window and handed it on: from then on every position holds
+// one of its bytes. Until then a copy may reach back no further than windowPos, since the
+// positions behind it hold what an earlier stream (another entry, the message table) left there.
+extern bool windowWrapped;
 extern uint16_t byteSlot;  // where NextByte stores the byte it delivers
 
 // Decodes one whole stream from NextByte and hands the bytes on through FlushWindow.
 //
 // Returns kInflateOk when the stream's last block has been decoded and every byte handed on. Any
 // other result stops the stream at once: the bytes of every full window have been handed on, those
-// of the current window have not. A stream that runs out of input before its last block ends is a
-// data error. Running out of memory for a table shows "not enough memory" and aborts; a read or
+// of the current window have not. A stream that runs out of input before its last block ends, and
+// a copy that reaches back before the stream's first byte, are data errors. Running out of memory for a table shows "not enough memory" and aborts; a read or
 // write failure and a confirmed user abort unwind through here as well, and nothing needs to be
 // restored afterwards.
 int Inflate();

@@ -106,6 +106,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             if (pos == kWindowSize) {
                 if (count < padding) break;
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
             // One refill serves the longest literal, or a whole length and distance pair.
@@ -144,8 +145,8 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         if (count < kMaxStepBits && !refill()) break;
         entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
 
-        // The distance is not compared with what this stream has decoded: a copy reaching back
-        // before its start reads what the window holds there.
+        // Before its first wrap the window behind pos holds bytes of earlier streams.
+        if (distance > pos && !windowWrapped) break;
         unsigned from = (pos - distance) & (kWindowSize - 1);
         while (length > 0) {
             unsigned run = kWindowSize - (from > pos ? from : pos);
@@ -157,6 +158,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             if (pos == kWindowSize) {
                 if (count < padding) goto done;
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
         }

@@ -326,35 +326,44 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
     }
 }
 
-TEST(Inflate, CopyBeforeTheFirstStreamReadsTheZeroedWindow) {
-    tarvel_test::Decoded decoded = DecodeInMemory(DeflateWriter()
-                                                      .BlockHeader(true, 1)
-                                                      .FixedLiteral('a')
-                                                      .FixedCopy(3, 5)
-                                                      .FixedLiteral(256)
-                                                      .Finish());
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_EQ(decoded.output, (std::vector<uint8_t>{'a', 0, 0, 0}));
-}
-
-TEST(Inflate, SecondStreamStartsAfreshOverTheSameWindow) {
-    tarvel_test::Decoded first =
-        DecodeInMemory(DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish());
-    ASSERT_EQ(first.result, 0);
-    EXPECT_EQ(windowPos, 10);
-    // The second stream writes 'x' at position 0; a copy at distance 32768 from position 1 reads
-    // the first stream's bytes that are still in the window.
-    std::vector<uint8_t> second = DeflateWriter()
-                                      .BlockHeader(true, 1)
-                                      .FixedLiteral('x')
-                                      .FixedCopy(9, 32768)
-                                      .FixedLiteral(256)
-                                      .Finish();
-    second.push_back(0xFF); // trailing bytes after the last block are ignored
-    tarvel_test::Decoded decoded = DecodeInMemory(second);
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), "x123456789");
-    EXPECT_EQ(windowPos, 10);
+// A copy may reach back to the stream's first byte and no further, even though the window
+// behind it still holds what an earlier stream (an entry, the message table) left there.
+TEST(Inflate, CopiesReachBackNoFurtherThanTheStreamsFirstByte) {
+    struct Case {
+        const char* what;
+        std::string literals; // decoded first, then the copy
+        unsigned length;
+        unsigned distance;
+        int result;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"distance 1 after one byte", "a", 3, 1, kInflateOk, "aaaa"},
+        {"back to the first byte exactly", "ab", 4, 2, kInflateOk, "ababab"},
+        {"one byte before the first", "ab", 3, 3, kInflateDataError, ""},
+        {"the window's far end", "x", 9, 32768, kInflateDataError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An earlier stream has left its bytes in the window.
+        DeflateWriter earlier;
+        ASSERT_EQ(DecodeInMemory(StoredBlocks(earlier, Pattern(40000), true).Finish()).result,
+                  kInflateOk);
+        DeflateWriter w;
+        w.BlockHeader(true, 1);
+        for (char literal : c.literals)
+            w.FixedLiteral(static_cast<uint8_t>(literal));
+        w.FixedCopy(c.length, c.distance).FixedLiteral(256);
+        trace.flushes.clear();
+        tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
+        EXPECT_EQ(decoded.result, c.result);
+        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
+        if (c.result == kInflateOk) {
+            EXPECT_EQ(windowPos, c.output.size()) << "a fresh start";
+        } else {
+            EXPECT_TRUE(trace.flushes.empty());
+        }
+    }
 }
 
 TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
@@ -390,6 +399,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     outputFile = win::_lopen("/dev/full", 2 /* read and write */);
     if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
     localHeader.compressedSize = 0;
+    localHeader.uncompressedSize = static_cast<uint32_t>(data.size());
     inputPos = packed.data();
     inputLeft = static_cast<uint16_t>(packed.size());
     outputPos = outputBlock;
