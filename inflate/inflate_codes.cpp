@@ -52,8 +52,8 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
 
 } // namespace
 
-int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                 unsigned literalBits, unsigned distanceBits) {
+InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                           unsigned literalBits, unsigned distanceBits) {
     // A block may call for a code whose lengths were all 0, so that it has no table. There is
     // nothing to decode such a symbol with: the block is a data error.
     if (literalTable == nullptr) return kInflateDataError;
@@ -91,7 +91,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     unsigned pos = windowPos;
     const uint32_t literalMask = (1u << literalBits) - 1;
     const uint32_t distanceMask = (1u << distanceBits) - 1;
-    int result = kInflateDataError;
+    InflateResult result = kInflateDataError;
 
     // The entry of the next code is looked up as soon as its bits are there, so that the load
     // overlaps the work of the current step (a copy, above all).

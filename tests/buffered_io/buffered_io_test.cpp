@@ -49,7 +49,8 @@ class BufferedIo : public testing::Test {
         inputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
         outputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
         LoadMessageTable(); // the failure reports format their messages
-        localHeader.uncompressedSize = 0xFFFFFFFF; // no declared size limits these writes
+        // No declared size limits these writes.
+        localHeader.uncompressedSize = 0xFFFFFFFF;
     }
     void TearDown() override {
         if (selfFile != 0) win::_lclose(selfFile);

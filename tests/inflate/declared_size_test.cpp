@@ -41,7 +41,7 @@ Extracted ExtractOne(uint16_t method, const std::vector<uint8_t>& entryData, uin
                      uint32_t crc) {
     tarvel_test::PrepareDecoder();
     sfx::localHeader = {}; // no budget left over: the table is unpacked from memory
-    sfx::LoadMessageTable();
+    if (sfx::messageBuffer == nullptr) sfx::LoadMessageTable();
     tarvel_test::TempFolder folder;
     tarvel_test::WriteFile(folder / "self", entryData);
     sfx::selfFile = win::_lopen((folder / "self").c_str(), win::OF_READ);
@@ -79,7 +79,8 @@ TEST(DeclaredSize, OutputPastItIsDamageAndNeverWritten) {
         {"deflated, the size it declares", 8, packed, 10000, data},
         {"stored, the size it declares", 0, data, 10000, data},
         {"deflated, less than it holds", 8, packed, 5000, data},
-        {"deflated, one byte declared for a megabyte", 8, bomb, 1, std::vector<uint8_t>(1 << 20, 'z')},
+        {"deflated, one byte declared for a megabyte", 8, bomb, 1,
+         std::vector<uint8_t>(1 << 20, 'z')},
         {"deflated, nothing declared", 8, packed, 0, data},
         {"stored, compressed size above the uncompressed", 0, data, 3000, data},
         {"stored, one byte more than declared", 0, data, 9999, data},
