@@ -2,6 +2,7 @@
 // WinMain, whose result is the exit code.
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 
 #include "platform/kernel.h"
 #include "platform/posix/frontend/frontend.h"
@@ -9,6 +10,9 @@
 
 int main() {
     using namespace win::frontend;
+    // Files keep their bytes as written: the transcript's lines end with a line feed alone, as
+    // on POSIX.
+    _fmode = _O_BINARY;
     FrontEnd* script = nullptr;
     const char* ui = getenv("TARVEL_SFX_UI");
     if (ui != nullptr && strcmp(ui, "script") == 0) {

@@ -33,6 +33,14 @@ inline std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
+// A Unix path as a Windows program under Wine sees it, through Wine's Z: drive.
+inline std::string WindowsPath(const std::string& path) {
+    std::string out = "Z:";
+    for (char c : path)
+        out += c == '/' ? '\\' : c;
+    return out;
+}
+
 struct ScriptRun {
     int exitCode = -1;
     std::vector<std::string> transcript; // one line per event
@@ -53,7 +61,9 @@ struct ScriptRun {
 
 // Runs program under the script front end with the given steps, in folder (its working
 // directory), with extra environment settings (an empty value unsets the variable). Gives up
-// after timeoutSeconds.
+// after timeoutSeconds. A program whose name ends in ".exe" runs under Wine, with the paths it is
+// given in the form Wine's Z: drive shows them; the environment must then hold the session's
+// variables (support/wine_session.h).
 inline ScriptRun RunScript(const std::string& program, const std::string& steps,
                            const TempFolder& folder,
                            const std::map<std::string, std::string>& environment = {},
@@ -66,8 +76,12 @@ inline ScriptRun RunScript(const std::string& program, const std::string& steps,
     pid_t child = fork();
     if (child == 0) {
         setenv("TARVEL_SFX_UI", "script", 1);
-        setenv("TARVEL_SFX_SCRIPT", script.c_str(), 1);
-        setenv("TARVEL_SFX_TRANSCRIPT", transcript.c_str(), 1);
+        bool underWine = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+        auto pathFor = [&](const std::string& path) {
+            return underWine ? WindowsPath(path) : path;
+        };
+        setenv("TARVEL_SFX_SCRIPT", pathFor(script).c_str(), 1);
+        setenv("TARVEL_SFX_TRANSCRIPT", pathFor(transcript).c_str(), 1);
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -78,7 +92,10 @@ inline ScriptRun RunScript(const std::string& program, const std::string& steps,
         if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
         if (freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
         alarm(timeoutSeconds);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (underWine)
+            execlp("wine", "wine", program.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ScriptRun run;

@@ -87,11 +87,11 @@ bool ProfileValue(const char* section, const char* key, char* buffer, size_t siz
 
 namespace {
 
-// The default value of a key below HKEY_CLASSES_ROOT, as ANSI.
+// The default value of a key below HKEY_CLASSES_ROOT; an expandable string comes expanded.
 bool ClassesValue(const wchar_t* key, wchar_t* value, DWORD size) {
     DWORD bytes = size * sizeof(wchar_t);
     DWORD type = 0;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, &type,
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type,
                      value, &bytes) != ERROR_SUCCESS)
         return false;
     return value[0] != 0;
