@@ -23,6 +23,20 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     return moved < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(moved);
 }
 
+LONG _hread(HFILE file, void* buffer, LONG count) {
+    if (count < 0) return HFILE_ERROR;
+    auto* at = static_cast<char*>(buffer);
+    LONG total = 0;
+    // ReadFile may return less than asked before the end; only a read of 0 bytes is the end.
+    while (total < count) {
+        long moved = native::Read(file, at + total, static_cast<unsigned>(count - total));
+        if (moved < 0) return HFILE_ERROR;
+        if (moved == 0) break;
+        total += static_cast<LONG>(moved);
+    }
+    return total;
+}
+
 LONG _llseek(HFILE file, LONG offset, int origin) {
     return static_cast<LONG>(native::Seek(file, offset, origin));
 }

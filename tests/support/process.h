@@ -61,13 +61,15 @@ struct ScriptRun {
 
 // Runs program under the script front end with the given steps, in folder (its working
 // directory), with extra environment settings (an empty value unsets the variable). Gives up
-// after timeoutSeconds. A program whose name ends in ".exe" runs under Wine, with the paths it is
-// given in the form Wine's Z: drive shows them; the environment must then hold the session's
+// after timeoutSeconds. With kUnderWine the program is a Windows program run by Wine, given its
+// paths in the form Wine's Z: drive shows them; the environment must then hold the session's
 // variables (support/wine_session.h).
+enum class Runner { kDirect, kUnderWine };
+
 inline ScriptRun RunScript(const std::string& program, const std::string& steps,
                            const TempFolder& folder,
                            const std::map<std::string, std::string>& environment = {},
-                           unsigned timeoutSeconds = 60) {
+                           unsigned timeoutSeconds = 60, Runner runner = Runner::kDirect) {
     std::string script = folder / "steps.script";
     std::string transcript = folder / "transcript.txt";
     std::string errors = folder / "stderr.txt";
@@ -76,7 +78,7 @@ inline ScriptRun RunScript(const std::string& program, const std::string& steps,
     pid_t child = fork();
     if (child == 0) {
         setenv("TARVEL_SFX_UI", "script", 1);
-        bool underWine = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+        bool underWine = runner == Runner::kUnderWine;
         auto pathFor = [&](const std::string& path) {
             return underWine ? WindowsPath(path) : path;
         };

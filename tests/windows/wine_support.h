@@ -49,7 +49,7 @@ class UnderWine : public ::testing::Test {
     }
 
     ScriptRun Run(const std::string& program, const std::string& steps) {
-        return RunScript(program, steps, folder, Session().Environment(), 120);
+        return RunScript(program, steps, folder, Session().Environment(), 120, Runner::kUnderWine);
     }
 
     TempFolder folder;
