@@ -1,4 +1,4 @@
-// Reading just enough of the ELF and PE headers to tell the kinds apart and to find the section
+// Reading just enough of the PE headers to tell the kinds apart and to find the section
 // that holds the record. Every field is read by its offset, little-endian, within bounds.
 #include "tools/sfxmake/program_kind.h"
 
@@ -6,7 +6,6 @@
 
 #include "startup/sfx_header.h"
 #include "tools/sfxmake/byte_order.h"
-#include "tools/sfxmake/sfx_record.h"
 
 namespace sfxmake {
 
@@ -30,17 +29,7 @@ size_t PeHeader(const uint8_t* bytes, size_t size) {
 } // namespace
 
 ProgramKind IdentifyProgram(const uint8_t* bytes, size_t size) {
-    if (size >= 4 && std::memcmp(bytes,
-                                 "\x7F"
-                                 "ELF",
-                                 4) == 0)
-        return ProgramKind::kLinux;
-    if (PeHeader(bytes, size) != 0) return ProgramKind::kWindows;
-    return ProgramKind::kOther;
-}
-
-size_t LargestCoveredRegion(ProgramKind kind) {
-    return kind == ProgramKind::kWindows ? 65534 : kLargestCoveredRegion;
+    return PeHeader(bytes, size) != 0 ? ProgramKind::kWindows : ProgramKind::kLinux;
 }
 
 std::string CheckRecordPlace(ProgramKind kind, const uint8_t* bytes, size_t size,

@@ -1,25 +1,19 @@
-// Which kind of program a self-extracting file is built from, read from its headers, and what
-// that kind allows in front of the archive.
+// Which kind of program a self-extracting file is built from, read from its headers; the kind
+// sets what may stand in front of the archive (sfx::LargestCoveredRegion).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "startup/sfx_header.h"
+
 namespace sfxmake {
 
-enum class ProgramKind {
-    kLinux,   // an ELF program
-    kWindows, // a PE program (MZ header, then the PE header it points to)
-    kOther,
-};
+using sfx::ProgramKind;
 
+// kWindows for a PE program (an MZ header, then the PE header it points to); kLinux otherwise.
 ProgramKind IdentifyProgram(const uint8_t* bytes, size_t size);
-
-// The most bytes the covered region may hold for a kind. A Windows file keeps the original
-// limit of 65534 bytes, so that it stays valid wherever the covered region is read with one
-// 16-bit count.
-size_t LargestCoveredRegion(ProgramKind kind);
 
 // For a Windows program: "" when the record at recordOffset lies in the file data of a section
 // that the loader maps as initialised, writable data (where the program reads the fields that

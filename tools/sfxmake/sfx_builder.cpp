@@ -32,7 +32,7 @@ Program LoadProgram(const std::string& path) {
         static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     ProgramKind kind = IdentifyProgram(program.bytes.data(), program.bytes.size());
-    program.largestCoveredRegion = LargestCoveredRegion(kind);
+    program.largestCoveredRegion = sfx::LargestCoveredRegion(kind);
     size_t limit = program.largestCoveredRegion;
     std::string tooLarge =
         "is " + std::to_string(file.Size()) +

@@ -13,9 +13,8 @@ namespace sfxmake {
 // The record's marker; the program's self-check takes its first occurrence as the record.
 constexpr uint8_t kMarker[sfx::kMarkerSize] = {0x6B, 0x66, 0x72, 0x01, 0x73, 0x66, 0x78, 0x02};
 
-// The most that may stand in front of the archive. The builder makes files from the Linux program;
-// a Windows program keeps the smaller limit of sfx::LargestCoveredRegion when the builder learns
-// to tell the kinds apart.
+// The most that may stand in front of the archive, the Linux program's limit; a file built from
+// the Windows program keeps that program's smaller limit (program_kind.h).
 constexpr size_t kLargestCoveredRegion = sfx::LargestCoveredRegion(sfx::ProgramKind::kLinux);
 
 struct RecordFields {
