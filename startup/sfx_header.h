@@ -23,6 +23,11 @@ constexpr unsigned kHeaderEndRecordOffset = 20;
 constexpr unsigned kHeaderUse3dControls = 24;
 static_assert(kHeaderUse3dControls + 2 == kSfxHeaderSize);
 
+// The marker by which the builder and the self-check find the record. Only sfxHeader holds it in
+// the program: this constant is used in constant expressions alone, so it takes no bytes of its
+// own there.
+constexpr uint8_t kRecordMarker[kMarkerSize] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+
 // Volatile: the fields change in the file after the program is built, so every read must come
 // from the loaded data, and the marker must exist in one place only.
 extern volatile uint8_t sfxHeader[kSfxHeaderSize];
