@@ -14,14 +14,6 @@ std::string Probe() {
     return TARVEL_MODE_PROBE;
 }
 
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
-        if (!ReadText(path).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // A shell in the pane records the settings before and after the probe and the probe's status.
 // The trap keeps Ctrl+C from ending the shell as well; the probe still gets the default action.
 std::string Around(const std::string& probeCommand) {

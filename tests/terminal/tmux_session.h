@@ -9,15 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace tarvel_test {
-
-inline std::string ReadText(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 inline bool HaveTmux() {
     return Shell("command -v tmux >/dev/null 2>&1") == 0;
