@@ -51,6 +51,8 @@ class BufferedIo : public testing::Test {
         BuildCrc32Table();
         ASSERT_TRUE(AllocateBuffers());
         LoadMessageTable(); // the failure reports format their messages
+        // No declared size limits these writes.
+        localHeader.uncompressedSize = 0xFFFFFFFF;
     }
     void TearDown() override {
         if (selfFile != 0) win::_lclose(selfFile);
@@ -79,10 +81,7 @@ class BufferedIo : public testing::Test {
     }
 
     // The last piece, written the way ExtractEntry writes it.
-    void WriteLastPiece() {
-        Crc32Update(outputBlock, outputCount);
-        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-    }
+    void WriteLastPiece() { WriteOutputPiece(); }
 
     long Position() const { return win::_llseek(selfFile, 0, 1); }
 
