@@ -31,7 +31,7 @@ class TmuxSession {
     // Starts command through /bin/sh in a pane of columns x rows, in folder.
     TmuxSession(const TempFolder& folder, const std::string& command, int columns = 80,
                 int rows = 24)
-        : socket_(folder / "tmux.socket") {
+        : socket_(folder / ("tmux-" + std::to_string(++sessions_) + ".socket")) {
         std::string start = "cd " + Quoted(folder.path().string()) + " && " + Tmux() +
                             " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
                             std::to_string(rows) + " " + Quoted(command);
@@ -110,6 +110,9 @@ class TmuxSession {
 
   private:
     std::string Tmux() const { return "tmux -S " + Quoted(socket_); }
+    // A server of its own per session: a new session on the socket of one just killed can
+    // reach the server while it is still going away ("server exited unexpectedly").
+    static inline int sessions_ = 0;
     std::string socket_;
 };
 
