@@ -83,22 +83,22 @@ class TmuxSession {
         int column, row;
     };
     Cursor CursorPlace() {
-        std::string file = socket_ + ".cursor";
-        Shell(Tmux() + " display-message -p -t 0 '#{cursor_flag} #{cursor_x} #{cursor_y}' > " +
-              Quoted(file));
         Cursor cursor = {false, -1, -1};
         int shown = 0;
-        if (sscanf(ReadText(file).c_str(), "%d %d %d", &shown, &cursor.column, &cursor.row) == 3) {
+        if (sscanf(Display("#{cursor_flag} #{cursor_x} #{cursor_y}").c_str(), "%d %d %d", &shown,
+                   &cursor.column, &cursor.row) == 3) {
             cursor.shown = shown != 0;
         }
         return cursor;
     }
-    // True when the pane's program has ended.
-    bool Ended() {
-        std::string file = socket_ + ".dead";
-        Shell(Tmux() + " display-message -p -t 0 '#{pane_dead}' > " + Quoted(file));
-        return ReadText(file).rfind("1", 0) == 0;
+    // What tmux knows of the pane: format with its #{...} variables filled in, and a line feed.
+    std::string Display(const std::string& format) {
+        std::string file = socket_ + ".display";
+        Shell(Tmux() + " display-message -p -t 0 " + Quoted(format) + " > " + Quoted(file));
+        return ReadText(file);
     }
+    // True when the pane's program has ended.
+    bool Ended() { return Display("#{pane_dead}").rfind("1", 0) == 0; }
     bool WaitForEnd(int seconds = 30) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;
