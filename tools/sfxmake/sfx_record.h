@@ -10,8 +10,10 @@
 
 namespace sfxmake {
 
-// The covered region is read with one 16-bit count whose all-ones value means failure.
-constexpr size_t kLargestCoveredRegion = 65534;
+// The most that may stand in front of the archive. The builder makes files from the Linux program;
+// a Windows program keeps the smaller limit of sfx::LargestCoveredRegion when the builder learns
+// to tell the kinds apart.
+constexpr size_t kLargestCoveredRegion = sfx::LargestCoveredRegion(sfx::ProgramKind::kLinux);
 
 struct RecordFields {
     uint32_t stubCrc = 0;
