@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/process.h"
+#include "support/script_run.h"
 #include "support/temp_folder.h"
 
 namespace tarvel_test {
@@ -23,6 +24,14 @@ inline std::string WineMissing() {
         if (Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") != 0)
             return std::string(tool) + " is not installed (tools/install-deps installs it)";
     return "";
+}
+
+// A Unix path as a Windows program under Wine sees it, through Wine's Z: drive.
+inline std::string WindowsPath(const std::string& path) {
+    std::string out = "Z:";
+    for (char c : path)
+        out += c == '/' ? '\\' : c;
+    return out;
 }
 
 class WineSession {
@@ -56,6 +65,10 @@ class WineSession {
     // The variables every run in this session needs.
     const std::map<std::string, std::string>& Environment() const { return environment_; }
     std::string DriveC() const { return prefix_ / "drive_c"; }
+    // A Windows program to run in this session, as RunScript takes it. The paths of the script
+    // and the transcript reach it as they are: from a working folder on the Z: drive, Windows
+    // reads "/tmp/..." as Z:\tmp\....
+    Program Windows(const std::string& path) const { return {{wine_, path}, environment_}; }
     const std::string& Display() const { return display_; }
 
     // Runs a shell command inside the session (wine reg, xdotool, ...); its exit status.
@@ -88,7 +101,22 @@ class WineSession {
         if (got > 0) display_ = std::string(":") + number;
     }
 
+    // The launcher's path: RunProgram does not search PATH.
+    static std::string FindWine() {
+        const char* path = getenv("PATH");
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos) end = folders.size();
+            std::string candidate = folders.substr(start, end - start) + "/wine";
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+        return "wine";
+    }
+
     TempFolder prefix_;
+    std::string wine_ = FindWine();
     pid_t xvfb_ = -1;
     std::string display_;
     std::map<std::string, std::string> environment_;

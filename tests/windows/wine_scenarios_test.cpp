@@ -50,17 +50,22 @@ TEST_F(Scenario, StartUpMessageThenTheDialogWithItsValues) {
                                  "answer OK\n"
                                  "wait dialog\n"
                                  "click 2\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(LineStarting(run, "box "), std::string("box owner=none flags=0x0000 title=\"") +
-                                             kTitle + "\" text=\"Welcome aboard\"");
-    EXPECT_EQ(LineStarting(run, "dialog "), "dialog caption=\"Tarvel Self-Extractor - setup.exe\"");
-    EXPECT_EQ(Control(run, 106), "control 106 EDIT text=\"C:\\\\Target dir\" visible=1 enabled=1");
-    EXPECT_EQ(Control(run, 102), "control 102 BUTTON text=\"&Overwrite Files Without Prompting\" "
-                                 "visible=1 enabled=1 checked=1");
-    EXPECT_EQ(Control(run, 111), "control 111 BUTTON text=\"When Done Unzipping &Run: cmd /c rem\" "
-                                 "visible=1 enabled=1 checked=1");
-    EXPECT_EQ(LineStarting(run, "focus "), "focus 106");
-    EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
+    ExpectStepsFitted(run);
+    EXPECT_EQ(LineStarting(run.transcript, "box "),
+              std::string("box owner=none flags=0x0000 title=\"") + kTitle +
+                  "\" text=\"Welcome aboard\"");
+    EXPECT_EQ(LineStarting(run.transcript, "dialog "),
+              "dialog caption=\"Tarvel Self-Extractor - setup.exe\"");
+    EXPECT_EQ(Control(run.transcript, 106),
+              "control 106 EDIT text=\"C:\\\\Target dir\" visible=1 enabled=1");
+    EXPECT_EQ(Control(run.transcript, 102),
+              "control 102 BUTTON text=\"&Overwrite Files Without Prompting\" "
+              "visible=1 enabled=1 checked=1");
+    EXPECT_EQ(Control(run.transcript, 111),
+              "control 111 BUTTON text=\"When Done Unzipping &Run: cmd /c rem\" "
+              "visible=1 enabled=1 checked=1");
+    EXPECT_EQ(LineStarting(run.transcript, "focus "), "focus 106");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
 }
 
 TEST_F(Scenario, UnzipWritesWhatUnzipWrites) {
@@ -71,12 +76,12 @@ TEST_F(Scenario, UnzipWritesWhatUnzipWrites) {
                                  "answer OK\n"
                                  "expect status 2 files unzipped successfully\n"
                                  "click 2\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    ExpectStepsFitted(run);
     EXPECT_TRUE(SameTree(out, folder / "unzip")) << run.Joined();
-    EXPECT_EQ(LinesStarting(run, "status \"Unzipping "),
+    EXPECT_EQ(LinesStarting(run.transcript, "status \"Unzipping "),
               (std::vector<std::string>{"status \"Unzipping readme.txt\"",
                                         "status \"Unzipping table.bin\""}));
-    EXPECT_NE(LineStarting(run, "cursor wait"), "");
+    EXPECT_NE(LineStarting(run.transcript, "cursor wait"), "");
     // Each file carries its archived time, as unzip sets it.
     for (const char* name : {"readme.txt", "data/table.bin"}) {
         auto ours = fs::last_write_time(out + "/" + name);
@@ -107,8 +112,9 @@ TEST_F(Scenario, OverwriteQuestion) {
         if (c.result != nullptr)
             steps += std::string("wait box ") + c.result + "\nanswer OK\nclick 2\n";
         ScriptRun run = Run(BuildTo(WindowsPath(out)), steps);
-        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.answer << "\n" << run.Joined();
-        EXPECT_EQ(LineStarting(run, "box ").rfind("box owner=dialog flags=0x0003 ", 0), 0u)
+        ExpectStepsFitted(run, c.answer);
+        EXPECT_EQ(LineStarting(run.transcript, "box ").rfind("box owner=dialog flags=0x0003 ", 0),
+                  0u)
             << run.Joined();
         EXPECT_EQ(ReadText(out + "/readme.txt"), c.kept) << c.answer;
         if (c.result == nullptr) {
@@ -141,9 +147,10 @@ TEST_F(Scenario, AbortQuestionDuringARun) {
                             c.answer + "\n";
         if (c.complete) steps += "wait box 1 files unzipped successfully\nanswer OK\nclick 2\n";
         ScriptRun run = Run(program, steps);
-        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.answer << "\n" << run.Joined();
-        EXPECT_EQ(LineStarting(run, "box "), std::string("box owner=dialog flags=0x0124 title=\"") +
-                                                 kTitle + "\" text=\"Abort unzip operation?\"");
+        ExpectStepsFitted(run, c.answer);
+        EXPECT_EQ(LineStarting(run.transcript, "box "),
+                  std::string("box owner=dialog flags=0x0124 title=\"") + kTitle +
+                      "\" text=\"Abort unzip operation?\"");
         uintmax_t size = fs::exists(out + "/big.bin") ? fs::file_size(out + "/big.bin") : 0;
         if (c.complete) {
             EXPECT_EQ(ReadText(out + "/big.bin"), big);
@@ -166,8 +173,8 @@ TEST_F(Scenario, HelpAndAbout) {
                         "answer OK\n"
                         "wait dialog\n"
                         "click 2\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    std::vector<std::string> boxes = LinesStarting(run, "box ");
+    ExpectStepsFitted(run);
+    std::vector<std::string> boxes = LinesStarting(run.transcript, "box ");
     ASSERT_EQ(boxes.size(), 2u) << run.Joined();
     for (const std::string& box : boxes)
         EXPECT_EQ(box.rfind("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\"", 0), 0u)
@@ -184,23 +191,23 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheRegistrysZipAssociation) {
                                   "answer OK\n"
                                   "wait dialog\n"
                                   "click 2\n");
-    EXPECT_EQ(LineStarting(none, "script-error"), "") << none.Joined();
-    EXPECT_EQ(LineStarting(none, "exec "), "");
+    ExpectStepsFitted(none);
+    EXPECT_EQ(LineStarting(none.transcript, "exec "), "");
 
     ASSERT_EQ(Session().Run("wine reg add 'HKCR\\.zip' /ve /d TarvelTest.Zip /f"), 0);
     ASSERT_EQ(Session().Run("wine reg add 'HKCR\\TarvelTest.Zip\\shell\\open\\command' /ve /d "
                             "'\"C:\\windows\\system32\\hostname.exe\" \"%1\"' /f"),
               0);
     ScriptRun run = Run(program, "wait dialog\nclick 113\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    ExpectStepsFitted(run);
     std::string self = WindowsPath(program);
     std::string escaped;
     for (char ch : self)
         escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-    EXPECT_EQ(LineStarting(run, "exec "),
+    EXPECT_EQ(LineStarting(run.transcript, "exec "),
               "exec \"C:\\\\windows\\\\system32\\\\hostname.exe " + escaped + "\" -> 33")
         << run.Joined();
-    EXPECT_TRUE(LinesStarting(run, "box ").empty()) << run.Joined();
+    EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << run.Joined();
     Session().Run("wine reg delete 'HKCR\\.zip' /f");
 }
 
@@ -211,8 +218,9 @@ TEST_F(Scenario, CommandAfterUnzippingRunsInTheUnzipToFolder) {
                                  "click 1\n"
                                  "wait box 2 files unzipped successfully\n"
                                  "answer OK\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(LineStarting(run, "exec "), "exec \"cmd /c copy readme.txt ran.txt\" -> 33");
+    ExpectStepsFitted(run);
+    EXPECT_EQ(LineStarting(run.transcript, "exec "),
+              "exec \"cmd /c copy readme.txt ran.txt\" -> 33");
     ASSERT_TRUE(WaitForFile(out + "/ran.txt")) << run.Joined();
     EXPECT_EQ(ReadText(out + "/ran.txt"), "Read me first.\r\n");
 }
@@ -234,11 +242,12 @@ TEST_F(Scenario, DamagedFilesAreTurnedAwayAtStartUp) {
     for (const Case& c : cases) {
         PutFile(folder / "damaged.exe", c.file);
         ScriptRun run = Run(folder / "damaged.exe", "wait box\nanswer OK\n");
-        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.label << "\n" << run.Joined();
-        EXPECT_EQ(LineStarting(run, "box "), std::string("box owner=none flags=0x0010 title=\"") +
-                                                 kTitle + "\" text=\"" + c.says + "\"")
+        ExpectStepsFitted(run, c.label);
+        EXPECT_EQ(LineStarting(run.transcript, "box "),
+                  std::string("box owner=none flags=0x0010 title=\"") + kTitle + "\" text=\"" +
+                      c.says + "\"")
             << c.label;
-        EXPECT_EQ(LineStarting(run, "dialog "), "") << c.label;
+        EXPECT_EQ(LineStarting(run.transcript, "dialog "), "") << c.label;
         EXPECT_FALSE(fs::exists(out)) << c.label;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "e2e/e2e_support.h"
 #include "support/process.h"
+#include "support/script_run.h"
 #include "support/temp_folder.h"
 #include "support/wine_session.h"
 
@@ -49,7 +50,7 @@ class UnderWine : public ::testing::Test {
     }
 
     ScriptRun Run(const std::string& program, const std::string& steps) {
-        return RunScript(program, steps, folder, Session().Environment(), 120, Runner::kUnderWine);
+        return RunScript(Session().Windows(program), steps, folder.path().string(), {}, 120);
     }
 
     TempFolder folder;
