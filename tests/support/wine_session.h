@@ -48,7 +48,7 @@ class WineSession {
         };
         // The server first, so that wineboot and every run after it use the same one. Xvfb has
         // no window manager, for which Wine would wait a second whenever a window goes away.
-        booted_ = Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
+        booted_ = !display_.empty() && Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
                   Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
     }
     ~WineSession() {
@@ -81,14 +81,21 @@ class WineSession {
     }
 
   private:
+    // Xvfb picks a free display number and says which (-displayfd). Another server that takes
+    // the same number at the same moment makes it give up, so it is tried a few times.
     void StartDisplay() {
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt)
+            TryDisplay();
+    }
+    void TryDisplay() {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return;
+        std::string log = prefix_ / "xvfb.log";
         xvfb_ = fork();
         if (xvfb_ == 0) {
             close(pipeEnds[0]);
             std::string fd = std::to_string(pipeEnds[1]);
-            if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+            if (freopen(log.c_str(), "a", stderr) == nullptr) _exit(126);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
@@ -98,7 +105,13 @@ class WineSession {
         ssize_t got = read(pipeEnds[0], number, sizeof number - 1);
         close(pipeEnds[0]);
         number[strcspn(number, "\n")] = '\0';
-        if (got > 0) display_ = std::string(":") + number;
+        if (got > 0 && number[0] != '\0') {
+            display_ = std::string(":") + number;
+            return;
+        }
+        kill(xvfb_, SIGTERM);
+        waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
     }
 
     // The launcher's path: RunProgram does not search PATH.

@@ -3,7 +3,6 @@
 // covered region keeps the original limit; and the builder's Windows files, which every zip tool
 // opens.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,8 @@ uint32_t Load32(const std::vector<uint8_t>& bytes, size_t at) {
 
 // Output of a command, or "" when it fails.
 std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char chunk[4096];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        text.append(chunk, got);
-    return pclose(pipe) == 0 ? text : "";
+    ShellRun run = Shell("/", command);
+    return run.exitCode == 0 ? run.out : "";
 }
 
 class WindowsFile : public ::testing::Test {
@@ -150,15 +144,10 @@ TEST_F(WindowsFile, BuilderRefusesWindowsProgramsItCannotUse) {
     };
     for (const Case& c : cases) {
         WriteFile(folder / "program.exe", c.program);
-        std::string error = folder / "error.txt";
-        EXPECT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --program " +
-                        Quoted(folder / "program.exe") + " " + Quoted(folder / "out.exe") + " " +
-                        Quoted(folder / "a.txt") + " 2>" + Quoted(error)),
-                  1)
-            << c.label;
-        std::ifstream in(error);
-        std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(said.find(c.says), std::string::npos) << c.label << ": " << said;
+        ShellRun run = Shell(folder.path().string(),
+                             Quoted(TARVEL_SFX_MAKE) + " -q --program program.exe out.exe a.txt");
+        EXPECT_EQ(run.exitCode, 1) << c.label;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.label << ": " << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.exe")) << c.label;
     }
 }

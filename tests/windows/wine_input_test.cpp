@@ -55,16 +55,11 @@ class Started {
     bool ended_ = false;
 };
 
-// xdotool in the session's display; the window id that a search printed, or "".
+// xdotool in the session's display; the first line it printed (a window that a search found),
+// or "".
 std::string Xdotool(const std::string& arguments) {
-    std::string command = "DISPLAY=" + Session().Display() + " timeout 30 xdotool " + arguments;
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char chunk[256];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        out.append(chunk, got);
-    pclose(pipe);
+    std::string out =
+        Shell("/", "DISPLAY=" + Session().Display() + " timeout 30 xdotool " + arguments).out;
     return out.substr(0, out.find('\n'));
 }
 

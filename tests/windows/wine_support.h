@@ -32,7 +32,8 @@ class UnderWine : public ::testing::Test {
                             "and the sanitizer build leaves it out)";
         std::string missing = WineMissing();
         if (!missing.empty()) GTEST_SKIP() << missing;
-        ASSERT_TRUE(Session().Ready()) << "Wine's prefix could not be booted";
+        ASSERT_TRUE(Session().Ready())
+            << (Session().Display().empty() ? "Xvfb gave no display" : "Wine could not be booted");
     }
 
     // A Windows self-extracting file from the inputs, with the builder's options as words.
