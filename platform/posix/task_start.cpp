@@ -13,6 +13,8 @@ int main() {
     const char* ui = getenv("TARVEL_SFX_UI");
     if (ui != nullptr && strcmp(ui, "script") == 0) {
         frontEnd = OpenScriptFrontEnd();
+    } else if ((ui == nullptr || strcmp(ui, "x11") == 0) && getenv("DISPLAY") != nullptr &&
+               (frontEnd = OpenX11FrontEnd()) != nullptr) {
     } else if (isatty(0) && isatty(1)) {
         frontEnd = OpenTerminalFrontEnd();
     }
