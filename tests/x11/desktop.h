@@ -107,7 +107,7 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
 
     int number() const { return number_; }
-    std::string name() const { return ":" + std::to_string(number_); }
+    std::string name() const { return std::string(":").append(std::to_string(number_)); }
     void Kill() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
@@ -184,6 +184,7 @@ inline void Keys(const Xvfb& server, const std::string& keys) {
 inline void Type(const Xvfb& server, const std::string& text) {
     EXPECT_EQ(OnDisplay(server, "xdotool type --delay 20 " + Quoted(text) + " 2>/dev/null"), 0);
 }
+// (To a place other than where the pointer is: xdotool waits until it has moved.)
 inline void MovePointer(const Xvfb& server, unsigned long window, int x, int y) {
     EXPECT_EQ(OnDisplay(server, "xdotool mousemove --sync --window " + std::to_string(window) +
                                     " " + std::to_string(x) + " " + std::to_string(y) +
@@ -205,8 +206,11 @@ class Probe {
     explicit Probe(const Xvfb& server) : display_(XOpenDisplay(server.name().c_str())) {
         EXPECT_NE(display_, nullptr) << "cannot open " << server.name();
     }
-    ~Probe() {
+    ~Probe() { Disconnect(); }
+    // Leaves the display, as a test must before it takes the server away.
+    void Disconnect() {
         if (display_ != nullptr) XCloseDisplay(display_);
+        display_ = nullptr;
     }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
@@ -339,12 +343,13 @@ class Probe {
         XFree(image);
         return shape;
     }
-    // The shape of a glyph cursor made from the cursor font's glyph: its ink box and origin.
+    // The shape of a glyph cursor made from the cursor font's glyph: the ink box of its mask (the
+    // glyph after it, which covers it) and the glyph's origin.
     Shape CursorFontShape(unsigned glyph) const {
         Shape shape = {-1, -1, -1, -1};
         XFontStruct* font = XLoadQueryFont(display_, "cursor");
         if (font == nullptr) return shape;
-        XCharStruct& c = font->per_char[glyph - font->min_char_or_byte2];
+        XCharStruct& c = font->per_char[glyph + 1 - font->min_char_or_byte2];
         shape = Shape{c.rbearing - c.lbearing, c.ascent + c.descent, -c.lbearing, c.ascent};
         XFreeFont(display_, font);
         return shape;

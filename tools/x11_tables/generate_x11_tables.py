@@ -142,10 +142,10 @@ def greek_page():
                 0xB8: 0x3CD, 0xB9: 0x3CB, 0xBA: 0x3B0, 0xBB: 0x3CE}
     for low, c in accented.items():
         page[low - 0xA0] = c
-    # Capitals ALPHA..OMEGA at 0xC1..0xD9 and small letters at 0xE1..0xF9, skipping U+03A2 (no
-    # capital final sigma); the small final sigma comes after sigma.
-    capitals = [c for c in range(0x391, 0x3AA) if c != 0x3A2]
+    # Small letters alpha..omega at 0xE1..0xF9 with the final sigma after sigma, and the capitals
+    # in the same places 0x20 lower, where there is no capital final sigma.
     smalls = list(range(0x3B1, 0x3C2)) + [0x3C3, 0x3C2] + list(range(0x3C4, 0x3CA))
+    capitals = list(range(0x391, 0x3A2)) + [0x3A3, 0] + list(range(0x3A4, 0x3AA))
     for i, c in enumerate(capitals):
         page[0x21 + i] = c
     for i, c in enumerate(smalls):
