@@ -52,11 +52,29 @@ int NextByte(uint16_t& slot) {
 
 void FlushOutput() {
     if (MemoryOutputMode == 0) {
-        Crc32Update(outputBlock, outputCount);
-        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+        WriteOutputPiece();
         outputPos = outputBlock;
     }
     outputCount = 0;
+}
+
+// The budget is the header's uncompressedSize, counted down as pieces are written, as FillInput
+// counts down compressedSize. An entry that puts out more than it declares is damaged: without
+// the limit a small entry could fill the disk. The file keeps exactly the declared bytes, and the
+// CRC-32 shown is that of all the output so far, the excess included.
+void WriteOutputPiece() {
+    uint32_t& budget = localHeader.uncompressedSize;
+    Crc32Update(outputBlock, outputCount);
+    if (outputCount <= budget) {
+        budget -= outputCount;
+        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+        return;
+    }
+    outputCount = static_cast<uint16_t>(budget);
+    budget = 0;
+    if (outputCount != 0) CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+    win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc, localHeader.crc32);
+    ShowFatal(messageText);
 }
 
 void CheckWrite(uint16_t written) {

@@ -202,10 +202,7 @@ void ExtractEntry() {
         ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the empty file stays
     }
     ++filesUnzipped;
-    if (outputCount > 0) {
-        Crc32Update(outputBlock, outputCount);
-        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-    }
+    if (outputCount > 0) WriteOutputPiece();
     SetOutputFileTime();
     // The close is checked too: a system may take writes late and fail them only now.
     win::HFILE closed = win::_lclose(outputFile);

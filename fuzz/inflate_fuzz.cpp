@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfx::outputPos = output;
     sfx::outputEnd = output + kOutputCapacity;
     sfx::MemoryOutputMode = 1;
-    int result = sfx::kInflateDataError;
+    sfx::InflateResult result = sfx::kInflateDataError;
     try {
         result = sfx::Inflate();
     } catch (const sfx::AbortSignal&) {

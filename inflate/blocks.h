@@ -6,13 +6,14 @@
 
 namespace sfx {
 
-int InflateBlock(int& lastBlock);
-int InflateStored();
-int InflateFixed();
-int InflateDynamic();
-// Decodes literal, length and distance codes up to the end-of-block code (0), or an invalid code
-// (1). The widths are those that BuildHuffmanTable returned for the two tables.
-int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                 unsigned literalBits, unsigned distanceBits);
+InflateResult InflateBlock(bool& lastBlock);
+InflateResult InflateStored();
+InflateResult InflateFixed();
+InflateResult InflateDynamic();
+// Decodes literal, length and distance codes up to the end-of-block code (kInflateOk), or an
+// invalid code (kInflateDataError). The widths are those that BuildHuffmanTable returned for the
+// two tables.
+InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                           unsigned literalBits, unsigned distanceBits);
 
 } // namespace sfx

@@ -38,113 +38,119 @@ HuffmanEntry* AllocateTable(unsigned width, HuffmanEntry* first) {
 
 } // namespace
 
-int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
-                      const uint16_t* bases, const uint16_t* extraBits, HuffmanEntry*& table,
-                      unsigned& lookupBits) {
+TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
+                              const uint16_t* bases, const uint16_t* extraBits,
+                              HuffmanEntry*& table, unsigned& lookupBits) {
     // Symbols per length. Dummy codes for the free patterns of an incomplete code are added to the
     // longest length below, and there can be up to 2^15 - 1 of them.
-    unsigned lenCount[kMaxCodeLength + 2] = {};
+    unsigned codesOfLength[kMaxCodeLength + 2] = {};
     for (unsigned symbol = 0; symbol < count; ++symbol)
-        ++lenCount[lengths[symbol]];
+        ++codesOfLength[lengths[symbol]];
 
-    if (lenCount[0] == count) {
+    if (codesOfLength[0] == count) {
         table = nullptr;
         lookupBits = 0;
-        return 0;
+        return kTableComplete;
     }
 
-    unsigned minLen = 1;
-    while (lenCount[minLen] == 0)
-        ++minLen;
-    unsigned maxLen = kMaxCodeLength;
-    while (lenCount[maxLen] == 0)
-        --maxLen;
-    unsigned l = lookupBits;
-    if (l < minLen) l = minLen;
-    if (l > maxLen) l = maxLen;
-    lookupBits = l;
+    unsigned shortest = 1;
+    while (codesOfLength[shortest] == 0)
+        ++shortest;
+    unsigned longest = kMaxCodeLength;
+    while (codesOfLength[longest] == 0)
+        --longest;
+    // The first-level width; every level above the last consumes exactly this many code bits.
+    unsigned rootBits = lookupBits;
+    if (rootBits < shortest) rootBits = shortest;
+    if (rootBits > longest) rootBits = longest;
+    lookupBits = rootBits;
 
     // The code space: patterns still free at each length.
-    int32_t free = int32_t{1} << minLen;
-    for (unsigned len = minLen; len < maxLen; ++len) {
-        free -= static_cast<int32_t>(lenCount[len]);
-        if (free < 0) return 2;
-        free *= 2;
+    int32_t freePatterns = int32_t{1} << shortest;
+    for (unsigned length = shortest; length < longest; ++length) {
+        freePatterns -= static_cast<int32_t>(codesOfLength[length]);
+        if (freePatterns < 0) return kTableOverSubscribed;
+        freePatterns *= 2;
     }
-    free -= static_cast<int32_t>(lenCount[maxLen]);
-    if (free < 0) return 2;
-    unsigned dummies = static_cast<unsigned>(free);
-    bool incomplete = dummies > 0 && maxLen != 1;
+    freePatterns -= static_cast<int32_t>(codesOfLength[longest]);
+    if (freePatterns < 0) return kTableOverSubscribed;
+    unsigned dummyCodes = static_cast<unsigned>(freePatterns);
+    bool incomplete = dummyCodes > 0 && longest != 1;
     // A first-level table is raised to the shortest code, which in a complete code of at most 288
     // symbols is never longer than 9 bits. A wider one belongs to an incomplete code, which every
     // caller refuses, and it would not fit one block of the local heap: it is not built.
-    if (incomplete && (1u << l) + 1 > kMaxBlockEntries) {
+    if (incomplete && (1u << rootBits) + 1 > kMaxBlockEntries) {
         table = nullptr;
-        return 1;
+        return kTableIncomplete;
     }
-    lenCount[maxLen] += dummies;
+    codesOfLength[longest] += dummyCodes;
 
     // Symbols in canonical order: by length, then by symbol number.
-    uint16_t sorted[kMaxSymbols];
-    unsigned offset[kMaxCodeLength + 2];
-    offset[1] = 0;
-    for (unsigned len = 1; len <= kMaxCodeLength; ++len)
-        offset[len + 1] = offset[len] + (len == maxLen ? lenCount[len] - dummies : lenCount[len]);
-    unsigned realCodes = offset[kMaxCodeLength + 1];
+    uint16_t symbolsInOrder[kMaxSymbols];
+    unsigned nextSlot[kMaxCodeLength + 2];
+    nextSlot[1] = 0;
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+        nextSlot[length + 1] =
+            nextSlot[length] + codesOfLength[length] - (length == longest ? dummyCodes : 0);
+    const unsigned realCodes = nextSlot[kMaxCodeLength + 1];
     for (unsigned symbol = 0; symbol < count; ++symbol)
-        if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+        if (lengths[symbol] != 0)
+            symbolsInOrder[nextSlot[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
-    HuffmanEntry* first = nullptr;
-    HuffmanEntry* last = nullptr;     // the newest table, whose chain entry takes the next
-    HuffmanEntry* tables[kMaxLevels]; // the current table of each level
-    unsigned widths[kMaxLevels];      // its index width
-    uint32_t prefixes[kMaxLevels];    // the code's low w bits for which it was made (level >= 1)
+    HuffmanEntry* firstTable = nullptr;
+    HuffmanEntry* newestTable = nullptr; // its chain entry takes the next table made
+    HuffmanEntry* tableAt[kMaxLevels];   // the current table of each level
+    unsigned widthAt[kMaxLevels];        // its index width
+    uint32_t prefixAt[kMaxLevels]; // the code bits below it, for which it was made (level >= 1)
     int level = -1;
-    unsigned w = 0;    // code bits consumed by the levels above the current table
-    uint32_t code = 0; // the current code, bit-reversed: first bit read lowest
-    unsigned next = 0; // index into sorted
+    unsigned consumedBits = 0; // code bits consumed by the levels above the current table
+    uint32_t code = 0;         // the current code, bit-reversed: first bit read lowest
+    unsigned placed = 0;       // real codes placed so far, an index into symbolsInOrder
 
-    for (unsigned k = minLen; k <= maxLen; ++k) {
-        for (unsigned remaining = lenCount[k]; remaining > 0; --remaining) {
+    for (unsigned length = shortest; length <= longest; ++length) {
+        for (unsigned codesLeft = codesOfLength[length]; codesLeft > 0; --codesLeft) {
             // Tables down to the one that can hold this code.
-            while (level < 0 || k > w + l) {
+            while (level < 0 || length > consumedBits + rootBits) {
                 ++level;
-                w = l * static_cast<unsigned>(level);
-                unsigned z = maxLen - w < l ? maxLen - w : l;
-                unsigned j = k - w < z ? k - w : z;
-                if ((1u << j) > remaining && j < z) {
-                    // Too few codes of this length to fill a j-bit table: widen it while the
-                    // longer codes that share its prefix still leave patterns free.
-                    uint32_t patterns = (1u << j) - remaining;
-                    while (++j < z) {
-                        patterns <<= 1;
-                        if (patterns <= lenCount[w + j]) break;
-                        patterns -= lenCount[w + j];
+                consumedBits = rootBits * static_cast<unsigned>(level);
+                unsigned widest =
+                    longest - consumedBits < rootBits ? longest - consumedBits : rootBits;
+                unsigned width = length - consumedBits < widest ? length - consumedBits : widest;
+                if ((1u << width) > codesLeft && width < widest) {
+                    // Too few codes of this length to fill a table of this width: widen it while
+                    // the longer codes that share its prefix still leave patterns free.
+                    uint32_t openPatterns = (1u << width) - codesLeft;
+                    while (++width < widest) {
+                        openPatterns <<= 1;
+                        if (openPatterns <= codesOfLength[consumedBits + width]) break;
+                        openPatterns -= codesOfLength[consumedBits + width];
                     }
                 }
-                HuffmanEntry* created = AllocateTable(j, first);
-                if (first == nullptr)
-                    first = created;
+                HuffmanEntry* created = AllocateTable(width, firstTable);
+                if (firstTable == nullptr)
+                    firstTable = created;
                 else
-                    last[-1].next = created;
-                last = created;
-                tables[level] = created;
-                widths[level] = j;
+                    newestTable[-1].next = created;
+                newestTable = created;
+                tableAt[level] = created;
+                widthAt[level] = width;
                 if (level > 0) {
-                    prefixes[level] = code & ((1u << w) - 1);
-                    HuffmanEntry& link = tables[level - 1][(code >> (w - l)) & ((1u << l) - 1)];
-                    link.op = static_cast<uint8_t>(16 + j);
-                    link.bits = static_cast<uint8_t>(l);
+                    prefixAt[level] = code & ((1u << consumedBits) - 1);
+                    unsigned parentIndex =
+                        (code >> (consumedBits - rootBits)) & ((1u << rootBits) - 1);
+                    HuffmanEntry& link = tableAt[level - 1][parentIndex];
+                    link.op = static_cast<uint8_t>(kOpLinkBase + width);
+                    link.bits = static_cast<uint8_t>(rootBits);
                     link.next = created;
                 }
             }
 
             HuffmanEntry entry{};
-            entry.bits = static_cast<uint8_t>(k - w);
-            if (next >= realCodes) {
+            entry.bits = static_cast<uint8_t>(length - consumedBits);
+            if (placed >= realCodes) {
                 entry.op = kOpInvalid;
             } else {
-                unsigned symbol = sorted[next++];
+                unsigned symbol = symbolsInOrder[placed++];
                 if (symbol < simpleCount) {
                     entry.op = symbol < 256 ? kOpLiteral : kOpEndOfBlock;
                     entry.value = static_cast<uint16_t>(symbol);
@@ -155,13 +161,14 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
             }
 
             // The entry repeats over every pattern that continues its code within this table.
-            HuffmanEntry* current = tables[level];
-            unsigned size = 1u << widths[level];
-            for (unsigned i = code >> w; i < size; i += 1u << (k - w))
-                current[i] = entry;
+            HuffmanEntry* current = tableAt[level];
+            unsigned size = 1u << widthAt[level];
+            unsigned step = 1u << (length - consumedBits);
+            for (unsigned index = code >> consumedBits; index < size; index += step)
+                current[index] = entry;
 
             // The next code of this length, counting in bit-reversed order.
-            uint32_t bit = 1u << (k - 1);
+            uint32_t bit = 1u << (length - 1);
             while ((code & bit) != 0) {
                 code ^= bit;
                 bit >>= 1;
@@ -169,15 +176,15 @@ int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCo
             code ^= bit;
 
             // Back up to the level whose prefix the next code shares.
-            while (level > 0 && (code & ((1u << w) - 1)) != prefixes[level]) {
+            while (level > 0 && (code & ((1u << consumedBits) - 1)) != prefixAt[level]) {
                 --level;
-                w -= l;
+                consumedBits -= rootBits;
             }
         }
     }
 
-    table = first;
-    return incomplete ? 1 : 0;
+    table = firstTable;
+    return incomplete ? kTableIncomplete : kTableComplete;
 }
 
 void FreeHuffmanTable(HuffmanEntry* table) {

@@ -31,6 +31,7 @@ struct HuffmanEntry {
 
 constexpr uint8_t kOpEndOfBlock = 15;
 constexpr uint8_t kOpLiteral = 16;
+constexpr uint8_t kOpLinkBase = 16; // a link's op is this plus its sub-table's index width
 constexpr uint8_t kOpInvalid = 99;
 
 constexpr unsigned kMaxSymbols = 288;
@@ -51,18 +52,26 @@ constexpr unsigned kMaxCodeLength = 15;
 // rest of the longer codes, at most lookupBits wide each.
 //
 // Results:
-//   0  the code is complete, or a single one-bit code, or has no codes at all (then table is null
-//      and lookupBits 0, nothing allocated)
-//   1  the code is incomplete; the tables are built, the free patterns decode as op 99, and the
-//      caller must free them. (An incomplete code whose shortest code is longer than a heap block's
-//      table can index gets no table at all; no caller decodes with an incomplete code of that
-//      kind.)
-//   2  the lengths over-subscribe the code space; nothing is allocated and table is not written
+//   kTableComplete        the code is complete, or a single one-bit code, or has no codes at all
+//                         (then table is null and lookupBits 0, nothing allocated)
+//   kTableIncomplete      the tables are built, the free patterns decode as op 99, and the caller
+//                         must free them. (An incomplete code whose shortest code is longer than a
+//                         heap block's table can index gets no table at all; no caller decodes
+//                         with an incomplete code of that kind.)
+//   kTableOverSubscribed  the lengths over-subscribe the code space; nothing is allocated and
+//                         table is not written
 // Running out of memory releases what this call has made and shows "not enough memory"; it does
 // not return.
-int BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
-                      const uint16_t* bases, const uint16_t* extraBits, HuffmanEntry*& table,
-                      unsigned& lookupBits);
+// The values are those of the decoder's results that the code sets pass on unchanged.
+enum TableResult : int {
+    kTableComplete = 0,
+    kTableIncomplete = 1,     // a data error where the caller refuses it
+    kTableOverSubscribed = 2, // always refused, as a bad code set
+};
+
+TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
+                              const uint16_t* bases, const uint16_t* extraBits,
+                              HuffmanEntry*& table, unsigned& lookupBits);
 
 // Releases every table of the chain that begins at table; null releases nothing.
 void FreeHuffmanTable(HuffmanEntry* table);

@@ -9,43 +9,52 @@
 
 namespace sfx {
 
+namespace {
+
+// BTYPE of a block header.
+enum BlockType : unsigned { kStoredBlock = 0, kFixedBlock = 1, kDynamicBlock = 2 };
+
+} // namespace
+
 uint64_t bitBuffer;
 unsigned bitCount;
 unsigned paddingBits;
 uint16_t windowPos;
+bool windowWrapped;
 uint16_t byteSlot;
 
-int Inflate() {
+InflateResult Inflate() {
     bitBuffer = 0;
     bitCount = 0;
     paddingBits = 0;
     windowPos = 0;
-    int lastBlock = 0;
+    windowWrapped = false;
+    bool lastBlock = false;
     do {
-        int result = InflateBlock(lastBlock);
+        InflateResult result = InflateBlock(lastBlock);
         if (result != kInflateOk) return result;
-    } while (lastBlock == 0);
+    } while (!lastBlock);
     FlushWindow(windowPos);
     return kInflateOk;
 }
 
-int InflateBlock(int& lastBlock) {
+InflateResult InflateBlock(bool& lastBlock) {
     BitInput in;
     in.Load();
     bool ready = in.Need(3);
     in.StoreInput();
     if (!ready) return kInflateDataError;
-    lastBlock = static_cast<int>(in.Peek(1));
+    lastBlock = in.Peek(1) != 0;
     in.Drop(1);
     unsigned type = in.Peek(2);
     in.Drop(2);
     in.StoreBits();
     switch (type) {
-    case 0:
+    case kStoredBlock:
         return InflateStored();
-    case 1:
+    case kFixedBlock:
         return InflateFixed();
-    case 2:
+    case kDynamicBlock:
         return InflateDynamic();
     default:
         return kInflateBadBlock;
@@ -54,7 +63,7 @@ int InflateBlock(int& lastBlock) {
 
 namespace {
 
-int ReadStoredBody(BitInput& in, unsigned length) {
+InflateResult ReadStoredBody(BitInput& in, unsigned length) {
     uint8_t* const window = slidingWindow;
     unsigned pos = windowPos;
 
@@ -66,6 +75,7 @@ int ReadStoredBody(BitInput& in, unsigned length) {
         --length;
         if (pos == kWindowSize) {
             FlushWindow(kWindowSize);
+            windowWrapped = true;
             pos = 0;
         }
     }
@@ -86,6 +96,7 @@ int ReadStoredBody(BitInput& in, unsigned length) {
             length -= piece;
             if (pos == kWindowSize) {
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
         }
@@ -98,7 +109,7 @@ int ReadStoredBody(BitInput& in, unsigned length) {
 
 } // namespace
 
-int InflateStored() {
+InflateResult InflateStored() {
     BitInput in;
     in.Load();
     in.Drop(in.count & 7);
@@ -111,7 +122,7 @@ int InflateStored() {
     in.Drop(16);
     if (in.Overrun()) return kInflateDataError;
     if ((~complement & 0xFFFF) != length) return kInflateDataError;
-    int result = ReadStoredBody(in, length);
+    InflateResult result = ReadStoredBody(in, length);
     in.StoreInput();
     if (result != kInflateOk) return result;
     in.StoreBits();

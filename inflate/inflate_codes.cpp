@@ -52,8 +52,8 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, unsigned count) {
 
 } // namespace
 
-int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                 unsigned literalBits, unsigned distanceBits) {
+InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                           unsigned literalBits, unsigned distanceBits) {
     // A block may call for a code whose lengths were all 0, so that it has no table. There is
     // nothing to decode such a symbol with: the block is a data error.
     if (literalTable == nullptr) return kInflateDataError;
@@ -91,7 +91,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     unsigned pos = windowPos;
     const uint32_t literalMask = (1u << literalBits) - 1;
     const uint32_t distanceMask = (1u << distanceBits) - 1;
-    int result = kInflateDataError;
+    InflateResult result = kInflateDataError;
 
     // The entry of the next code is looked up as soon as its bits are there, so that the load
     // overlaps the work of the current step (a copy, above all).
@@ -106,6 +106,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             if (pos == kWindowSize) {
                 if (count < padding) break;
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
             // One refill serves the longest literal, or a whole length and distance pair.
@@ -144,8 +145,8 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         if (count < kMaxStepBits && !refill()) break;
         entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
 
-        // The distance is not compared with what this stream has decoded: a copy reaching back
-        // before its start reads what the window holds there.
+        // Before its first wrap the window behind pos holds bytes of earlier streams.
+        if (distance > pos && !windowWrapped) break;
         unsigned from = (pos - distance) & (kWindowSize - 1);
         while (length > 0) {
             unsigned run = kWindowSize - (from > pos ? from : pos);
@@ -157,6 +158,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             if (pos == kWindowSize) {
                 if (count < padding) goto done;
                 FlushWindow(kWindowSize);
+                windowWrapped = true;
                 pos = 0;
             }
         }

@@ -49,6 +49,8 @@ class BufferedIo : public testing::Test {
         inputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
         outputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
         LoadMessageTable(); // the failure reports format their messages
+        // No declared size limits these writes.
+        localHeader.uncompressedSize = 0xFFFFFFFF;
     }
     void TearDown() override {
         if (selfFile != 0) win::_lclose(selfFile);
@@ -77,10 +79,7 @@ class BufferedIo : public testing::Test {
     }
 
     // The last piece, written the way ExtractEntry writes it.
-    void WriteLastPiece() {
-        Crc32Update(outputBlock, outputCount);
-        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-    }
+    void WriteLastPiece() { WriteOutputPiece(); }
 
     long Position() const { return win::_llseek(selfFile, 0, 1); }
 

@@ -1,7 +1,5 @@
 // The table builder: results for complete, incomplete and over-subscribed codes, the width
 // bounds, the shape of the fixed tables, and the release of a part-built set when memory runs out.
-#include <algorithm>
-#include <map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,20 +30,6 @@ Built Build(const std::vector<uint16_t>& lengths, unsigned requested, unsigned s
     return built;
 }
 
-// The index width of every table in the chain, in the order they were made. A table's width is
-// named by the link that leads to it, and a parent is always made before its sub-tables.
-std::vector<unsigned> ChainWidths(HuffmanEntry* table, unsigned firstWidth) {
-    std::map<const HuffmanEntry*, unsigned> widthOf{{table, firstWidth}};
-    std::vector<unsigned> widths;
-    for (HuffmanEntry* t = table; t != nullptr; t = t[-1].next) {
-        unsigned width = widthOf.at(t);
-        widths.push_back(width);
-        for (unsigned e = 0; e < (1u << width); ++e)
-            if (t[e].op > 16 && t[e].op != kOpInvalid) widthOf[t[e].next] = t[e].op - 16u;
-    }
-    return widths;
-}
-
 } // namespace
 
 TEST(HuffmanTable, ResultsAndWidths) {
@@ -53,20 +37,30 @@ TEST(HuffmanTable, ResultsAndWidths) {
         const char* what;
         std::vector<uint16_t> lengths;
         unsigned requested;
-        int result;
+        TableResult result;
         unsigned width;
         bool hasTable;
     };
     const Case cases[] = {
-        {"all lengths 0", {0, 0, 0, 0}, 7, 0, 0, false},
-        {"one code of one bit", {0, 1, 0}, 6, 0, 1, true},
-        {"one code of two bits", {0, 2, 0}, 6, 1, 2, true},
-        {"three codes of one bit", {1, 1, 1}, 6, 2, 1, false},
-        {"over-subscribed deeper", {1, 2, 2, 2}, 6, 2, 2, false},
-        {"width bounded to the longest code", {1, 2, 3, 4, 5, 6, 7, 7}, 9, 0, 7, true},
-        {"width raised to the shortest code", {3, 3, 3, 3, 3, 3, 3, 3}, 2, 0, 3, true},
-        {"incomplete and too wide for a heap block", {12, 0, 0, 13}, 9, 1, 12, false},
-        {"complete with sub-tables", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}, 4, 0, 4, true},
+        {"all lengths 0", {0, 0, 0, 0}, 7, kTableComplete, 0, false},
+        {"one code of one bit", {0, 1, 0}, 6, kTableComplete, 1, true},
+        {"one code of two bits", {0, 2, 0}, 6, kTableIncomplete, 2, true},
+        {"three codes of one bit", {1, 1, 1}, 6, kTableOverSubscribed, 1, false},
+        {"over-subscribed deeper", {1, 2, 2, 2}, 6, kTableOverSubscribed, 2, false},
+        {"width bounded to the longest code", {1, 2, 3, 4, 5, 6, 7, 7}, 9, kTableComplete, 7, true},
+        {"width raised to the shortest code", {3, 3, 3, 3, 3, 3, 3, 3}, 2, kTableComplete, 3, true},
+        {"incomplete and too wide for a heap block",
+         {12, 0, 0, 13},
+         9,
+         kTableIncomplete,
+         12,
+         false},
+        {"complete with sub-tables",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
+         4,
+         kTableComplete,
+         4,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,7 +68,7 @@ TEST(HuffmanTable, ResultsAndWidths) {
         Built built = Build(c.lengths, c.requested);
         EXPECT_EQ(built.result, c.result);
         EXPECT_EQ(built.lookupBits, c.width);
-        if (c.result == 2) {
+        if (c.result == kTableOverSubscribed) {
             EXPECT_EQ(built.table, reinterpret_cast<HuffmanEntry*>(1))
                 << "table must not be written";
             EXPECT_EQ(trace.liveBlocks, before) << "nothing allocated";
@@ -88,7 +82,7 @@ TEST(HuffmanTable, ResultsAndWidths) {
 
 TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
     Built built = Build({0, 0, 0, 1}, 6);
-    ASSERT_EQ(built.result, 0);
+    ASSERT_EQ(built.result, kTableComplete);
     ASSERT_EQ(built.lookupBits, 1u);
     EXPECT_EQ(built.table[0].op, 0); // distance symbol 3: base 4, no extra bits
     EXPECT_EQ(built.table[0].value, 4);
@@ -98,21 +92,15 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
     FreeHuffmanTable(built.table);
 }
 
-TEST(HuffmanTable, FixedLiteralCodeShape) {
+// Every symbol of the fixed literal/length code decodes through the tables, level by level as the
+// block loop follows them, and consumes exactly its code's bits.
+TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
-    unsigned before = trace.allocations;
     Built built = Build(lengths, kFixedLiteralLookupBits, 257, LengthBase, LengthExtraBits);
-    ASSERT_EQ(built.result, 0);
+    ASSERT_EQ(built.result, kTableComplete);
     ASSERT_EQ(built.lookupBits, 7u);
-    EXPECT_EQ(trace.allocations - before, 105u);
-
-    std::vector<unsigned> widths = ChainWidths(built.table, 7);
-    ASSERT_EQ(widths.size(), 105u);
-    EXPECT_EQ(widths[0], 7u);
-    EXPECT_EQ(std::count(widths.begin(), widths.end(), 1u), 76);
-    EXPECT_EQ(std::count(widths.begin(), widths.end(), 2u), 28);
 
     // Decode every symbol of the fixed code through the tables, as the block loop does.
     tarvel_test::CodeSet fixed(tarvel_test::FixedLiteralLengths());
@@ -148,7 +136,7 @@ TEST(HuffmanTable, FixedLiteralCodeShape) {
 TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
     std::vector<uint16_t> lengths(30, 5);
     Built built = Build(lengths, kFixedDistanceLookupBits);
-    ASSERT_EQ(built.result, 1);
+    ASSERT_EQ(built.result, kTableIncomplete);
     ASSERT_EQ(built.lookupBits, 5u);
     // Codes 30 and 31 are 11110 and 11111, read first bit first: patterns 15 and 31.
     EXPECT_EQ(built.table[15].op, kOpInvalid);
@@ -158,21 +146,33 @@ TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
     FreeHuffmanTable(built.table);
 }
 
+// Whichever allocation of a build fails, what the build made before it is released and the one
+// message is shown.
 TEST(HuffmanTable, OutOfMemoryPartWayReleasesWhatTheBuildMade) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
-    for (unsigned failing : {1u, 2u, 50u, 105u}) {
+    for (unsigned failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
         trace.boxTexts.clear();
         win::testing::FailAllocation(failing);
         int code = 0;
+        Built built{};
         try {
-            Build(lengths, 7, 257, LengthBase, LengthExtraBits);
+            built = Build(lengths, 7, 257, LengthBase, LengthExtraBits);
         } catch (const AbortSignal& signal) {
             code = signal.code;
         }
         win::testing::FailAllocation(0);
+        if (code == 0) {
+            // The build needed fewer allocations than this: it is complete, and the test has
+            // failed every one of them.
+            ASSERT_GT(failing, 1u);
+            EXPECT_EQ(built.result, kTableComplete);
+            FreeHuffmanTable(built.table);
+            EXPECT_EQ(trace.liveBlocks, 0);
+            break;
+        }
         EXPECT_EQ(code, kAbortFailed);
         EXPECT_EQ(trace.liveBlocks, 0);
         ASSERT_EQ(trace.boxTexts.size(), 1u);

@@ -86,18 +86,20 @@ TEST(Inflate, StreamsAndTheirFaults) {
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
-        int result;
+        InflateResult result;
         std::string output;
     };
     std::vector<Case> cases;
-    cases.push_back({"last stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, 0, ""});
-    cases.push_back({"last fixed block holding only end of block", {0x03, 0x00}, 0, ""});
     cases.push_back(
-        {"stored block", DeflateWriter().StoredBlock(true, Bytes("stored")).Finish(), 0, "stored"});
+        {"last stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, kInflateOk, ""});
+    cases.push_back({"last fixed block holding only end of block", {0x03, 0x00}, kInflateOk, ""});
+    cases.push_back({"stored block", DeflateWriter().StoredBlock(true, Bytes("stored")).Finish(),
+                     kInflateOk, "stored"});
     cases.push_back({"NLEN not the complement of LEN",
-                     DeflateWriter().StoredBlock(true, Bytes("abc"), 0xFFFC ^ 1).Finish(), 1, ""});
-    cases.push_back(
-        {"block type 3", DeflateWriter().BlockHeader(true, 3).Bits(0, 13).Finish(), 2, ""});
+                     DeflateWriter().StoredBlock(true, Bytes("abc"), 0xFFFC ^ 1).Finish(),
+                     kInflateDataError, ""});
+    cases.push_back({"block type 3", DeflateWriter().BlockHeader(true, 3).Bits(0, 13).Finish(),
+                     kInflateBadBlock, ""});
     cases.push_back({"fixed literal/length symbol 286",
                      DeflateWriter()
                          .BlockHeader(true, 1)
@@ -105,10 +107,10 @@ TEST(Inflate, StreamsAndTheirFaults) {
                          .FixedLiteral(286)
                          .Bits(0, 16)
                          .Finish(),
-                     1, ""});
+                     kInflateDataError, ""});
     cases.push_back({"fixed literal/length symbol 287",
-                     DeflateWriter().BlockHeader(true, 1).FixedLiteral(287).Bits(0, 16).Finish(), 1,
-                     ""});
+                     DeflateWriter().BlockHeader(true, 1).FixedLiteral(287).Bits(0, 16).Finish(),
+                     kInflateDataError, ""});
     for (unsigned symbol : {30u, 31u}) {
         cases.push_back({symbol == 30 ? "fixed distance code 30" : "fixed distance code 31",
                          DeflateWriter()
@@ -118,17 +120,17 @@ TEST(Inflate, StreamsAndTheirFaults) {
                              .FixedDistanceSymbol(symbol)
                              .Bits(0, 16)
                              .Finish(),
-                         1, ""});
+                         kInflateDataError, ""});
     }
     for (unsigned hlit : {30u, 31u})
         cases.push_back({"HLIT above range",
-                         DeflateWriter().BlockHeader(true, 2).Bits(hlit, 5).Bits(0, 30).Finish(), 1,
-                         ""});
+                         DeflateWriter().BlockHeader(true, 2).Bits(hlit, 5).Bits(0, 30).Finish(),
+                         kInflateDataError, ""});
     for (unsigned hdist : {30u, 31u})
         cases.push_back(
             {"HDIST above range",
-             DeflateWriter().BlockHeader(true, 2).Bits(0, 5).Bits(hdist, 5).Bits(0, 30).Finish(), 1,
-             ""});
+             DeflateWriter().BlockHeader(true, 2).Bits(0, 5).Bits(hdist, 5).Bits(0, 30).Finish(),
+             kInflateDataError, ""});
     {
         DeflateWriter w = DynamicWithCrossingRepeat(4, 3); // six repeats fill 257..262 exactly
         std::vector<unsigned> lit(259, 0);
@@ -137,10 +139,10 @@ TEST(Inflate, StreamsAndTheirFaults) {
         CodeSet distCode({2, 2, 2, 2});
         w.Symbol(litCode, 'A').Symbol(litCode, 257).Distance(distCode, 1).Symbol(litCode, 256);
         cases.push_back(
-            {"repeat from literal/length into distance lengths", w.Finish(), 0, "AAAA"});
+            {"repeat from literal/length into distance lengths", w.Finish(), kInflateOk, "AAAA"});
     }
     cases.push_back({"repeat past the last distance length",
-                     DynamicWithCrossingRepeat(3, 3).Bits(0, 16).Finish(), 1, ""});
+                     DynamicWithCrossingRepeat(3, 3).Bits(0, 16).Finish(), kInflateDataError, ""});
     {
         // Literals 'a' and 'b', end of block and length symbol 257 with two bits each, and one
         // distance code of distanceBits bits.
@@ -159,9 +161,10 @@ TEST(Inflate, StreamsAndTheirFaults) {
                 .Distance(distCode, 1)
                 .Symbol(litCode, 256);
             if (distanceBits == 1)
-                cases.push_back({"single one-bit distance code", w.Finish(), 0, "abbbb"});
+                cases.push_back({"single one-bit distance code", w.Finish(), kInflateOk, "abbbb"});
             else
-                cases.push_back({"single two-bit distance code", w.Bits(0, 16).Finish(), 1, ""});
+                cases.push_back({"single two-bit distance code", w.Bits(0, 16).Finish(),
+                                 kInflateDataError, ""});
         }
     }
     {
@@ -176,13 +179,15 @@ TEST(Inflate, StreamsAndTheirFaults) {
             .Symbol(litCode, 'b')
             .Symbol(litCode, 'a')
             .Symbol(litCode, 256);
-        cases.push_back({"no distance codes, only literals", literalsOnly.Finish(), 0, "ba"});
+        cases.push_back(
+            {"no distance codes, only literals", literalsOnly.Finish(), kInflateOk, "ba"});
         DeflateWriter withLength;
         withLength.DynamicHeader(true, 258, 1, AllCodeLengthSymbols(), sequence)
             .Symbol(litCode, 'b')
             .Symbol(litCode, 257)
             .Bits(0, 16);
-        cases.push_back({"a length with no distance code", withLength.Finish(), 1, ""});
+        cases.push_back(
+            {"a length with no distance code", withLength.Finish(), kInflateDataError, ""});
     }
     {
         // The code-length code is a single one-bit code (symbol 18); the free pattern, a 1 bit,
@@ -191,22 +196,25 @@ TEST(Inflate, StreamsAndTheirFaults) {
         codeLengths[18] = 1;
         DeflateWriter w;
         w.DynamicHeader(true, 257, 1, codeLengths, {{18, 127}}).Bits(1, 1).Bits(0, 16);
-        cases.push_back({"invalid entry while reading code lengths", w.Finish(), 1, ""});
+        cases.push_back(
+            {"invalid entry while reading code lengths", w.Finish(), kInflateDataError, ""});
         DeflateWriter none;
         none.DynamicHeader(true, 257, 1, std::vector<unsigned>(19, 0), {}).Bits(0, 24);
-        cases.push_back({"no code-length code at all", none.Finish(), 1, ""});
+        cases.push_back({"no code-length code at all", none.Finish(), kInflateDataError, ""});
     }
-    cases.push_back({"no input at all", {}, 1, ""});
+    cases.push_back({"no input at all", {}, kInflateDataError, ""});
     cases.push_back(
         {"fixed block without its end",
-         DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(), 1, ""});
+         DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral('b').Finish(),
+         kInflateDataError, ""});
     {
         std::vector<uint8_t> cut = DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish();
         cut.erase(cut.end() - 3, cut.end());
-        cases.push_back({"stored block cut short", cut, 1, ""});
+        cases.push_back({"stored block cut short", cut, kInflateDataError, ""});
     }
     cases.push_back({"non-final block and nothing after it",
-                     DeflateWriter().StoredBlock(false, Bytes("x")).Finish(), 1, ""});
+                     DeflateWriter().StoredBlock(false, Bytes("x")).Finish(), kInflateDataError,
+                     ""});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,7 +222,7 @@ TEST(Inflate, StreamsAndTheirFaults) {
         tarvel_test::Decoded decoded = DecodeInMemory(c.stream);
         EXPECT_EQ(decoded.result, c.result);
         EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
-        if (c.result == 0)
+        if (c.result == kInflateOk)
             EXPECT_EQ(trace.flushes, std::vector<unsigned>{static_cast<unsigned>(c.output.size())});
         else
             EXPECT_TRUE(trace.flushes.empty());
@@ -226,7 +234,7 @@ TEST(Inflate, HeaderOutOfRangeBuildsNoTable) {
     unsigned before = trace.allocations;
     EXPECT_EQ(DecodeInMemory(DeflateWriter().BlockHeader(true, 2).Bits(30, 5).Bits(0, 30).Finish())
                   .result,
-              1);
+              kInflateDataError);
     EXPECT_EQ(trace.allocations, before);
 }
 
@@ -246,7 +254,7 @@ TEST(Inflate, WindowHandedOnWhenFullAndAtTheEnd) {
         trace.flushes.clear();
         tarvel_test::Decoded decoded =
             tarvel_test::DecodeFromFile(StoredBlocks(writer, data, true).Finish(), 1 << 20);
-        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.result, kInflateOk);
         EXPECT_EQ(decoded.output, data);
         EXPECT_EQ(trace.flushes, c.flushes);
     }
@@ -258,7 +266,7 @@ TEST(Inflate, FailureLeavesTheCurrentWindowUndelivered) {
     StoredBlocks(writer, data, false).StoredBlock(true, Bytes("abc"), 0x1234);
     trace.flushes.clear();
     tarvel_test::Decoded decoded = DecodeInMemory(writer.Finish());
-    EXPECT_EQ(decoded.result, 1);
+    EXPECT_EQ(decoded.result, kInflateDataError);
     EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 32768));
 }
@@ -277,7 +285,7 @@ TEST(Inflate, StoredBlockAfterHuffmanBlockUsesTheBytesReadAhead) {
         expected.insert(expected.end(), stored.begin(), stored.end());
         expected.push_back('z');
         tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
-        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.result, kInflateOk);
         EXPECT_EQ(decoded.output, expected);
     }
 }
@@ -289,7 +297,7 @@ TEST(Inflate, LongestCopyAtDistanceOne) {
                                                       .FixedCopy(258, 1)
                                                       .FixedLiteral(256)
                                                       .Finish());
-    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(decoded.result, kInflateOk);
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(259, 'b'));
 }
 
@@ -320,63 +328,84 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
             expected.push_back(expected[expected.size() - c.distance]);
         trace.flushes.clear();
         tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
-        EXPECT_EQ(decoded.result, 0);
+        EXPECT_EQ(decoded.result, kInflateOk);
         EXPECT_EQ(decoded.output, expected);
         EXPECT_EQ(trace.flushes, c.flushes);
     }
 }
 
-TEST(Inflate, CopyBeforeTheFirstStreamReadsTheZeroedWindow) {
-    tarvel_test::Decoded decoded = DecodeInMemory(DeflateWriter()
-                                                      .BlockHeader(true, 1)
-                                                      .FixedLiteral('a')
-                                                      .FixedCopy(3, 5)
-                                                      .FixedLiteral(256)
-                                                      .Finish());
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_EQ(decoded.output, (std::vector<uint8_t>{'a', 0, 0, 0}));
-}
-
-TEST(Inflate, SecondStreamStartsAfreshOverTheSameWindow) {
-    tarvel_test::Decoded first =
-        DecodeInMemory(DeflateWriter().StoredBlock(true, Bytes("0123456789")).Finish());
-    ASSERT_EQ(first.result, 0);
-    EXPECT_EQ(windowPos, 10);
-    // The second stream writes 'x' at position 0; a copy at distance 32768 from position 1 reads
-    // the first stream's bytes that are still in the window.
-    std::vector<uint8_t> second = DeflateWriter()
-                                      .BlockHeader(true, 1)
-                                      .FixedLiteral('x')
-                                      .FixedCopy(9, 32768)
-                                      .FixedLiteral(256)
-                                      .Finish();
-    second.push_back(0xFF); // trailing bytes after the last block are ignored
-    tarvel_test::Decoded decoded = DecodeInMemory(second);
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), "x123456789");
-    EXPECT_EQ(windowPos, 10);
+// A copy may reach back to the stream's first byte and no further, even though the window
+// behind it still holds what an earlier stream (an entry, the message table) left there.
+TEST(Inflate, CopiesReachBackNoFurtherThanTheStreamsFirstByte) {
+    struct Case {
+        const char* what;
+        std::string literals; // decoded first, then the copy
+        unsigned length;
+        unsigned distance;
+        int result;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"distance 1 after one byte", "a", 3, 1, kInflateOk, "aaaa"},
+        {"back to the first byte exactly", "ab", 4, 2, kInflateOk, "ababab"},
+        {"one byte before the first", "ab", 3, 3, kInflateDataError, ""},
+        {"the window's far end", "x", 9, 32768, kInflateDataError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An earlier stream has left its bytes in the window.
+        DeflateWriter earlier;
+        ASSERT_EQ(DecodeInMemory(StoredBlocks(earlier, Pattern(40000), true).Finish()).result,
+                  kInflateOk);
+        DeflateWriter w;
+        w.BlockHeader(true, 1);
+        for (char literal : c.literals)
+            w.FixedLiteral(static_cast<uint8_t>(literal));
+        w.FixedCopy(c.length, c.distance).FixedLiteral(256);
+        trace.flushes.clear();
+        tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
+        EXPECT_EQ(decoded.result, c.result);
+        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
+        if (c.result == kInflateOk) {
+            EXPECT_EQ(windowPos, c.output.size()) << "a fresh start";
+        } else {
+            EXPECT_TRUE(trace.flushes.empty());
+        }
+    }
 }
 
 TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
     std::vector<uint8_t> data = Pattern(5000);
     DeflateWriter w;
     tarvel_test::Decoded decoded = DecodeInMemory(StoredBlocks(w, data, true).Finish(), 3000);
-    EXPECT_EQ(decoded.result, 0);
+    EXPECT_EQ(decoded.result, kInflateOk);
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 3000));
 }
 
 TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     tarvel_test::PrepareDecoder();
-    // Out of memory for the fixed distance table, after the 105 literal/length tables were made.
+    // Out of memory at each of the block's table allocations in turn, the literal/length
+    // tables' and the distance table's, until the block needs no more than were let through.
     std::vector<uint8_t> fixed =
         DeflateWriter().BlockHeader(true, 1).FixedLiteral('a').FixedLiteral(256).Finish();
-    win::testing::FailAllocation(106);
-    int code = WithAbortFrame([&] { DecodeInMemory(fixed); });
-    win::testing::FailAllocation(0);
-    EXPECT_EQ(code, kAbortFailed);
-    EXPECT_EQ(trace.liveBlocks, 0);
-    ASSERT_FALSE(trace.boxTexts.empty());
-    EXPECT_EQ(trace.boxTexts.back(), "not enough memory");
+    int code = 0;
+    for (unsigned failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        trace.boxTexts.clear();
+        win::testing::FailAllocation(failing);
+        tarvel_test::Decoded decoded;
+        code = WithAbortFrame([&] { decoded = DecodeInMemory(fixed); });
+        win::testing::FailAllocation(0);
+        EXPECT_EQ(trace.liveBlocks, 0);
+        if (code == 0) {
+            ASSERT_GT(failing, 2u) << "a fixed block builds two codes";
+            EXPECT_EQ(decoded.output, Bytes("a"));
+            break;
+        }
+        EXPECT_EQ(code, kAbortFailed);
+        ASSERT_EQ(trace.boxTexts.size(), 1u);
+        EXPECT_EQ(trace.boxTexts[0], "not enough memory");
+    }
 
     // A write that fails while a dynamic block hands on its window.
     std::vector<uint8_t> data(100000);
@@ -390,6 +419,7 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     outputFile = win::_lopen("/dev/full", 2 /* read and write */);
     if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
     localHeader.compressedSize = 0;
+    localHeader.uncompressedSize = static_cast<uint32_t>(data.size());
     inputPos = packed.data();
     inputLeft = static_cast<uint16_t>(packed.size());
     outputPos = outputBlock;
