@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -173,7 +174,7 @@ inline Image Screenshot(const Xvfb& server, unsigned long window, const std::str
     EXPECT_EQ(OnDisplay(server, command), 0) << command;
     Shell("command -v convert >/dev/null 2>&1 && convert xwd:" + Quoted(path) + " " +
           Quoted(path + ".png") + " >/dev/null 2>&1");
-    return ReadXwd(ReadFile(path));
+    return ReadXwd(ReadBytes(path));
 }
 
 // Input through XTEST, as a keyboard and a mouse would give it, to the window with the focus or
@@ -409,7 +410,7 @@ class DesktopRun {
         return exitCode_ == kRunning ? -1 : exitCode_;
     }
     std::string Errors() const {
-        std::vector<uint8_t> bytes = ReadFile(errors_);
+        std::vector<uint8_t> bytes = ReadBytes(errors_);
         return std::string(bytes.begin(), bytes.end());
     }
 

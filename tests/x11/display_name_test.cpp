@@ -4,6 +4,7 @@
 
 #include "platform/posix/frontend/x11/authority.h"
 #include "platform/posix/frontend/x11/display_address.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 using namespace win::frontend::x11;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "support/sfx_build.h"
 #include "terminal/tmux_session.h"
 
 using namespace tarvel_test;
@@ -12,11 +13,9 @@ namespace {
 TEST(DesktopFallback, TheTerminalServesWhenTheDisplayCannotBeReached) {
     TARVEL_REQUIRE_TMUX();
     TempFolder folder;
-    WriteFile(folder / "readme.txt", std::string("Read me.\n"));
-    std::string program = folder / "setup.run";
-    ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " --folder " + Quoted(folder / "unzipped") + " " +
-                    Quoted(program) + " " + Quoted(folder / "readme.txt") + " >/dev/null"),
-              0);
+    PutFile(folder / "readme.txt", "Read me.\n");
+    std::string program = BuildSfx(folder / "setup.run", {folder / "readme.txt"},
+                                   SfxOptions().Folder(folder / "unzipped"));
     // No server listens on this socket.
     for (const std::string& display : {folder / "no-server:0", std::string(":bad")}) {
         SCOPED_TRACE(display);

@@ -3,25 +3,10 @@
 #include "platform/posix/frontend/x11/glyphs.h"
 
 #include "platform/posix/frontend/x11/builtin_tables.h"
+#include "platform/posix/utf8.h"
 
 namespace win::frontend::x11 {
 namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// FIXME: the shared UTF-8 reader should replace this one once the window system has it.
-uint32_t NextCharacter(const char*& p, const char* end) {
-    uint8_t lead = static_cast<uint8_t>(*p++);
-    if (lead < 0x80) return lead;
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (extra == 0) return kReplacement;
-    uint32_t c = lead & (0x3F >> extra);
-    while (extra-- > 0) {
-        if (p == end || (static_cast<uint8_t>(*p) & 0xC0) != 0x80) return kReplacement;
-        c = c << 6 | (static_cast<uint8_t>(*p++) & 0x3F);
-    }
-    return c;
-}
 
 unsigned GlyphOf(uint32_t c) {
     unsigned index = 0;
@@ -29,7 +14,7 @@ unsigned GlyphOf(uint32_t c) {
         if (c >= run.first && c - run.first < run.count) return index + (c - run.first);
         index += run.count;
     }
-    return c == kReplacement ? kGlyphCount - 1 : GlyphOf(kReplacement);
+    return c == utf8::kReplacement ? kGlyphCount - 1 : GlyphOf(utf8::kReplacement);
 }
 
 uint8_t Spacing(unsigned glyph) {
@@ -44,9 +29,8 @@ int GlyphLineHeight() {
 
 int MeasureText(const char* text, int length) {
     int width = 0;
-    const char* end = text + length;
-    while (text < end)
-        width += Spacing(GlyphOf(NextCharacter(text, end))) & 0x0F;
+    for (const char* end = text + length; text < end;)
+        width += Spacing(GlyphOf(utf8::Decode(text))) & 0x0F;
     return width;
 }
 
@@ -57,7 +41,7 @@ void DrawText(Canvas* canvas, int x, int y, const char* text, int length, uint8_
     const char* end = text + length;
     while (text < end) {
         bool underlined = text - start == underline;
-        unsigned glyph = GlyphOf(NextCharacter(text, end));
+        unsigned glyph = GlyphOf(utf8::Decode(text));
         uint8_t spacing = Spacing(glyph);
         int advance = (spacing & 0x0F) * size;
         const uint8_t* rows = BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;

@@ -7,6 +7,7 @@
 
 #include "platform/posix/frontend/x11/requests.h"
 #include "platform/posix/frontend/x11/x11_frontend.h"
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::x11 {
@@ -106,16 +107,9 @@ void X11FrontEnd::SetTitle(const TopWindow& window) {
     // WM_NAME is Latin-1: characters beyond it become '?'.
     char latin[256];
     int length = 0;
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(title); *p != 0; ++p) {
-        if (*p < 0x80) {
-            latin[length++] = static_cast<char>(*p);
-        } else if (*p == 0xC2 || *p == 0xC3) {
-            if ((p[1] & 0xC0) != 0x80) continue;
-            latin[length++] = static_cast<char>((*p & 0x03) << 6 | (p[1] & 0x3F));
-            ++p;
-        } else if ((*p & 0xC0) != 0x80) {
-            latin[length++] = '?';
-        }
+    for (const char* p = title; *p != 0;) {
+        uint32_t c = utf8::Decode(p);
+        latin[length++] = static_cast<char>(c < 0x100 ? c : '?');
     }
     latin[length] = 0;
     PutText(window.id, requests::kAtomWmName, requests::kAtomString, latin);
