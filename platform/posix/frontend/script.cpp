@@ -35,7 +35,7 @@ struct PendingPoll {
     char step[160];
 };
 
-class ScriptFrontEnd final : public FrontEnd, script::KeySink {
+class ScriptFrontEnd final : public FrontEnd {
   public:
     ScriptFrontEnd(char* steps, FILE* transcript)
         : steps_(steps), reader_(steps), out_(transcript) {}
@@ -139,7 +139,7 @@ class ScriptFrontEnd final : public FrontEnd, script::KeySink {
         DeliverMouse(kMouseLeftDown, x, y, modifiers_, Tick());
         DeliverMouse(kMouseLeftUp, x, y, modifiers_, Tick());
     }
-    void Press(const KeyPress& press) override {
+    void Press(const KeyPress& press) {
         DeliverKey(press.virtualKey, press.character, true, press.modifiers, Tick());
         DeliverKey(press.virtualKey, 0, false, press.modifiers, Tick());
     }
@@ -213,7 +213,10 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) 
 
 ScriptFrontEnd::Outcome ScriptFrontEnd::TakeKey(const char* rest, int line) {
     char unknown[32];
-    switch (script::ReadKeys(rest, modifiers_, *this, unknown, sizeof unknown)) {
+    auto press = [](void* self, const KeyPress& key) {
+        static_cast<ScriptFrontEnd*>(self)->Press(key);
+    };
+    switch (script::ReadKeys(rest, modifiers_, press, this, unknown, sizeof unknown)) {
     case script::KeysRead::kNone:
         return Fail(line, "no key given");
     case script::KeysRead::kUnknown:

@@ -93,11 +93,11 @@ const char* Prefix(const char* p, const char* prefix) {
 }
 
 // A quoted string at p, typed character by character; returns what follows its closing quote.
-const char* TypeQuoted(const char* p, uint8_t held, KeySink& sink) {
+const char* TypeQuoted(const char* p, uint8_t held, KeySink sink, void* context) {
     char typed[256];
     ReadText(p, typed, sizeof typed);
     for (const char* c = typed; *c != 0;)
-        sink.Press({0, utf8::Decode(c), held});
+        sink(context, {0, utf8::Decode(c), held});
     for (++p; *p != 0 && *p != '"'; ++p) {
         if (*p == '\\' && p[1] != 0) ++p;
     }
@@ -132,12 +132,13 @@ StepKind KindOf(const char* step, const char** rest) {
     return static_cast<StepKind>(kind);
 }
 
-KeysRead ReadKeys(const char* keys, uint8_t held, KeySink& sink, char* unknown, size_t size) {
+KeysRead ReadKeys(const char* keys, uint8_t held, KeySink sink, void* context, char* unknown,
+                  size_t size) {
     const char* p = SkipBlanks(keys);
     if (*p == 0) return KeysRead::kNone;
     while (*p != 0) {
         if (*p == '"') {
-            p = TypeQuoted(p, held, sink);
+            p = TypeQuoted(p, held, sink, context);
         } else {
             uint8_t modifiers = held;
             for (int i = 0; i < 3;) {
@@ -158,7 +159,7 @@ KeysRead ReadKeys(const char* keys, uint8_t held, KeySink& sink, char* unknown, 
                 ReadText(p, unknown, length + 1 < size ? length + 1 : size);
                 return KeysRead::kUnknown;
             }
-            sink.Press(press);
+            sink(context, press);
             p = end;
         }
         p = SkipBlanks(p);

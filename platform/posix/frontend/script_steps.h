@@ -72,13 +72,8 @@ struct KeyPress {
     uint8_t modifiers;
 };
 
-class KeySink {
-  public:
-    virtual void Press(const KeyPress& press) = 0;
-
-  protected:
-    ~KeySink() = default;
-};
+// Takes each press of a key step as it is read; context is the reader's caller's.
+using KeySink = void (*)(void* context, const KeyPress& press);
 
 enum class KeysRead : uint8_t {
     kAll,     // every key was pressed
@@ -86,11 +81,12 @@ enum class KeysRead : uint8_t {
     kUnknown, // a key that is not known stopped the step; the keys before it were pressed
 };
 
-// Reads the KEY... of a key step and hands each press to sink as it is read: a named key or a
-// letter or digit, each with optional Shift+, Ctrl+ and Alt+ in front, or a quoted string typed
-// as it stands. held are the modifiers held for the whole step. With kUnknown, unknown receives
-// the key's name (size bytes, terminated).
-KeysRead ReadKeys(const char* keys, uint8_t held, KeySink& sink, char* unknown, size_t size);
+// Reads the KEY... of a key step and hands each press to sink (with context) as it is read: a named
+// key or a letter or digit, each with optional Shift+, Ctrl+ and Alt+ in front, or a quoted string
+// typed as it stands. held are the modifiers held for the whole step. With kUnknown, unknown
+// receives the key's name (size bytes, terminated).
+KeysRead ReadKeys(const char* keys, uint8_t held, KeySink sink, void* context, char* unknown,
+                  size_t size);
 
 // The id of the button (IDOK to IDNO) that an answer step names; 0 for none.
 int AnsweredButton(const char* rest);
