@@ -34,6 +34,11 @@ target_link_options(tarvel-sfx PRIVATE -static -static-libgcc -static-libstdc++ 
     -Wl,--gc-sections -Wl,--no-insert-timestamp)
 set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR}
     LINKER_LANGUAGE CXX)
+# The covered region of a Windows file, the largest configuration block (1000 bytes) included,
+# stays within the original 65534 bytes.
+math(EXPR budget "65534 - 1000")
 add_custom_command(TARGET tarvel-sfx POST_BUILD
     COMMAND ${TARVEL_WRITE_DOS_PART} $<TARGET_FILE:tarvel-sfx>
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tarvel-sfx> -DBUDGET=${budget}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckStubSize.cmake
     VERBATIM)
