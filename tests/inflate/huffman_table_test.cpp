@@ -49,11 +49,11 @@ TEST(HuffmanTable, ResultsAndWidths) {
         {"over-subscribed deeper", {1, 2, 2, 2}, 6, kTableOverSubscribed, 2, false},
         {"width bounded to the longest code", {1, 2, 3, 4, 5, 6, 7, 7}, 9, kTableComplete, 7, true},
         {"width raised to the shortest code", {3, 3, 3, 3, 3, 3, 3, 3}, 2, kTableComplete, 3, true},
-        {"incomplete and too wide for a heap block",
-         {12, 0, 0, 13},
+        {"incomplete, its tables too large for a heap block",
+         {1, 0, 0, 15},
          9,
          kTableIncomplete,
-         12,
+         9,
          false},
         {"complete with sub-tables",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
@@ -88,7 +88,6 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
     EXPECT_EQ(built.table[0].value, 4);
     EXPECT_EQ(built.table[0].bits, 1);
     EXPECT_EQ(built.table[1].op, kOpInvalid);
-    EXPECT_EQ(built.table[-1].next, nullptr) << "one block only";
     FreeHuffmanTable(built.table);
 }
 
@@ -112,7 +111,8 @@ TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
         unsigned used = 0;
         while (entry->op > 16 && entry->op != kOpInvalid) {
             used += entry->bits;
-            entry = entry->next + ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+            entry =
+                built.table + entry->value + ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
         }
         used += entry->bits;
         SCOPED_TRACE(symbol);
@@ -142,7 +142,6 @@ TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
     EXPECT_EQ(built.table[15].op, kOpInvalid);
     EXPECT_EQ(built.table[31].op, kOpInvalid);
     EXPECT_EQ(built.table[0].value, 1); // code 00000: distance 1
-    EXPECT_EQ(built.table[-1].next, nullptr);
     FreeHuffmanTable(built.table);
 }
 
