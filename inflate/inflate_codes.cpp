@@ -9,16 +9,39 @@ namespace sfx {
 
 namespace {
 
-// A fast step writes at most one literal and a longest match (or two literals) and takes at most
-// two refills of up to seven bytes, each loading eight.
+// A fast step writes at most two literals and a longest match (or three literals) and takes at
+// most two refills of up to seven bytes, each loading eight. Three first-level literal codes fit in
+// the 56 bits of a refill with room for the next lookup; a length and distance pair takes 48.
 constexpr unsigned kMaxMatch = 258;
-constexpr unsigned kFastWindowLimit = kWindowSize - 1 - kMaxMatch;
+constexpr unsigned kFastWindowLimit = kWindowSize - 2 - kMaxMatch;
 constexpr unsigned kFastInputBytes = 16;
 
 inline void CopyWord(uint8_t* to, const uint8_t* from) {
     uint64_t word;
     std::memcpy(&word, from, 8);
     std::memcpy(to, &word, 8);
+}
+
+// Copies count bytes forward from a source at least eight bytes away from to, on either side:
+// each word's source is complete before the word is written, the last word included, which
+// overlaps the one before it, and no write reaches a source byte not yet read.
+inline void CopyApart(uint8_t* to, const uint8_t* from, unsigned count) {
+    if (count >= 8) {
+        unsigned done = 0;
+        for (; done + 8 <= count; done += 8)
+            CopyWord(to + done, from + done);
+        if (done < count) CopyWord(to + count - 8, from + count - 8);
+    } else if (count >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else {
+        for (unsigned i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
 }
 
 // Copies count bytes from distance bytes behind to (distance >= 1), with the effect of copying one
@@ -28,24 +51,7 @@ inline void CopyWord(uint8_t* to, const uint8_t* from) {
 inline void CopyBehind(uint8_t* to, unsigned distance, unsigned count) {
     const uint8_t* from = to - distance;
     if (distance >= 8) {
-        // Each word's source is complete before the word is written, the last word included,
-        // which overlaps the one before it.
-        if (count >= 8) {
-            unsigned done = 0;
-            for (; done + 8 <= count; done += 8)
-                CopyWord(to + done, from + done);
-            if (done < count) CopyWord(to + count - 8, from + count - 8);
-        } else if (count >= 4) {
-            uint32_t head;
-            uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + count - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + count - 4, &tail, 4);
-        } else {
-            for (unsigned i = 0; i < count; ++i)
-                to[i] = from[i];
-        }
+        CopyApart(to, from, count);
         return;
     }
     if (distance == 1) {
@@ -81,7 +87,10 @@ inline void CopyMatch(uint8_t* window, unsigned pos, unsigned distance, unsigned
     unsigned from = pos + kWindowSize - distance;
     unsigned beforeEnd = kWindowSize - from;
     if (beforeEnd >= length) {
-        std::memmove(to, window + from, length);
+        if (kWindowSize - distance >= 8)
+            CopyApart(to, window + from, length);
+        else
+            std::memmove(to, window + from, length);
         return;
     }
     std::memmove(to, window + from, beforeEnd);
@@ -137,57 +146,95 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
     for (;;) {
         // The fast loop: while a whole step fits in the window and the input holds the bytes of
         // two refills, neither is tested inside it, and the input cannot run out (so no padding
-        // has been taken in).
-        while (pos <= kFastWindowLimit && left >= kFastInputBytes) {
-            LoadWord(buffer, count, in, left); // at least 56 bits
+        // has been taken in). The input is tracked by its position alone, left worked out after.
+        if (pos <= kFastWindowLimit && left >= kFastInputBytes) {
+            const uint8_t* const inputEnd = in + left;
+            const uint8_t* const fastInputEnd = inputEnd - kFastInputBytes;
+            // count becomes 56 to 63: the whole bytes that fit below bit 64 are taken.
+            auto refillFast = [&] {
+                uint64_t word;
+                std::memcpy(&word, in, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                word = __builtin_bswap64(word);
+#endif
+                buffer |= word << count;
+                in += (63 - count) >> 3;
+                count |= 56;
+            };
+            bool blockEnded = false; // at its end-of-block code, or at a fault
+            // The next code's entry is looked up as soon as its bits are there, so that the load
+            // overlaps the work of the current step (a copy, above all). A refill only adds bits
+            // above count, so an entry looked up before it stays right.
+            refillFast();
             entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
-            op = entry->op;
-            if (op == kOpLiteral) {
-                // A second literal fits in the bits left; a length and distance pair may not.
-                drop(entry->bits);
-                window[pos++] = static_cast<uint8_t>(entry->value);
-                entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+            do {
                 op = entry->op;
                 if (op == kOpLiteral) {
+                    // Up to two more literals fit in the bits left; a length and distance pair
+                    // may not.
                     drop(entry->bits);
                     window[pos++] = static_cast<uint8_t>(entry->value);
+                    entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+                    op = entry->op;
+                    if (op == kOpLiteral) {
+                        drop(entry->bits);
+                        window[pos++] = static_cast<uint8_t>(entry->value);
+                        entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+                        op = entry->op;
+                        if (op == kOpLiteral) {
+                            drop(entry->bits);
+                            window[pos++] = static_cast<uint8_t>(entry->value);
+                            refillFast();
+                            entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+                            continue;
+                        }
+                    }
+                    refillFast();
+                }
+                while (op > kOpLinkBase) {
+                    if (op == kOpInvalid) goto fastEnd;
+                    drop(entry->bits);
+                    entry = literalTable + entry->value + low(op - kOpLinkBase);
+                    op = entry->op;
+                }
+                drop(entry->bits);
+                if (op == kOpLiteral) {
+                    window[pos++] = static_cast<uint8_t>(entry->value);
+                    refillFast();
+                    entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
                     continue;
                 }
-                LoadWord(buffer, count, in, left);
-            }
-            while (op > kOpLinkBase) {
-                if (op == kOpInvalid) goto done;
-                drop(entry->bits);
-                entry = literalTable + entry->value + low(op - kOpLinkBase);
+                if (op == kOpEndOfBlock) {
+                    result = kInflateOk;
+                    goto fastEnd;
+                }
+                unsigned length = entry->value + low(op);
+                drop(op);
+                if (distanceTable == nullptr) goto fastEnd; // a length with no distance code
+                entry = distanceTable + (static_cast<uint32_t>(buffer) & distanceMask);
                 op = entry->op;
-            }
-            drop(entry->bits);
-            if (op == kOpLiteral) {
-                window[pos++] = static_cast<uint8_t>(entry->value);
-                continue;
-            }
-            if (op == kOpEndOfBlock) {
-                result = kInflateOk;
-                goto done;
-            }
-            unsigned length = entry->value + low(op);
-            drop(op);
-            if (distanceTable == nullptr) goto done; // a length with no distance code: see above
-            entry = distanceTable + (static_cast<uint32_t>(buffer) & distanceMask);
-            op = entry->op;
-            while (op > kOpLinkBase) {
-                if (op == kOpInvalid) goto done;
+                while (op > kOpLinkBase) {
+                    if (op == kOpInvalid) goto fastEnd;
+                    drop(entry->bits);
+                    entry = distanceTable + entry->value + low(op - kOpLinkBase);
+                    op = entry->op;
+                }
                 drop(entry->bits);
-                entry = distanceTable + entry->value + low(op - kOpLinkBase);
-                op = entry->op;
+                unsigned distance = entry->value + low(op);
+                drop(op);
+                // Before its first wrap the window behind pos holds bytes of earlier streams.
+                if (distance > pos && !wrapped) goto fastEnd;
+                refillFast();
+                entry = literalTable + (static_cast<uint32_t>(buffer) & literalMask);
+                CopyMatch(window, pos, distance, length);
+                pos += length;
+            } while (pos <= kFastWindowLimit && in <= fastInputEnd);
+            if (false) {
+            fastEnd:
+                blockEnded = true;
             }
-            drop(entry->bits);
-            unsigned distance = entry->value + low(op);
-            drop(op);
-            // Before its first wrap the window behind pos holds bytes of earlier streams.
-            if (distance > pos && !wrapped) goto done;
-            CopyMatch(window, pos, distance, length);
-            pos += length;
+            left = static_cast<unsigned>(inputEnd - in);
+            if (blockEnded) break;
         }
 
         // One step with every test: near the window's end, and near or past the input's end.

@@ -19,7 +19,7 @@ extern const uint8_t CodeLengthOrder[19];
 extern unsigned LiteralLookupBits;  // 10
 extern unsigned DistanceLookupBits; // 8
 
-constexpr unsigned kFixedLiteralLookupBits = 7;
+constexpr unsigned kFixedLiteralLookupBits = 9;
 constexpr unsigned kFixedDistanceLookupBits = 5;
 constexpr unsigned kCodeLengthLookupBits = 7;
 

@@ -92,45 +92,51 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
 }
 
 // Every symbol of the fixed literal/length code decodes through the tables, level by level as the
-// block loop follows them, and consumes exactly its code's bits.
+// block loop follows them, and consumes exactly its code's bits: with sub-tables of one and two
+// bits below a 7-bit table, and in one 9-bit table.
 TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
-    Built built = Build(lengths, kFixedLiteralLookupBits, 257, LengthBase, LengthExtraBits);
-    ASSERT_EQ(built.result, kTableComplete);
-    ASSERT_EQ(built.lookupBits, 7u);
-
-    // Decode every symbol of the fixed code through the tables, as the block loop does.
     tarvel_test::CodeSet fixed(tarvel_test::FixedLiteralLengths());
-    for (unsigned symbol = 0; symbol < 288; ++symbol) {
-        uint32_t reversed = 0;
-        for (unsigned i = 0; i < fixed.lengths[symbol]; ++i)
-            reversed |= ((fixed.codes[symbol] >> (fixed.lengths[symbol] - 1 - i)) & 1) << i;
-        const HuffmanEntry* entry = &built.table[reversed & 127];
-        unsigned used = 0;
-        while (entry->op > 16 && entry->op != kOpInvalid) {
+    for (unsigned width : {7u, 9u}) {
+        SCOPED_TRACE(width);
+        Built built = Build(lengths, width, 257, LengthBase, LengthExtraBits);
+        ASSERT_EQ(built.result, kTableComplete);
+        ASSERT_EQ(built.lookupBits, width);
+        unsigned subTableSteps = 0;
+        for (unsigned symbol = 0; symbol < 288; ++symbol) {
+            uint32_t reversed = 0;
+            for (unsigned i = 0; i < fixed.lengths[symbol]; ++i)
+                reversed |= ((fixed.codes[symbol] >> (fixed.lengths[symbol] - 1 - i)) & 1) << i;
+            const HuffmanEntry* entry = &built.table[reversed & ((1u << width) - 1)];
+            unsigned used = 0;
+            while (entry->op > 16 && entry->op != kOpInvalid) {
+                used += entry->bits;
+                entry = built.table + entry->value +
+                        ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+                ++subTableSteps;
+            }
             used += entry->bits;
-            entry =
-                built.table + entry->value + ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+            SCOPED_TRACE(symbol);
+            EXPECT_EQ(used, fixed.lengths[symbol]);
+            if (symbol < 256) {
+                EXPECT_EQ(entry->op, kOpLiteral);
+                EXPECT_EQ(entry->value, symbol);
+            } else if (symbol == 256) {
+                EXPECT_EQ(entry->op, kOpEndOfBlock);
+            } else if (symbol < 286) {
+                EXPECT_EQ(entry->op, LengthExtraBits[symbol - 257]);
+                EXPECT_EQ(entry->value, LengthBase[symbol - 257]);
+            } else {
+                EXPECT_EQ(entry->op, kOpInvalid);
+            }
         }
-        used += entry->bits;
-        SCOPED_TRACE(symbol);
-        EXPECT_EQ(used, fixed.lengths[symbol]);
-        if (symbol < 256) {
-            EXPECT_EQ(entry->op, kOpLiteral);
-            EXPECT_EQ(entry->value, symbol);
-        } else if (symbol == 256) {
-            EXPECT_EQ(entry->op, kOpEndOfBlock);
-        } else if (symbol < 286) {
-            EXPECT_EQ(entry->op, LengthExtraBits[symbol - 257]);
-            EXPECT_EQ(entry->value, LengthBase[symbol - 257]);
-        } else {
-            EXPECT_EQ(entry->op, kOpInvalid);
-        }
+        // The 8- and 9-bit codes continue in sub-tables below 7 bits, and in none at 9.
+        EXPECT_EQ(subTableSteps != 0, width == 7);
+        FreeHuffmanTable(built.table);
+        EXPECT_EQ(trace.liveBlocks, 0);
     }
-    FreeHuffmanTable(built.table);
-    EXPECT_EQ(trace.liveBlocks, 0);
 }
 
 TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
