@@ -1,36 +1,24 @@
-# The self-extractor program, tarvel-sfx. The build strips it and fails when it outgrows its
-# budget: it is shipped inside every self-extracting file, and everything in front of the archive
-# must stay within 65534 bytes.
+# The program, tarvel-sfx, and the library of its layers, sfx_library, both made from every layer
+# that the folders defined (cmake/Layers.cmake).
 #
-# The program is linked from a copy of sfx_core's sources built for it alone: without exceptions
-# (an abort is a longjmp, so there are no unwind tables) and without position independence (no
-# relocations of its own), which together take a tenth off its size. The tests keep sfx_core, whose
-# aborts are exceptions that a test can catch. A sanitizer build instruments sfx_core for the
-# in-process tests, but an instrumented program is several times too large to carry an archive;
-# the copy stays uninstrumented, and the end-to-end tests exercise the shipped code.
-set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz -fno-exceptions -fno-pie -DTARVEL_ABORT_BY_LONGJMP=1)
-if(TARVEL_SANITIZE)
-    list(APPEND TARVEL_PROGRAM_FLAGS -fno-sanitize=all -fomit-frame-pointer)
-endif()
-get_target_property(stub_sources sfx_core SOURCES)
-get_target_property(stub_includes sfx_core INCLUDE_DIRECTORIES)
-add_library(sfx_stub STATIC ${stub_sources})
-target_include_directories(sfx_stub PUBLIC ${stub_includes})
-target_compile_options(sfx_stub PRIVATE ${TARVEL_PROGRAM_FLAGS})
-# Generated sources (the message table) come with the targets that make them.
-get_target_property(stub_dependencies sfx_core MANUALLY_ADDED_DEPENDENCIES)
-if(stub_dependencies)
-    add_dependencies(sfx_stub ${stub_dependencies})
-endif()
+# The build strips the program and fails when it outgrows its budget: it is shipped inside every
+# self-extracting file, and everything in front of the archive must stay within 65534 bytes.
 
-add_executable(tarvel-sfx ${CMAKE_SOURCE_DIR}/platform/posix/task_start.cpp)
-target_link_libraries(tarvel-sfx PRIVATE sfx_stub)
-target_compile_options(tarvel-sfx PRIVATE ${TARVEL_PROGRAM_FLAGS})
-target_link_options(tarvel-sfx PRIVATE ${TARVEL_STUB_LINK_FLAGS} -no-pie)
-if(TARVEL_SANITIZE)
-    target_link_options(tarvel-sfx PRIVATE -fno-sanitize=all)
-endif()
-set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+sfx_layers_of(library_layers EXCEPT entry)
+add_library(sfx_library STATIC)
+foreach(layer ${library_layers})
+    target_sources(sfx_library PRIVATE $<TARGET_OBJECTS:${layer}>)
+endforeach()
+target_include_directories(sfx_library PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+
+sfx_layers_of(program_layers)
+add_executable(tarvel-sfx)
+foreach(layer ${program_layers})
+    target_sources(tarvel-sfx PRIVATE $<TARGET_OBJECTS:${layer}_program>)
+endforeach()
+target_link_options(tarvel-sfx PRIVATE ${TARVEL_PROGRAM_LINK_FLAGS})
+set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    LINKER_LANGUAGE CXX)
 
 add_dependencies(tarvel-sfx drop-section-table)
 

@@ -23,6 +23,9 @@ HFILE _lcreat(const char* path, int attribute);
 // Return the count moved, or (UINT)HFILE_ERROR (0xFFFF) on failure.
 UINT _lread(HFILE file, void* buffer, UINT count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
+// _lread with a 32-bit count, for reads of more than 64 KB: returns the count read, or
+// HFILE_ERROR (-1) on failure. Fewer bytes than asked for only at the end of the file.
+LONG _hread(HFILE file, void* buffer, LONG count);
 // origin 0: from the start, 1: from the current position, 2: from the end. Returns the new
 // position, or -1 on failure.
 LONG _llseek(HFILE file, LONG offset, int origin);

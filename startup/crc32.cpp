@@ -165,7 +165,7 @@ uint32_t Crc32Folded(uint32_t crc, const uint8_t* data, uint32_t count) {
 
 #endif
 
-void Crc32Update(const uint8_t* data, uint16_t count) {
+void Crc32Update(const uint8_t* data, uint32_t count) {
     runningCrc = Crc32Folded(runningCrc, data, count);
 }
 

@@ -11,8 +11,9 @@ extern uint32_t runningCrc;
 
 // Fills Crc32Table, and the tables of the word-at-a-time path; the first step of start-up.
 void BuildCrc32Table();
-// Advances runningCrc over count bytes at data.
-void Crc32Update(const uint8_t* data, uint16_t count);
+// Advances runningCrc over count bytes at data. The count is 32 bits wide, so that the self-check
+// runs over a covered region larger than 64 KB in one call.
+void Crc32Update(const uint8_t* data, uint32_t count);
 
 // The ways Crc32Update may take, for tests and benchmarks: one table lookup per byte; eight bytes
 // per step through eight tables; and, where the processor multiplies without carries, 64 bytes

@@ -40,26 +40,32 @@ uint32_t FindMarker(const uint8_t* region, uint32_t size, const volatile uint8_t
 bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc,
                   const volatile uint8_t* marker) {
     if (win::_llseek(selfFile, 0, 0) != 0 || zipStart == 0) return false;
-    auto count = static_cast<win::UINT>(zipStart);
-    if (win::_lread(selfFile, copy, count) != count) return false;
+    if (win::_hread(selfFile, copy, static_cast<win::LONG>(zipStart)) !=
+        static_cast<win::LONG>(zipStart))
+        return false;
     uint32_t p = FindMarker(copy, zipStart, marker);
     if (p == zipStart) return false;
     // A record that runs past the region's end has only its bytes inside the region cleared.
     for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i)
         copy[i] = 0;
     runningCrc = 0xFFFFFFFF;
-    Crc32Update(copy, count);
+    Crc32Update(copy, zipStart);
     return ~runningCrc == stubCrc;
 }
 
 } // namespace
 
-// The covered region is read with one read whose count is 16 bits wide and whose all-ones value
-// means failure, so a zipStart above 65534 cannot be checked and is refused like a damaged one.
-// The copy is released before the verdict, so no abort leaves it behind.
+#ifdef _WIN32
+constexpr ProgramKind kThisProgram = ProgramKind::kWindows;
+#else
+constexpr ProgramKind kThisProgram = ProgramKind::kLinux;
+#endif
+
+// The covered region is read in one piece, so a zipStart above this program's limit cannot be
+// checked and is refused like a damaged one. The copy is released before the verdict, so no
+// abort leaves it behind.
 void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker) {
-    constexpr uint32_t kLargestRegion = 65534;
-    if (zipStart > kLargestRegion) ShowHeaderCorrupt();
+    if (zipStart > LargestCoveredRegion(kThisProgram)) ShowHeaderCorrupt();
     win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, zipStart);
     auto* copy = static_cast<uint8_t*>(win::GlobalLock(block));
     bool intact = copy != nullptr && RegionIntact(copy, zipStart, stubCrc, marker);

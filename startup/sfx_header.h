@@ -23,6 +23,14 @@ constexpr unsigned kHeaderEndRecordOffset = 20;
 constexpr unsigned kHeaderUse3dControls = 24;
 static_assert(kHeaderUse3dControls + 2 == kSfxHeaderSize);
 
+// The largest zipStart that a program checks, by the kind of program: the self-check reads the
+// covered region in one piece. The Linux program reads up to 1 MiB at once; the Windows program
+// keeps the 65534 bytes that one 16-bit read allows, so that its files stay valid under that limit.
+enum class ProgramKind : uint8_t { kLinux, kWindows };
+constexpr uint32_t LargestCoveredRegion(ProgramKind kind) {
+    return kind == ProgramKind::kWindows ? 65534 : uint32_t{1} << 20;
+}
+
 // Volatile: the fields change in the file after the program is built, so every read must come
 // from the loaded data, and the marker must exist in one place only.
 extern volatile uint8_t sfxHeader[kSfxHeaderSize];

@@ -42,16 +42,23 @@ HFILE _lcreat(const char* path, int /*attribute*/) {
     return OpenPath(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
-UINT _lread(HFILE file, void* buffer, UINT count) {
+LONG _hread(HFILE file, void* buffer, LONG count) {
+    if (count < 0) return HFILE_ERROR;
     size_t done = 0;
-    while (done < count) {
-        ssize_t n = read(file, static_cast<char*>(buffer) + done, count - done);
+    while (done < static_cast<size_t>(count)) {
+        ssize_t n =
+            read(file, static_cast<char*>(buffer) + done, static_cast<size_t>(count) - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return static_cast<UINT>(HFILE_ERROR);
+        if (n < 0) return HFILE_ERROR;
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    return static_cast<UINT>(done);
+    return static_cast<LONG>(done);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+    LONG done = _hread(file, buffer, count);
+    return done < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {

@@ -7,20 +7,60 @@
 #include "platform/posix/frontend/frontend.h"
 #include "platform/task.h"
 
-int main() {
-    using namespace win::frontend;
-    FrontEnd* frontEnd = nullptr;
-    const char* ui = getenv("TARVEL_SFX_UI");
-    if (ui != nullptr && strcmp(ui, "script") == 0) {
-        frontEnd = OpenScriptFrontEnd();
-    } else if (isatty(0) && isatty(1)) {
-        frontEnd = OpenTerminalFrontEnd();
+namespace {
+
+using win::frontend::FrontEnd;
+
+struct FrontEndChoice {
+    const char* name;    // TARVEL_SFX_UI=name forces this one
+    bool (*applies)();   // whether it is tried when none is forced
+    FrontEnd* (*open)(); // 0 when it cannot run here after all
+};
+
+bool OnlyWhenForced() {
+    return false;
+}
+
+bool OnTerminal() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+// Tried in this order; the first that applies and opens shows the program.
+constexpr FrontEndChoice kFrontEnds[] = {
+    {"script", OnlyWhenForced, win::frontend::OpenScriptFrontEnd},
+    {"terminal", OnTerminal, win::frontend::OpenTerminalFrontEnd},
+};
+
+constexpr int kExitFailed = 2;
+
+// The front end that TARVEL_SFX_UI forces, else the first that applies and opens; 0 for none. A
+// forced front end that cannot open, or a name that none has, leaves none.
+FrontEnd* ChooseFrontEnd() {
+    const char* forced = getenv("TARVEL_SFX_UI");
+    bool isForced = forced != nullptr && *forced != '\0';
+    for (const FrontEndChoice& choice : kFrontEnds) {
+        if (isForced ? strcmp(choice.name, forced) != 0 : !choice.applies()) continue;
+        if (FrontEnd* frontEnd = choice.open()) return frontEnd;
     }
+    return nullptr;
+}
+
+void ReportNoFrontEnd() {
+    const char line[] = "tarvel-sfx: no display or terminal to show the dialog on; this file is "
+                        "also a ZIP archive that any unzip tool can open\n";
+    // Nothing is left to tell when standard error cannot be written.
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+}
+
+} // namespace
+
+int main() {
+    FrontEnd* frontEnd = ChooseFrontEnd();
     if (frontEnd == nullptr) {
         ReportNoFrontEnd();
-        return 0;
+        return kExitFailed;
     }
-    Install(frontEnd);
+    win::frontend::Install(frontEnd);
     char noCommandLine[] = "";
     int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
     frontEnd->Finish(code);

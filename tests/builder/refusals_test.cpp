@@ -67,11 +67,11 @@ const Refusal kRefusals[] = {
     {"MessageTooLong", "printf 'm%.0s' $(seq 600) > message.txt", "-M message.txt out.sfx tree",
      "the start-up message is 600 bytes long, 87 more than the 513 allowed"},
     // The program and what lies in front of the archive.
-    {"ProgramTooLarge", FAKE_PROGRAM(65535), "-p prog out.sfx tree",
-     "prog: is 65535 bytes; everything in front of the archive must fit in 65534 bytes (1 too "
-     "many)"},
+    {"ProgramTooLarge", FAKE_PROGRAM(1048577), "-p prog out.sfx tree",
+     "prog: is 1048577 bytes; everything in front of the archive must fit in 1048576 bytes (1 "
+     "too many)"},
     {"ProgramAndBlockTooLarge",
-     FAKE_PROGRAM(65300) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
+     FAKE_PROGRAM(1048340) " && head -c 380 /dev/urandom | base64 -w0 > message.txt",
      "-M message.txt -p prog out.sfx tree",
      "prog: the program and the configuration block come to"},
     {"ProgramWithoutRecord", "", "-p tree/bin/noise.bin out.sfx tree",

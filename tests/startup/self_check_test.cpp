@@ -111,7 +111,7 @@ TEST(SelfCheck, RegionsOutsideTheModelAreRefused) {
         {"zipStart 0", 100, 0},
         {"zipStart below the marker's length", 100, 7},
         {"file shorter than zipStart", 100, 5000},
-        {"zipStart above 65534", 100, 70000},
+        {"zipStart above 1 MiB", 100, (1u << 20) + 1},
         {"no marker in the region", 100, 40},
     };
     for (const Case& c : cases) {

@@ -235,10 +235,10 @@ TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
     EXPECT_EQ(run.transcript[3], "exit 0");
 }
 
-TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitZero) {
+TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitTwo) {
     TempFolder folder;
     ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "", folder, {{"TARVEL_SFX_UI", ""}});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.transcript.empty());
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
     EXPECT_NE(run.stderrText.find("unzip tool"), std::string::npos) << run.stderrText;

@@ -224,16 +224,17 @@ Inspection Inspect(const InputFile& file) {
     file.ReadAt(0, front.data(), front.size());
     inspection.recordOffset = FindRecord(front.data(), front.size());
     if (inspection.recordOffset + sfx::kSfxHeaderSize > front.size())
-        throw BuildError(file.Path(),
-                         "is no self-extracting file: no header record in its first 65534 bytes");
+        throw BuildError(file.Path(), "is no self-extracting file: no header record in its first " +
+                                          std::to_string(kLargestCoveredRegion) + " bytes");
     inspection.record = ReadRecord(front.data() + inspection.recordOffset);
     const RecordFields& record = inspection.record;
     if (record.zipStart > front.size() ||
         record.zipStart < inspection.recordOffset + sfx::kSfxHeaderSize)
-        throw BuildError(
-            file.Path(),
-            "its header record gives the archive's start as " + std::to_string(record.zipStart) +
-                ", which is not behind the record and inside the file's first 65534 bytes");
+        throw BuildError(file.Path(),
+                         "its header record gives the archive's start as " +
+                             std::to_string(record.zipStart) +
+                             ", which is not behind the record and inside the file's first " +
+                             std::to_string(kLargestCoveredRegion) + " bytes");
     if (record.configOffset != 0) {
         if (record.configOffset >= record.zipStart ||
             record.configOffset < inspection.recordOffset + sfx::kSfxHeaderSize) {

@@ -13,8 +13,10 @@ namespace sfxmake {
 // The record's marker; the program's self-check takes its first occurrence as the record.
 constexpr uint8_t kMarker[sfx::kMarkerSize] = {0x6B, 0x66, 0x72, 0x01, 0x73, 0x66, 0x78, 0x02};
 
-// The covered region is read with one 16-bit count whose all-ones value means failure.
-constexpr size_t kLargestCoveredRegion = 65534;
+// The most that may stand in front of the archive. The builder makes files from the Linux program;
+// a Windows program keeps the smaller limit of sfx::LargestCoveredRegion when the builder learns
+// to tell the kinds apart.
+constexpr size_t kLargestCoveredRegion = sfx::LargestCoveredRegion(sfx::ProgramKind::kLinux);
 
 struct RecordFields {
     uint32_t stubCrc = 0;

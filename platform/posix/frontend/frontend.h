@@ -166,7 +166,5 @@ FrontEnd* Installed();
 FrontEnd* OpenScriptFrontEnd();
 // The terminal front end on standard input and output, or 0 when it cannot run there.
 FrontEnd* OpenTerminalFrontEnd();
-// With no front end at all: one line on standard error saying why nothing is shown.
-void ReportNoFrontEnd();
 
 } // namespace win::frontend

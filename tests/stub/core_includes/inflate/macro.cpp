@@ -1,0 +1,2 @@
+#define HEADER <cstdint>
+#include HEADER

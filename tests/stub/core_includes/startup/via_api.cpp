@@ -1,0 +1,1 @@
+#include "platform/api_with_os_header.h"

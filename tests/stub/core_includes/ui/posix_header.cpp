@@ -1,0 +1,1 @@
+#include "platform/posix/frontend/frontend.h"
