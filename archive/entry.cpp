@@ -173,7 +173,7 @@ void ExtractEntry() {
     runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
     switch (localHeader.method) {
-    case 0: {
+    case zip::kMethodStored: {
         ShowUnzipping();
         // NextByte hands out one byte and refills the input when it is empty; the rest of each
         // input piece is then moved in runs, which reads and writes exactly the same pieces.
@@ -194,7 +194,7 @@ void ExtractEntry() {
         }
         break;
     }
-    case 8:
+    case zip::kMethodDeflated:
         ShowUnzipping();
         Inflate(); // damage shows in the CRC-32 below
         break;
