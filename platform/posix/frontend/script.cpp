@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {
@@ -69,17 +70,6 @@ const char* Prefix(const char* p, const char* prefix) {
     return strncmp(p, prefix, length) == 0 ? p + length : nullptr;
 }
 
-uint32_t DecodeUtf8(const char** at) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(*at);
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (more != 0) c &= 0x3F >> more;
-    while (more-- > 0 && (*p & 0xC0) == 0x80)
-        c = (c << 6) | (*p++ & 0x3F);
-    *at = reinterpret_cast<const char*>(p);
-    return c;
-}
-
 struct NamedKey {
     char name[10];
     uint8_t virtualKey;
@@ -105,7 +95,7 @@ class ScriptFrontEnd final : public FrontEnd {
     int TextWidth(const char* text, int length) override {
         int width = 0;
         for (int i = 0; i < length; ++i) {
-            if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) width += kScriptMetrics.baseX;
+            if (!utf8::IsContinuation(static_cast<uint8_t>(text[i]))) width += kScriptMetrics.baseX;
         }
         return width;
     }
@@ -299,7 +289,7 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
             char typed[256];
             ReadText(p, typed, sizeof typed);
             for (const char* c = typed; *c != 0;)
-                Key(0, DecodeUtf8(&c), modifiers_);
+                Key(0, utf8::Decode(c), modifiers_);
             // Past the closing quote.
             for (++p; *p != 0 && *p != '"'; ++p) {
                 if (*p == '\\' && p[1] != 0) ++p;
@@ -384,12 +374,12 @@ ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) 
         // As a person would: to the end, erase every character, then type.
         Key(VK_END, 0, 0);
         for (const char* c = Text(control); *c != 0;) {
-            DecodeUtf8(&c);
+            utf8::Decode(c);
             Key(VK_BACK, VK_BACK, 0);
         }
         ReadText(SkipBlanks(end), text, sizeof text);
         for (const char* c = text; *c != 0;)
-            Key(0, DecodeUtf8(&c), 0);
+            Key(0, utf8::Decode(c), 0);
         return kDelivered;
     }
     case 3:
