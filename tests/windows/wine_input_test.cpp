@@ -85,9 +85,17 @@ struct DialogGeometry {
 
 } // namespace
 
-TEST_F(UnderWine, ClicksAndKeysUnzipIntoTheFolderTyped) {
-    if (Shell("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
+class ByHand : public UnderWine {
+  protected:
+    void SetUp() override {
+        UnderWine::SetUp();
+        if (IsSkipped()) return;
+        if (Shell("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
+    }
+};
+
+TEST_F(ByHand, ClicksAndKeysUnzipIntoTheFolderTyped) {
     PutFile(folder / "tree/readme.txt", "typed by hand\r\n");
     PutFile(folder / "tree/docs/notes.txt", std::string(20000, 'n'));
     std::string zip = folder / "input.zip";
@@ -115,4 +123,23 @@ TEST_F(UnderWine, ClicksAndKeysUnzipIntoTheFolderTyped) {
     EXPECT_EQ(started.Wait(30), 0) << "the program did not end";
     EXPECT_TRUE(SameTree(folder / "typed", folder / "unzip"));
     EXPECT_FALSE(fs::exists(Session().DriveC() + "/proposed"));
+}
+
+TEST_F(ByHand, HelpByItsMnemonicThenCloseByAClick) {
+    PutFile(folder / "tree/readme.txt", "never unzipped");
+    std::string program = Build("help.exe", {"--folder", "C:\\never"}, {folder / "tree"});
+
+    Started started(program, Session().Environment());
+    std::string dialog = Xdotool("search --sync --name '^Tarvel Self-Extractor - help.exe$'");
+    ASSERT_NE(dialog, "") << "the dialog did not come up";
+    DialogGeometry geometry(dialog);
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(87, 45) + " click 1");
+    Xdotool("key alt+h");
+    ASSERT_NE(Xdotool("search --sync --name '^Tarvel Self-Extractor$'"), "") << "no Help box";
+    Xdotool("key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Close (174, 42, 50 x 14).
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 49) + " click 1");
+    EXPECT_EQ(started.Wait(30), 0) << "Close did not end the program";
+    EXPECT_FALSE(fs::exists(Session().DriveC() + "/never"));
 }
