@@ -182,7 +182,7 @@ TEST_F(Scenario, HelpAndAbout) {
     EXPECT_FALSE(fs::exists(out)) << "Help and About unzip nothing";
 }
 
-TEST_F(Scenario, RunTarvelOpensTheFileWithTheRegistrysZipAssociation) {
+TEST_F(Scenario, RunTarvelOpensTheFileWithTheZipAssociation) {
     std::string program = BuildTo(WindowsPath(out));
     // Without an association: the box that says so, and the dialog stays.
     ScriptRun none = Run(program, "wait dialog\n"
@@ -198,16 +198,38 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheRegistrysZipAssociation) {
     ASSERT_EQ(Session().Run("wine reg add 'HKCR\\TarvelTest.Zip\\shell\\open\\command' /ve /d "
                             "'\"C:\\windows\\system32\\hostname.exe\" \"%1\"' /f"),
               0);
-    ScriptRun run = Run(program, "wait dialog\nclick 113\n");
-    ExpectStepsFitted(run);
-    std::string self = WindowsPath(program);
-    std::string escaped;
-    for (char ch : self)
-        escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-    EXPECT_EQ(LineStarting(run.transcript, "exec "),
-              "exec \"C:\\\\windows\\\\system32\\\\hostname.exe " + escaped + "\" -> 33")
-        << run.Joined();
-    EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << run.Joined();
+    std::string self;
+    for (char ch : WindowsPath(program))
+        self += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    // The registry's association, then WIN.INI's [Extensions], which comes first. Windows NT
+    // keeps that section of WIN.INI in the registry, and so does Wine.
+    const std::string extensions =
+        "'HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Extensions'";
+    struct Case {
+        const char* label;
+        const char* winIniValue;
+        const char* program;
+    } cases[] = {
+        {"registry", nullptr, "hostname.exe"},
+        {"WIN.INI", "C:\\windows\\system32\\whoami.exe ^.zip", "whoami.exe"},
+    };
+    for (const Case& c : cases) {
+        if (c.winIniValue != nullptr) {
+            ASSERT_EQ(Session().Run("wine reg add " + extensions + " /v zip /d " +
+                                    Quoted(c.winIniValue) + " /f"),
+                      0);
+        }
+        ScriptRun run = Run(program, "wait dialog\nclick 113\n");
+        ExpectStepsFitted(run, c.label);
+        EXPECT_EQ(LineStarting(run.transcript, "exec "),
+                  std::string("exec \"C:\\\\windows\\\\system32\\\\") + c.program + " " + self +
+                      "\" -> 33")
+            << c.label << "\n"
+            << run.Joined();
+        EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << c.label << "\n"
+                                                                   << run.Joined();
+    }
+    Session().Run("wine reg delete " + extensions + " /v zip /f");
     Session().Run("wine reg delete 'HKCR\\.zip' /f");
 }
 
