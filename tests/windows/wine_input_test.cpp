@@ -63,6 +63,15 @@ std::string Xdotool(const std::string& arguments) {
     return out.substr(0, out.find('\n'));
 }
 
+// Waits up to 30 seconds until no window has the name (a box has gone); whether none has.
+bool WaitUntilGone(const std::string& name) {
+    for (int i = 0; i < 300; ++i) {
+        if (Xdotool("search --name " + Quoted(name)).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // A point of the dialog in dialog units, as a position inside its X window: the base units come
 // from the window's size (a frame of 3 pixels on each side, a caption of 19).
 struct DialogGeometry {
@@ -117,8 +126,10 @@ TEST_F(ByHand, ClicksAndKeysUnzipIntoTheFolderTyped) {
     std::string box = Xdotool("search --sync --name '^Tarvel Self-Extractor$'");
     ASSERT_NE(box, "") << "no box after Unzip";
     Xdotool("key Return");
-    // The dialog stays after a run without a command; Escape closes it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the box stayed";
+    // The dialog stays after a run without a command; back on it (a click where it has no
+    // control), Escape closes it.
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(100, 95) + " click 1");
     Xdotool("key Escape");
     EXPECT_EQ(started.Wait(30), 0) << "the program did not end";
     EXPECT_TRUE(SameTree(folder / "typed", folder / "unzip"));
@@ -137,7 +148,7 @@ TEST_F(ByHand, HelpByItsMnemonicThenCloseByAClick) {
     Xdotool("key alt+h");
     ASSERT_NE(Xdotool("search --sync --name '^Tarvel Self-Extractor$'"), "") << "no Help box";
     Xdotool("key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the Help box stayed";
     // Close (174, 42, 50 x 14).
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 49) + " click 1");
     EXPECT_EQ(started.Wait(30), 0) << "Close did not end the program";
