@@ -21,7 +21,7 @@ namespace sfx {
 char nameBuffer[kPathSize];
 char ansiPath[kPathSize];
 win::HFILE outputFile;
-uint16_t filesUnzipped;
+uint32_t filesUnzipped;
 
 namespace {
 
@@ -173,27 +173,10 @@ void ExtractEntry() {
     runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
     switch (localHeader.method) {
-    case zip::kMethodStored: {
+    case zip::kMethodStored:
         ShowUnzipping();
-        // NextByte hands out one byte and refills the input when it is empty; the rest of each
-        // input piece is then moved in runs, which reads and writes exactly the same pieces.
-        uint16_t slot = 0;
-        while (NextByte(slot)) {
-            *outputPos++ = static_cast<uint8_t>(slot);
-            if (++outputCount == kPieceSize) FlushOutput();
-            while (inputLeft > 0) {
-                unsigned run = kPieceSize - outputCount;
-                if (run > inputLeft) run = inputLeft;
-                memcpy(outputPos, inputPos, run);
-                inputPos += run;
-                inputLeft = static_cast<uint16_t>(inputLeft - run);
-                outputPos += run;
-                outputCount = static_cast<uint16_t>(outputCount + run);
-                if (outputCount == kPieceSize) FlushOutput();
-            }
-        }
+        CopyStoredEntry();
         break;
-    }
     case zip::kMethodDeflated:
         ShowUnzipping();
         Inflate(); // damage shows in the CRC-32 below
@@ -216,6 +199,26 @@ void ExtractEntry() {
         win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
                       localHeader.crc32);
         ShowFatal(messageText);
+    }
+}
+
+// NextByte hands out one byte and refills the input when it is empty; the rest of each input piece
+// is then moved in runs, which reads and writes exactly the pieces a byte-by-byte copy would.
+void CopyStoredEntry() {
+    uint16_t slot = 0;
+    while (NextByte(slot)) {
+        *outputPos++ = static_cast<uint8_t>(slot);
+        if (++outputCount == kPieceSize) FlushOutput();
+        while (inputLeft > 0) {
+            unsigned run = kPieceSize - outputCount;
+            if (run > inputLeft) run = inputLeft;
+            memcpy(outputPos, inputPos, run);
+            inputPos += run;
+            inputLeft = static_cast<uint16_t>(inputLeft - run);
+            outputPos += run;
+            outputCount = static_cast<uint16_t>(outputCount + run);
+            if (outputCount == kPieceSize) FlushOutput();
+        }
     }
 }
 

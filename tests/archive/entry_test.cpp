@@ -20,6 +20,19 @@ using testing::IsEmpty;
 
 namespace {
 
+// The time an entry's packed local date and time stand for.
+time_t EntryTime(const ZipEntry& entry) {
+    struct tm local = {};
+    local.tm_year = 80 + (entry.modDate >> 9);
+    local.tm_mon = (entry.modDate >> 5 & 0x0F) - 1;
+    local.tm_mday = entry.modDate & 0x1F;
+    local.tm_hour = entry.modTime >> 11;
+    local.tm_min = entry.modTime >> 5 & 0x3F;
+    local.tm_sec = (entry.modTime & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
 Bytes OneEntry(const ZipEntry& entry) {
     ZipWriter zip;
     zip.Add(entry);
@@ -209,6 +222,7 @@ TEST(Writing, ABadCrcLeavesTheCompleteFile) {
                  (temp / "out/bad.bin").c_str(), Crc32(data));
         EXPECT_THAT(sfx.Boxes(), ElementsAre(expected));
         EXPECT_EQ(ReadText(temp / "out/bad.bin"), data);
+        EXPECT_EQ(ModifiedAt(temp / "out/bad.bin"), EntryTime(ZipEntry{})) << "it is stamped";
         EXPECT_EQ(sfx::filesUnzipped, 1);
         EXPECT_EQ(sfx::outputFile, 0);
     }
