@@ -65,7 +65,7 @@ int16_t ExtractAll() {
         WalkArchive();
     }));
     // After an abort the half-written file stays as far as it got; nothing deletes it.
-    if (code != 0 && outputFile != 0) {
+    if (code != kNoAbort && outputFile != 0) {
         win::_lclose(outputFile);
         outputFile = 0;
     }
@@ -113,8 +113,8 @@ void ProcessLocalEntry() {
     // A directory entry makes nothing: directories come into being as the parents of files. An
     // empty name has no file to become. Both are passed over with their data, like any entry.
     bool file = nameBuffer[0] != '\0' && !IsSeparator(last);
-    if (file && BuildTargetPath() && CheckInUse(nameBuffer) == 0 && CreateParentDirs() &&
-        ConfirmOverwrite()) {
+    if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
         ExtractEntry();
     }
     // The budget is what the entry's data still holds unread: all of it when the entry was passed

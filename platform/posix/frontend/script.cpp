@@ -272,7 +272,7 @@ void ScriptFrontEnd::DialogStarted(HWND dialog) {
         Quoted(Text(control));
         Write(" visible=%d enabled=%d", IsWindowVisible(control) ? 1 : 0,
               IsWindowEnabled(control) ? 1 : 0);
-        DWORD type = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+        DWORD type = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & BS_TYPEMASK;
         if (name[0] == 'B' && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)) {
             Write(" checked=%d", SendMessage(control, BM_GETCHECK, 0, 0) != 0 ? 1 : 0);
         }
@@ -440,7 +440,7 @@ void ScriptFrontEnd::AnswerForTheUser() {
     }
     if (HWND box = TopBox()) {
         UINT flags = boxFlags_[boxCount_ - 1];
-        bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & 0x0F) == MB_OK;
+        bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & MB_TYPEMASK) == MB_OK;
         Key(escapes ? VK_ESCAPE : VK_RETURN, escapes ? 27 : '\r', 0);
     } else {
         DeliverClose();
