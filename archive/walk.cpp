@@ -50,10 +50,6 @@ void Skip(uint32_t length) {
     if (length != 0) win::_llseek(selfFile, static_cast<win::LONG>(length), 1);
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 } // namespace
 
 // The run's abort frame: every AbortUnzip and ShowFatal of the run comes back here with its code.
@@ -112,7 +108,7 @@ void ProcessLocalEntry() {
     Skip(localHeader.extraLength);
     // A directory entry makes nothing: directories come into being as the parents of files. An
     // empty name has no file to become. Both are passed over with their data, like any entry.
-    bool file = nameBuffer[0] != '\0' && !IsSeparator(last);
+    bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
     if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
         CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
         ExtractEntry();

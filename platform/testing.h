@@ -7,4 +7,8 @@ namespace win::testing {
 // the seam off.
 void FailAllocation(unsigned nth);
 
+// OpenProgramFile opens the file at path, as though the running program were that file; nullptr
+// gives the running program's own file back.
+void UseProgramFile(const char* path);
+
 } // namespace win::testing

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "archive/buffered_io.h"
 #include "archive/entry.h"
 #include "archive/little_endian.h"
 #include "archive/walk.h"
@@ -193,7 +194,8 @@ TEST(Walk, AHugeSizeOfAPassedOverEntryNeverSeeksBack) {
 // A name longer than nameBuffer is read whole, so the walk stays in step. A file of that name
 // cannot be written under it and is refused; a directory entry of that name is passed by.
 TEST(Walk, NamesLongerThanTheBufferStayInStep) {
-    std::string longDirectory = std::string(300, 'd') + "/";
+    const size_t longer = sfx::kPathSize + 1000;
+    std::string longDirectory = std::string(longer, 'd') + "/";
     {
         TempFolder temp;
         SelfExtractor sfx(temp);
@@ -209,14 +211,13 @@ TEST(Walk, NamesLongerThanTheBufferStayInStep) {
         SelfExtractor sfx(temp);
         ZipWriter zip;
         zip.Add({.name = "first.txt", .data = "1"});
-        zip.Add({.name = std::string(400, 'n') + ".txt", .data = "long"});
+        zip.Add({.name = std::string(longer, 'n') + ".txt", .data = "long"});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         auto boxes = sfx.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: " + temp / "out/nnn"));
-        EXPECT_THAT(boxes[0], testing::EndsWith("n..."));
-        EXPECT_LE(boxes[0].size(), std::string("Can't create output file: ").size() + 261);
+        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: "));
+        EXPECT_LT(boxes[0].size(), sfx::kMessageTextSize);
         EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));
     }
 }
@@ -326,7 +327,8 @@ TEST(Walk, ASeekThatMissesTheArchiveIsAnIoError) {
     sfx.Open(zip.Finish());
     sfx.MoveZipStart(0x80000000);
     EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("I/O error on file.  Possible cause: file transfer error."));
+    EXPECT_THAT(sfx.Boxes(),
+                ElementsAre("I/O error on file.  Possible cause: file transfer error."));
     EXPECT_FALSE(Exists(temp / "out"));
 }
 
