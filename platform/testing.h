@@ -1,4 +1,5 @@
-// Seams through which tests put the platform into states that are hard to reach for real.
+// Seams through which tests put the platform into states that are hard to reach for real, and
+// watch what it is asked to do.
 #pragma once
 
 namespace win::testing {
@@ -10,5 +11,9 @@ void FailAllocation(unsigned nth);
 // OpenProgramFile opens the file at path, as though the running program were that file; nullptr
 // gives the running program's own file back.
 void UseProgramFile(const char* path);
+
+// Every _lwrite from now on tells observer how many bytes it was asked to write, before it
+// writes them; null turns the seam off.
+void WatchWrites(void (*observer)(unsigned count));
 
 } // namespace win::testing
