@@ -63,6 +63,12 @@ std::string Xdotool(const std::string& arguments) {
     return out.substr(0, out.find('\n'));
 }
 
+// Keys for window, once the X server has given it the keyboard (a box takes it a moment after
+// it appears).
+void Keys(const std::string& window, const std::string& keys) {
+    Xdotool("windowfocus --sync " + window + " " + keys);
+}
+
 // Waits up to 30 seconds until no window has the name (a box has gone); whether none has.
 bool WaitUntilGone(const std::string& name) {
     for (int i = 0; i < 300; ++i) {
@@ -113,24 +119,25 @@ TEST_F(ByHand, ClicksAndKeysUnzipIntoTheFolderTyped) {
     std::string program = Build("input.exe", {"--folder", "C:\\proposed"}, {zip});
 
     Started started(program, Session().Environment());
-    std::string dialog = Xdotool("search --sync --name '^Tarvel Self-Extractor - input.exe$'");
+    std::string dialog =
+        Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor - input.exe$'");
     ASSERT_NE(dialog, "") << "the dialog did not come up";
     DialogGeometry geometry(dialog);
     // Into the folder field (6, 39, 162 x 12), over its text, then the typed folder.
     std::string typed = WindowsPath(folder / "typed");
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(87, 45) + " click 1");
-    Xdotool("key End shift+Home");
-    Xdotool("type --delay 10 " + Quoted(typed));
+    Keys(dialog, "key End shift+Home");
+    Keys(dialog, "type --delay 10 " + Quoted(typed));
     // Unzip (174, 6, 50 x 14) by a click.
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 13) + " click 1");
-    std::string box = Xdotool("search --sync --name '^Tarvel Self-Extractor$'");
+    std::string box = Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor$'");
     ASSERT_NE(box, "") << "no box after Unzip";
-    Xdotool("key Return");
+    Keys(box, "key Return");
     ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the box stayed";
     // The dialog stays after a run without a command; back on it (a click where it has no
     // control), Escape closes it.
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(100, 95) + " click 1");
-    Xdotool("key Escape");
+    Keys(dialog, "key Escape");
     EXPECT_EQ(started.Wait(30), 0) << "the program did not end";
     EXPECT_TRUE(SameTree(folder / "typed", folder / "unzip"));
     EXPECT_FALSE(fs::exists(Session().DriveC() + "/proposed"));
@@ -141,13 +148,15 @@ TEST_F(ByHand, HelpByItsMnemonicThenCloseByAClick) {
     std::string program = Build("help.exe", {"--folder", "C:\\never"}, {folder / "tree"});
 
     Started started(program, Session().Environment());
-    std::string dialog = Xdotool("search --sync --name '^Tarvel Self-Extractor - help.exe$'");
+    std::string dialog =
+        Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor - help.exe$'");
     ASSERT_NE(dialog, "") << "the dialog did not come up";
     DialogGeometry geometry(dialog);
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(87, 45) + " click 1");
-    Xdotool("key alt+h");
-    ASSERT_NE(Xdotool("search --sync --name '^Tarvel Self-Extractor$'"), "") << "no Help box";
-    Xdotool("key Return");
+    Keys(dialog, "key alt+h");
+    std::string box = Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor$'");
+    ASSERT_NE(box, "") << "no Help box";
+    Keys(box, "key Return");
     ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the Help box stayed";
     // Close (174, 42, 50 x 14).
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 49) + " click 1");
