@@ -42,7 +42,7 @@ TEST(Damage, IntactFilePassesSelfCheckAndTest) {
     Built built = BuildSample(folder);
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "good.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "closed without a run";
     EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;
@@ -118,7 +118,7 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
 
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "bad.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, GetParam().programRefuses ? 2 : 1) << "refused, or closed without a run";
     size_t boxes = 0;
     for (size_t at = transcript.find(sfx::kHeaderCorruptText); at != std::string::npos;
          at = transcript.find(sfx::kHeaderCorruptText, at + 1))
@@ -185,7 +185,7 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
         Shell(folder.path(), "chmod 755 cut.sfx");
         int exitCode = -1;
         std::string transcript = RunSelfExtractor(folder.path(), folder / "cut.sfx", &exitCode);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, check ? 2 : 1) << "refused, or closed without a run";
         EXPECT_EQ(transcript.find(kChanged) != std::string::npos, check) << transcript;
         EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
         ShellRun test = RunBuilder(folder.path(), "--test cut.sfx");

@@ -97,7 +97,7 @@ TEST_P(Options, LandInTheFile) {
     EXPECT_EQ(test.exitCode, 0) << test.out;
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "closed without a run";
     EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;
