@@ -65,7 +65,7 @@ int16_t ExtractAll() {
         WalkArchive();
     }));
     // After an abort the half-written file stays as far as it got; nothing deletes it.
-    if (code != 0 && outputFile != 0) {
+    if (code != kNoAbort && outputFile != 0) {
         win::_lclose(outputFile);
         outputFile = 0;
     }
@@ -112,8 +112,9 @@ void ProcessLocalEntry() {
     // parents of files.
     if (IsSeparator(last)) return;
     // An empty name has no file to become, so the entry is passed over with its data.
-    bool write = nameBuffer[0] != '\0' && BuildTargetPath() && CheckInUse(nameBuffer) == 0 &&
-                 CreateParentDirs() && ConfirmOverwrite();
+    bool write = nameBuffer[0] != '\0' && BuildTargetPath() == kGoOn &&
+                 CheckInUse(nameBuffer) == kNotInUse && CreateParentDirs() == kGoOn &&
+                 ConfirmOverwrite() == kGoOn;
     if (write) {
         ExtractEntry(); // reads the data through the input buffer, up to its end
     } else {

@@ -49,7 +49,7 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
-    if (WithAbortFrame(InitSelfExtractor) != 0) return kExitFailed;
+    if (WithAbortFrame(InitSelfExtractor) != kNoAbort) return kExitFailed;
 
     Use3dControls(HeaderUse3dControls(), instance);
 

@@ -113,7 +113,7 @@ void RunAfterUnzip(win::HWND dialog) {
 // A run that the user stopped (Cancel at a question, Yes to the abort question) completed nothing;
 // one that a failure ended failed.
 int RunOutcome(int result) {
-    if (result == 0) return kExitUnzipped;
+    if (result == kNoAbort) return kExitUnzipped;
     return result == kAbortCancelled || abortConfirmed != 0 ? kExitNoRun : kExitFailed;
 }
 
@@ -137,7 +137,7 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
         int result = ExtractAll();
         exitStatus = RunOutcome(result);
         win::SetDlgItemText(dialog, kIdStatus, "");
-        if (result != 0) {
+        if (result != kNoAbort) {
             win::SetDlgItemText(dialog, kIdStatus, LookupMessage(kMsgUnzipAborted));
             win::EndDialog(dialog, 1);
         } else {
