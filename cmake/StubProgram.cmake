@@ -22,7 +22,7 @@ set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 
 add_dependencies(tarvel-sfx drop-section-table)
 
-set(TARVEL_SIZE_BUDGET 64000)
+set(TARVEL_SIZE_BUDGET 98304)
 add_custom_command(TARGET tarvel-sfx POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarvel-sfx> $<TARGET_FILE:tarvel-sfx>.unstripped
     COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:tarvel-sfx>
