@@ -11,6 +11,8 @@
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/sfx_builder.h"
 #include "tools/sfxmake/sfx_inspect.h"
+#include "tools/sfxmake/sfx_listing.h"
+#include "tools/sfxmake/sfx_test.h"
 
 using namespace sfxmake;
 
