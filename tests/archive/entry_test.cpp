@@ -264,11 +264,8 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     TempFolder temp;
     SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");
     sfx::isWindows95 = 1;
-    char self[1024];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    std::string program = self;
+    std::string program = RunningProgram();
+    ASSERT_FALSE(program.empty());
     std::string folder = program.substr(0, program.rfind('/'));
     std::string name = program.substr(program.rfind('/') + 1);
     std::string before = ReadText(program);

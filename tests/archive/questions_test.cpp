@@ -68,10 +68,8 @@ TEST(InUse, CancelEndsTheRun) {
     TempFolder temp;
     SelfExtractor sfx(temp, "wait box is in use by the system\nanswer Cancel\n");
     sfx::isWindows95 = 1;
-    char self[1024];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    std::string program(self, static_cast<size_t>(length));
+    std::string program = RunningProgram();
+    ASSERT_FALSE(program.empty());
     ZipWriter zip;
     zip.Add({.name = program.substr(program.rfind('/') + 1), .data = "not the program"});
     zip.Add({.name = "later.txt", .data = "later"});

@@ -1,5 +1,7 @@
 #include "run_fixture.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "archive/buffered_io.h"
@@ -76,6 +78,13 @@ std::vector<std::string> SelfExtractor::Boxes() const {
 std::vector<std::string> SelfExtractor::ScriptErrors() const {
     FinishScript();
     return LinesStarting(Transcript(), "script-error");
+}
+
+std::string RunningProgram() {
+    char self[1024];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    return std::string(self, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 std::string Noise(size_t size, uint32_t seed) {

@@ -42,6 +42,8 @@ class SelfExtractor {
     void FinishScript() const;
 };
 
+// The path of the running test program, which counts as a loaded module.
+std::string RunningProgram();
 // Bytes that do not compress well and differ from run to run of the pattern.
 std::string Noise(size_t size, uint32_t seed);
 

@@ -40,12 +40,7 @@ const sfxmake::WalkedEntry& EntryNamed(const sfxmake::Inspection& inspection,
 TEST(Damage, IntactFilePassesSelfCheckAndTest) {
     TempFolder folder;
     Built built = BuildSample(folder);
-    int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.path(), folder / "good.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
-        << "the dialog came up: " << transcript;
+    ExpectStarts(folder.path(), folder / "good.sfx");
     ShellRun test = RunBuilder(folder.path(), "--test good.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     EXPECT_NE(test.out.find("passed"), std::string::npos) << test.out;
