@@ -160,6 +160,6 @@ TEST_F(ByHand, HelpByItsMnemonicThenCloseByAClick) {
     ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the Help box stayed";
     // Close (174, 42, 50 x 14).
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 49) + " click 1");
-    EXPECT_EQ(started.Wait(30), 0) << "Close did not end the program";
+    EXPECT_EQ(started.Wait(30), 1) << "Close without unzipping ends the program with 1";
     EXPECT_FALSE(fs::exists(Session().DriveC() + "/never"));
 }

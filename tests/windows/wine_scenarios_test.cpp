@@ -65,6 +65,7 @@ TEST_F(Scenario, StartUpMessageThenTheDialogWithItsValues) {
               "control 111 BUTTON text=\"When Done Unzipping &Run: cmd /c rem\" "
               "visible=1 enabled=1 checked=1");
     EXPECT_EQ(LineStarting(run.transcript, "focus "), "focus 106");
+    EXPECT_EQ(run.exitCode, 1) << "closed without unzipping";
     EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1") << "closed without a run";
 }
 
@@ -77,6 +78,7 @@ TEST_F(Scenario, UnzipWritesWhatUnzipWrites) {
                                  "expect status 2 files unzipped successfully\n"
                                  "click 2\n");
     ExpectStepsFitted(run);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(SameTree(out, folder / "unzip")) << run.Joined();
     EXPECT_EQ(LinesStarting(run.transcript, "status \"Unzipping "),
               (std::vector<std::string>{"status \"Unzipping readme.txt\"",
@@ -233,17 +235,19 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheZipAssociation) {
     Session().Run("wine reg delete 'HKCR\\.zip' /f");
 }
 
+// The command is waited for, and its exit status is the program's.
 TEST_F(Scenario, CommandAfterUnzippingRunsInTheUnzipToFolder) {
     std::string program =
-        BuildTo(WindowsPath(out), {"--command", "cmd /c copy readme.txt ran.txt"});
+        BuildTo(WindowsPath(out), {"--command", "cmd /c copy readme.txt ran.txt && exit 7"});
     ScriptRun run = Run(program, "wait dialog\n"
                                  "click 1\n"
                                  "wait box 2 files unzipped successfully\n"
                                  "answer OK\n");
     ExpectStepsFitted(run);
     EXPECT_EQ(LineStarting(run.transcript, "exec "),
-              "exec \"cmd /c copy readme.txt ran.txt\" -> 33");
-    ASSERT_TRUE(WaitForFile(out + "/ran.txt")) << run.Joined();
+              "exec \"cmd /c copy readme.txt ran.txt && exit 7\" -> 33");
+    EXPECT_EQ(run.exitCode, 7);
+    ASSERT_TRUE(fs::exists(out + "/ran.txt")) << run.Joined();
     EXPECT_EQ(ReadText(out + "/ran.txt"), "Read me first.\r\n");
 }
 
@@ -270,6 +274,7 @@ TEST_F(Scenario, DamagedFilesAreTurnedAwayAtStartUp) {
                       c.says + "\"")
             << c.label;
         EXPECT_EQ(LineStarting(run.transcript, "dialog "), "") << c.label;
+        EXPECT_EQ(run.exitCode, 2) << c.label;
         EXPECT_FALSE(fs::exists(out)) << c.label;
     }
 }
