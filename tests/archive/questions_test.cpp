@@ -63,6 +63,18 @@ TEST(Overwrite, FoldersAreMadeBeforeTheQuestion) {
     EXPECT_THAT(sfx.ScriptErrors(), testing::IsEmpty());
 }
 
+// Nothing stands where a file goes whose folders the run has only just made, so nothing is asked.
+TEST(Overwrite, NoQuestionForAFileInFoldersNotThereYet) {
+    TempFolder temp;
+    SelfExtractor sfx(temp); // a question would be answered Cancel
+    ZipWriter zip;
+    zip.Add({.name = "fresh/deep/new.txt", .data = "new"});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out", false), 0);
+    EXPECT_EQ(ReadText(temp / "out/fresh/deep/new.txt"), "new");
+    EXPECT_THAT(sfx.Boxes(), testing::IsEmpty());
+}
+
 // Cancel at message 1 ends the run with code 1; nothing has been made for the entry.
 TEST(InUse, CancelEndsTheRun) {
     TempFolder temp;

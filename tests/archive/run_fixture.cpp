@@ -51,12 +51,16 @@ void SelfExtractor::Open(const Bytes& archive, uint32_t prefix) {
     std::string bytes(prefix, 'S');
     bytes.append(archive.begin(), archive.end());
     WriteFile(selfPath_, bytes);
-    for (int i = 0; i < 4; ++i)
-        sfx::sfxHeader[sfx::kHeaderZipStart + i] = static_cast<uint8_t>(prefix >> (8 * i));
+    MoveZipStart(prefix);
     win::lstrcpy(sfx::selfPath, selfPath_.c_str());
     if (sfx::selfFile != 0) win::_lclose(sfx::selfFile);
     sfx::selfFile = win::_lopen(sfx::selfPath, win::OF_READ | win::OF_SHARE_DENY_WRITE);
     ASSERT_GT(sfx::selfFile, 0);
+}
+
+void SelfExtractor::MoveZipStart(uint32_t zipStart) {
+    for (int i = 0; i < 4; ++i)
+        sfx::sfxHeader[sfx::kHeaderZipStart + i] = static_cast<uint8_t>(zipStart >> (8 * i));
 }
 
 int SelfExtractor::Run(const std::string& folder, bool overwrite) {
