@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,8 @@ class WineSession {
         xvfb_ = fork();
         if (xvfb_ == 0) {
             close(pipeEnds[0]);
+            // The display ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::string fd = std::to_string(pipeEnds[1]);
             if (freopen(log.c_str(), "a", stderr) == nullptr) _exit(126);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
