@@ -10,13 +10,17 @@
 namespace win {
 
 // --- Files ---------------------------------------------------------------------------------
-// Paths may use '\' or '/' as separators. Handles are close-on-exec.
+// Paths are in the platform's own form (platform/paths.h). Handles are close-on-exec.
 
 constexpr int OF_READ = 0x0000;
 constexpr int OF_SHARE_DENY_WRITE = 0x0020;
 
 // Opens an existing file for reading. Returns HFILE_ERROR on failure.
 HFILE _lopen(const char* path, int mode);
+// Opens the running program's own file as _lopen(path, OF_READ | OF_SHARE_DENY_WRITE) would, but
+// without going through its path, which may be longer than any buffer of the program's or spelled
+// in a way that no conversion keeps (on Linux through /proc/self/exe). HFILE_ERROR on failure.
+HFILE OpenProgramFile();
 // Creates a file, or empties an existing one, for reading and writing. Never follows a symbolic
 // link at the last component: an existing link makes the call fail. Returns HFILE_ERROR on failure.
 HFILE _lcreat(const char* path, int attribute);
@@ -55,11 +59,13 @@ DWORD GlobalSize(HGLOBAL block);
 // The running program's own instance handle, as the task start-up hands it to WinMain.
 constexpr HINSTANCE kProgramInstance = 1;
 
-// Copies the module's full path (in the OEM character set, '\' separators) with a terminator into
-// buffer, at most size - 1 characters. Returns the number of characters copied, 0 on failure.
+// Copies the module's full path (in the OEM character set, in the platform's form) with a
+// terminator into buffer, at most size - 1 characters. Returns the number of characters copied, 0
+// on failure.
 int GetModuleFileName(HMODULE module, char* buffer, int size);
-// The loaded module whose file is the named path (the program itself or a shared library mapped
-// into it), compared without regard to '\' versus '/'; 0 when none is.
+// The loaded module (the program itself or a shared library mapped into it) whose file is the
+// file that name names, however it is spelled (links, '.', doubled separators, a relative path):
+// on POSIX the same device and inode. 0 when none is.
 HMODULE GetModuleHandle(const char* name);
 // Major version in the low byte, minor version in the high byte of the low word.
 DWORD GetVersion();

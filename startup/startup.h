@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/paths.h"
 #include "platform/win_types.h"
 
 namespace sfx {
 
-constexpr int kPathSize = 262; // 260 characters, a terminator and one spare byte
+// The longest path the platform takes, a terminator and one spare byte (262 on Windows, as the
+// Windows 3.x buffers were).
+constexpr int kPathSize = win::kLongestPath + 2;
 
 extern char selfPath[kPathSize]; // the program's own path, ANSI
 extern int16_t isWindows310;

@@ -40,7 +40,7 @@ void sfx::NoteWindowsVersion(win::DWORD version) {
 int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::SetErrorMode(win::SEM_FAILCRITICALERRORS | win::SEM_NOOPENFILEERRORBOX);
     NoteWindowsVersion(win::GetVersion());
-    win::GetModuleFileName(instance, selfPath, 261);
+    win::GetModuleFileName(instance, selfPath, kPathSize - 1);
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/ini_file.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_path.h"
 
@@ -60,7 +61,7 @@ bool Search(const char* folders, const char* name, const char* section, const ch
         wsprintfn(path, sizeof path, "%s/%s", folder, name);
         FILE* file = fopen(path, "re");
         if (file == nullptr) continue;
-        bool found = FindIniValue(file, section, key, value, sizeof value);
+        bool found = common::FindIniValue(file, section, key, value, sizeof value);
         fclose(file);
         if (found && accept(value, context)) return true;
     }

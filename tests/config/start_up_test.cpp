@@ -10,6 +10,7 @@
 
 #include "config/self_extractor_file.h"
 #include "platform/kernel.h"
+#include "platform/testing.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
@@ -39,6 +40,7 @@ int StartUp(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     tarvel_test::WriteFile(path, file.bytes);
     file.CopyRecordTo(sfxHeader);
     win::lstrcpy(selfPath, path.c_str());
+    win::testing::UseProgramFile(selfPath);
     try {
         EXPECT_EQ(InitSelfExtractor(), 1);
     } catch (const AbortSignal& abort) {

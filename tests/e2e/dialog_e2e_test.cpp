@@ -50,10 +50,10 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
         std::map<std::string, std::string> environment;
         std::string shown; // "~" stands for the Windows directory (HOME)
     } cases[] = {
-        {"configured, converted to ANSI",
+        {"configured, a backslash kept as it stands",
          "unpacked\\here",
          {{"TEMP", "/var/tmp"}},
-         "unpacked/here"},
+         "unpacked\\here"},
         {"TEMP", "", {{"TEMP", "/var/tmp/x"}}, "/var/tmp/x"},
         {"no TEMP", "", {}, "~/TEMP"},
         {"TEMP empty", "", {{"TEMP", ""}}, "~/TEMP"},
@@ -210,7 +210,7 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
 
 TEST(Dialog, CommandRunsInTheUnzipToFolder) {
     Fixture f;
-    std::string program = f.Build(SfxOptions().Folder("unpacked\\here").Command("sh setup.sh"));
+    std::string program = f.Build(SfxOptions().Folder("unpacked/here").Command("sh setup.sh"));
     ScriptRun run = f.Run(program, std::string("wait dialog\n"
                                                "click 1\n"
                                                "wait box ") +

@@ -124,6 +124,40 @@ TEST(DesktopWindow, DrawsTheWholeDialogAndMovesTheFocusMarkWithTab) {
     EXPECT_NE(run.Wait(), -1) << "Escape, which is Close, did not end the program";
 }
 
+TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {
+    TARVEL_REQUIRE_DESKTOP();
+    DesktopFixture desktop;
+    Probe probe(desktop.server);
+    DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
+                   IsolatedEnvironment(desktop.folder));
+    Window window = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor");
+    ASSERT_NE(window, 0u) << run.Errors();
+    Pause(300);
+    Image before = Screenshot(desktop.server, window, desktop.folder / "before.xwd");
+
+    // Another program's window, black, over the whole dialog, then gone again.
+    Display* display = probe.display();
+    Geometry place = probe.Place(window);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), place.x - 10, place.y - 10,
+                      place.width + 20, place.height + 20, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Pause(200);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    Pause(300);
+    Image after = Screenshot(desktop.server, window, desktop.folder / "after.xwd");
+    ASSERT_EQ(after.pixels.size(), before.pixels.size());
+    EXPECT_TRUE(after.pixels == before.pixels) << "the uncovered dialog was not drawn again";
+    Keys(desktop.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
+}
+
 TEST(DesktopWindow, BevelsTheControlsInThe3dLook) {
     TARVEL_REQUIRE_DESKTOP();
     DesktopFixture desktop("setup.run", SfxOptions().ThreeD());

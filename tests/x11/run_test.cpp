@@ -118,6 +118,10 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 8);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), watch)) << "no hourglass";
     EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    // The status line names the file being written ("Unzipping a-large.bin").
+    Box status = layout.StatusLine();
+    Image during = Screenshot(fixture.server, dialog, fixture.folder / "during.xwd");
+    EXPECT_GT(Count(during, status, kBlack), 100) << "the status line is empty during the run";
 
     Keys(fixture.server, "n");
     // The run goes on to its end: the success box.
@@ -126,6 +130,11 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
                fixture.probe.Windows(run.pid()).size() == 2;
     }));
     EXPECT_EQ(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    // Then the result.
+    Image after = Screenshot(fixture.server, dialog, fixture.folder / "after.xwd");
+    EXPECT_GT(Count(after, status, kBlack), 100);
+    EXPECT_NE(Count(after, status, kBlack), Count(during, status, kBlack))
+        << "the status line did not change from the file to the result";
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 6);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow))
         << "the arrow did not come back";

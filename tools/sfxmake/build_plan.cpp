@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "tools/sfxmake/build_error.h"
+#include "tools/sfxmake/program_kind.h"
 #include "tools/sfxmake/sfx_record.h"
 
 namespace sfxmake {
@@ -13,22 +14,22 @@ namespace {
 
 ProgramImage LoadProgram(const std::string& path) {
     InputFile file(path);
-    std::string tooLarge =
-        "is " + std::to_string(file.Size()) +
-        " bytes; everything in front of the archive must fit in " +
-        std::to_string(kLargestCoveredRegion) + " bytes (" +
-        std::to_string(file.Size() > kLargestCoveredRegion ? file.Size() - kLargestCoveredRegion
-                                                           : 0) +
-        " too many)";
     // A self-extracting file given as the program is recognised by its filled-in record, so
     // more than the largest program is looked at.
     ProgramImage program;
     program.bytes.resize(
         static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
+    ProgramKind kind = IdentifyProgram(program.bytes.data(), program.bytes.size());
+    program.largestCoveredRegion = sfx::LargestCoveredRegion(kind);
+    size_t limit = program.largestCoveredRegion;
+    std::string tooLarge =
+        "is " + std::to_string(file.Size()) +
+        " bytes; everything in front of the archive must fit in " + std::to_string(limit) +
+        " bytes (" + std::to_string(file.Size() > limit ? file.Size() - limit : 0) + " too many)";
     program.record = FindRecord(program.bytes.data(), program.bytes.size());
     if (program.record + sfx::kSfxHeaderSize > program.bytes.size()) {
-        if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
+        if (file.Size() > limit) throw BuildError(path, tooLarge);
         throw BuildError(
             path, "holds no self-extractor header record; it is not the self-extractor program");
     }
@@ -36,7 +37,10 @@ ProgramImage LoadProgram(const std::string& path) {
     if (fields.stubCrc != 0 || fields.zipStart != 0 || fields.configOffset != 0 ||
         fields.endRecordOffset != 0 || fields.use3dControls != 0)
         throw BuildError(path, "is already a self-extracting file; give the program as built");
-    if (file.Size() > kLargestCoveredRegion) throw BuildError(path, tooLarge);
+    if (file.Size() > limit) throw BuildError(path, tooLarge);
+    std::string misplaced =
+        CheckRecordPlace(kind, program.bytes.data(), program.bytes.size(), program.record);
+    if (!misplaced.empty()) throw BuildError(path, misplaced);
     return program;
 }
 
@@ -52,13 +56,13 @@ std::vector<uint8_t> PackSettings(const tarvel::ConfigSettings& config) {
 
 void CheckCoveredRegion(const BuildSettings& settings, const BuildPlan& plan) {
     size_t covered = plan.program.bytes.size() + plan.configBlock.size();
-    if (covered > kLargestCoveredRegion)
+    size_t limit = plan.program.largestCoveredRegion;
+    if (covered > limit)
         throw BuildError(settings.program, "the program and the configuration block come to " +
                                                std::to_string(covered) + " bytes; at most " +
-                                               std::to_string(kLargestCoveredRegion) +
+                                               std::to_string(limit) +
                                                " fit in front of the archive (" +
-                                               std::to_string(covered - kLargestCoveredRegion) +
-                                               " too many)");
+                                               std::to_string(covered - limit) + " too many)");
 }
 
 bool EndsWithZip(const std::string& name) {
@@ -101,6 +105,11 @@ std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& pl
         plan.archive = ReadInputArchive(*plan.archiveFile);
         readFrom.push_back(settings.inputs[0]);
         plan.dataBytes = plan.archive.dataBytes;
+        // Every entry is decoded once before anything is written.
+        if (settings.progress != nullptr) settings.progress->Begin(plan.dataBytes);
+        CheckInputData(*plan.archiveFile, plan.archive, settings.compression.wholeFileLimit,
+                       settings.progress);
+        if (settings.progress != nullptr) settings.progress->End();
     } else {
         plan.files = PlanFileInputs(settings.inputs);
         for (const FileInput& file : plan.files) {

@@ -18,6 +18,7 @@ namespace sfxmake {
 struct ProgramImage {
     std::vector<uint8_t> bytes;
     size_t record = 0;
+    size_t largestCoveredRegion = 0; // by the program's kind (program_kind.h)
 };
 
 struct BuildPlan {
