@@ -1,6 +1,7 @@
 #include "tools/sfxmake/input_archive.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
@@ -8,6 +9,7 @@
 #include "tools/sfxmake/entry_names.h"
 #include "tools/sfxmake/input_directory.h"
 #include "tools/sfxmake/report_text.h"
+#include "tools/sfxmake/unix_mode.h"
 
 namespace sfxmake {
 
@@ -230,6 +232,13 @@ InputEntry ReadLocalHeader(const InputFile& file, const CentralValues& central, 
     InputEntry item;
     item.entry = central.entry;
     item.entry.localExtra = WithoutZip64(localExtra);
+    std::optional<uint16_t> mode =
+        CentralUnixMode(central.entry.versionMadeBy, central.entry.externalAttributes);
+    std::optional<uint16_t> recorded = FindAsiUnixMode(item.entry.localExtra);
+    item.symbolicLink = (mode && IsSymbolicLink(*mode)) || (recorded && IsSymbolicLink(*recorded));
+    if (mode && !item.symbolicLink && !central.entry.IsFolder() &&
+        !HasAsiUnixField(item.entry.localExtra))
+        item.entry.localExtra += AsiUnixField(*mode);
     item.source = {dataOffset, central.method, static_cast<uint32_t>(central.compressed),
                    static_cast<uint32_t>(central.size)};
     item.localOffset = localAt;

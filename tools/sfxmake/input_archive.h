@@ -1,8 +1,9 @@
 // Reads a ZIP archive made by any tool and takes it apart into entries in the walk's form: the
 // CRC and sizes from the central directory, no descriptors, no ZIP64 records, each entry's
-// compressed data located in the input to be copied unchanged. Whatever the program's
-// front-to-back walk would read otherwise than the central directory says, and every entry it
-// could not extract, is refused here, before anything is written.
+// compressed data located in the input to be copied unchanged, and each file's Unix mode, where
+// the archive records one in its central directory, in the local ASi Unix field (unix_mode.h).
+// Whatever the program's front-to-back walk would read otherwise than the central directory says,
+// and every entry it could not extract, is refused here, before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,11 @@
 namespace sfxmake {
 
 struct InputEntry {
-    ArchiveEntry entry;       // as the output carries it: a folder entry without data
-    EntryData source;         // the entry's data as the input holds it
-    uint64_t localOffset = 0; // of its local header in the input
-    uint64_t end = 0;         // behind its data and data descriptor
+    ArchiveEntry entry;        // as the output carries it: a folder entry without data
+    EntryData source;          // the entry's data as the input holds it
+    uint64_t localOffset = 0;  // of its local header in the input
+    uint64_t end = 0;          // behind its data and data descriptor
+    bool symbolicLink = false; // by the Unix mode the archive records
 };
 
 struct InputArchive {

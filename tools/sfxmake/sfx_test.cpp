@@ -17,12 +17,13 @@ namespace {
 class Checker {
   public:
     explicit Checker(std::ostream& out) : out_(out) {}
-    void Pass(const std::string& what) { out_ << "ok      " << what << "\n"; }
+    // Each finding is one line; what it quotes of the file is shown printable.
+    void Pass(const std::string& what) { out_ << "ok      " << Printable(what) << "\n"; }
     void Fail(const std::string& what) {
-        out_ << "FAILED  " << what << "\n";
+        out_ << "FAILED  " << Printable(what) << "\n";
         ++failures_;
     }
-    void Note(const std::string& what) { out_ << "note    " << what << "\n"; }
+    void Note(const std::string& what) { out_ << "note    " << Printable(what) << "\n"; }
     int Failures() const { return failures_; }
 
   private:
