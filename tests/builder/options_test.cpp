@@ -136,6 +136,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         "--level 0 out.sfx a.txt",
         "--level 13 out.sfx a.txt",
         "-L fast out.sfx a.txt",
+        "-j 0 out.sfx a.txt",
     };
     for (const char* arguments : wrong) {
         ShellRun run = RunBuilder(folder.path(), arguments);

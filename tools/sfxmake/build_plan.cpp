@@ -205,8 +205,7 @@ BuildPlan PlanBuild(const BuildSettings& settings) {
     // Last, as it takes longest: every entry of an input archive is decoded once.
     if (plan.archiveFile) {
         if (settings.progress != nullptr) settings.progress->Begin(plan.dataBytes);
-        CheckInputData(*plan.archiveFile, plan.archive, settings.compression.wholeFileLimit,
-                       settings.progress);
+        CheckInputData(*plan.archiveFile, plan.archive, settings.compression, settings.progress);
         if (settings.progress != nullptr) settings.progress->End();
     }
     return plan;

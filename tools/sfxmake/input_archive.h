@@ -40,8 +40,9 @@ InputArchive ReadInputArchive(const InputFile& file);
 // Decodes every entry's data and throws a BuildError for the first that does not decode to
 // exactly what the central directory says (CRC-32 and size, with no bytes behind the end of its
 // DEFLATE stream), or a folder entry whose data is more than an empty stream.
-void CheckInputData(const InputFile& file, const InputArchive& archive, uint64_t wholeLimit,
-                    Progress* progress);
+// Entries are decoded on options.threads threads; those up to options.wholeFileLimit bytes whole.
+void CheckInputData(const InputFile& file, const InputArchive& archive,
+                    const CompressionOptions& options, Progress* progress);
 
 // The name of a compression method for messages ("bzip2"), or empty when it has none.
 std::string MethodName(uint16_t method);

@@ -43,6 +43,8 @@ const char kUsage[] =
     "  -3, --3d-controls      draw the dialog with the 3D controls look\n"
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
     "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
+    "  -j, --jobs=N           compress on N threads; default one per processor (the output\n"
+    "                         is the same for any N)\n"
     "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
     "  -T, --target=SYSTEM    build from the program for SYSTEM beside this builder: linux\n"
     "                         (tarvel-sfx, the default) or windows (tarvel-sfx.exe)\n"
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
         {"3d-controls", no_argument, nullptr, '3'},
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
         {"level", required_argument, nullptr, 'L'},
+        {"jobs", required_argument, nullptr, 'j'},
         {"program", required_argument, nullptr, 'p'},
         {"target", required_argument, nullptr, 'T'},
         {"force", no_argument, nullptr, 'f'},
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:p:T:fqlthV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:j:p:T:fqlthV", options, nullptr)) != -1) {
         switch (option) {
         case 'd':
             settings.config.unzipToFolder = optarg;
@@ -212,6 +215,15 @@ int main(int argc, char** argv) {
                 return UsageError(std::string("the level must be a number from 1 to 12, not '") +
                                   optarg + "'");
             settings.compression.level = static_cast<int>(level);
+            break;
+        }
+        case 'j': {
+            char* end = nullptr;
+            long jobs = std::strtol(optarg, &end, 10);
+            if (*optarg == 0 || *end != 0 || jobs < 1 || jobs > 1024)
+                return UsageError(std::string("the jobs must be a number from 1 to 1024, not '") +
+                                  optarg + "'");
+            settings.compression.threads = static_cast<unsigned>(jobs);
             break;
         }
         case 'p':
