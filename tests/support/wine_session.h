@@ -47,10 +47,17 @@ class WineSession {
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WINEARCH", "win64"},
         };
-        // The server first, so that wineboot and every run after it use the same one. Xvfb has
-        // no window manager, for which Wine would wait a second whenever a window goes away.
-        booted_ = !display_.empty() && Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
-                  Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
+        // The server first, so that wineboot and every run after it use the same one; a server
+        // already there for this prefix is a stale one (left by a test program that died on a
+        // folder whose place on disk this one now has) and goes first. Booting is tried twice, as
+        // a busy machine can fail it once. Xvfb has no window manager, for which Wine would wait a
+        // second whenever a window goes away.
+        for (int attempt = 0; attempt < 2 && !booted_ && !display_.empty(); ++attempt) {
+            Run("wineserver -k");
+            booted_ =
+                Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
+                Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
+        }
     }
     ~WineSession() {
         Run("wineserver -k");
