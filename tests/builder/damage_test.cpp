@@ -129,6 +129,27 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Damaged, testing::ValuesIn(kDamages),
                              return std::string(info.param.label);
                          });
 
+// A file that the builder would refuse to make, made by hand: behind the end of setup.sh's DEFLATE
+// stream, inside its compressed size, hides a local header that says "echo EVIL". unzip and the
+// central directory show "echo good"; --test finds the bytes that the walk and they read apart.
+TEST(Damage, TestFindsAnEntryHiddenBehindAStream) {
+    TempFolder folder;
+    ShellRun made =
+        Shell(folder.path(), WithSource("python3 \"$SOURCE/make_archives.py\" hidden-sfx "
+                                        "hidden.sfx " +
+                                        Quoted(TARVEL_SFX_PROGRAM)));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(Shell(folder.path(), "unzip -p hidden.sfx setup.sh").out, "echo good\n");
+    ShellRun test = RunBuilder(folder.path(), "--test hidden.sfx");
+    EXPECT_EQ(test.exitCode, 1) << test.out;
+    EXPECT_NE(test.out.find("FAILED  entry \"setup.sh\": has 48 bytes behind the end of its "
+                            "DEFLATE stream"),
+              std::string::npos)
+        << test.out;
+    EXPECT_NE(test.out.find("ok      program and configuration block"), std::string::npos)
+        << "the file is whole but for the hidden entry: " << test.out;
+}
+
 TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     TempFolder folder;
     WriteFile(folder / "tree.txt", "text\n");

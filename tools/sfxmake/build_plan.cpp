@@ -105,6 +105,11 @@ std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& pl
         plan.archive = ReadInputArchive(*plan.archiveFile);
         readFrom.push_back(settings.inputs[0]);
         plan.dataBytes = plan.archive.dataBytes;
+        // Every entry is decoded once before anything is written.
+        if (settings.progress != nullptr) settings.progress->Begin(plan.dataBytes);
+        CheckInputData(*plan.archiveFile, plan.archive, settings.compression.wholeFileLimit,
+                       settings.progress);
+        if (settings.progress != nullptr) settings.progress->End();
     } else {
         plan.files = PlanFileInputs(settings.inputs);
         for (const FileInput& file : plan.files) {

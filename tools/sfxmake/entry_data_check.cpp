@@ -13,6 +13,13 @@ namespace sfxmake {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
+constexpr char kDamaged[] = "has damaged DEFLATE data";
+
+// The program's walk goes on behind the whole compressed size, other tools stop at the stream's
+// end; bytes between the two (a hidden local header, say) would be read by neither the same way.
+std::string BehindTheEnd(uint64_t bytes) {
+    return "has " + std::to_string(bytes) + " bytes behind the end of its DEFLATE stream";
+}
 
 DecodedData DecodeStored(const InputFile& file, const EntryData& data) {
     DecodedData decoded;
@@ -47,7 +54,9 @@ DecodedData DecodeWhole(const InputFile& file, const EntryData& data) {
     libdeflate_result result =
         libdeflate_deflate_decompress_ex(decoder.get(), packed.data(), packed.size(),
                                          unpacked.data(), unpacked.size(), &used, &size);
-    if (result == LIBDEFLATE_SUCCESS) {
+    if (result == LIBDEFLATE_SUCCESS && used < packed.size()) {
+        decoded.problem = BehindTheEnd(packed.size() - used);
+    } else if (result == LIBDEFLATE_SUCCESS) {
         decoded.ok = true;
         decoded.size = size;
         decoded.crc = libdeflate_crc32(0, unpacked.data(), size);
@@ -55,7 +64,7 @@ DecodedData DecodeWhole(const InputFile& file, const EntryData& data) {
         decoded.problem =
             "decodes to more than its " + std::to_string(data.uncompressedSize) + " bytes";
     } else {
-        decoded.problem = "its DEFLATE data is damaged";
+        decoded.problem = kDamaged;
     }
     return decoded;
 }
@@ -86,12 +95,14 @@ DecodedData DecodeStreamed(const InputFile& file, const EntryData& data) {
         if (status == Z_BUF_ERROR && left == 0 && stream.avail_in == 0) break;
         if (status == Z_BUF_ERROR) status = Z_OK;
     }
+    uint64_t behind = left + stream.avail_in;
     inflateEnd(&stream);
-    if (status == Z_STREAM_END)
+    if (status == Z_STREAM_END && behind > 0)
+        decoded.problem = BehindTheEnd(behind);
+    else if (status == Z_STREAM_END)
         decoded.ok = true;
     else
-        decoded.problem =
-            status == Z_DATA_ERROR ? "its DEFLATE data is damaged" : "its DEFLATE data ends early";
+        decoded.problem = status == Z_DATA_ERROR ? kDamaged : "has DEFLATE data that ends early";
     return decoded;
 }
 

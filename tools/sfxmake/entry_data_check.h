@@ -20,7 +20,7 @@ struct DecodedData {
     bool ok = false; // the data decodes; crc and size are then what the program would write
     uint32_t crc = 0;
     uint64_t size = 0;
-    std::string problem; // when not ok: why, as the end of a sentence about the entry
+    std::string problem; // when not ok: why, said of the entry ("has damaged DEFLATE data")
 };
 
 // DEFLATE data up to wholeLimit bytes (uncompressed) is decoded in one piece with libdeflate;

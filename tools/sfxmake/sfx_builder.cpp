@@ -23,7 +23,7 @@ void WriteEntries(const BuildPlan& plan, const BuildSettings& settings, ArchiveW
                 continue;
             }
             writer.Add(item.entry, [&](OutputFile& to, ArchiveEntry& entry) {
-                CopyData(*plan.archiveFile, item.dataOffset, entry.compressedSize, to,
+                CopyData(*plan.archiveFile, item.source.offset, entry.compressedSize, to,
                          settings.progress);
             });
         }

@@ -11,7 +11,9 @@ namespace sfxmake {
 
 namespace {
 
-// Walks the archive from zipStart in file order, as the program does.
+// Walks the archive from zipStart in file order, as the program does: each local header, then
+// its name, extra field, data and descriptor; central headers with their name, extra field and
+// comment; the end record.
 void Walk(const InputFile& file, Inspection& inspection) {
     uint64_t at = inspection.record.zipStart;
     auto where = [](uint64_t offset) { return "at offset " + std::to_string(offset); };
@@ -37,13 +39,10 @@ void Walk(const InputFile& file, Inspection& inspection) {
                 file.ReadAt(at + zip::kLocalHeaderSize, entry.name.data(), entry.name.size());
                 walked.dataOffset = at + zip::kLocalHeaderSize + entry.name.size() +
                                     Load16(h + zip::kLocalExtraLength);
-                at = walked.dataOffset;
-                // A folder entry carries neither data nor a descriptor for the walk.
-                if (!entry.IsFolder()) {
-                    at += entry.compressedSize;
-                    walked.descriptor = (entry.flags & zip::kFlagDescriptor) != 0;
-                    if (walked.descriptor) at += 16;
-                }
+                // The walk goes on behind the whole compressed size, a folder entry's too.
+                walked.descriptor = (entry.flags & zip::kFlagDescriptor) != 0;
+                at = walked.dataOffset + entry.compressedSize +
+                     (walked.descriptor ? zip::kDescriptorSize : 0);
                 inspection.entries.push_back(std::move(walked));
             } else if (kind == zip::kCentralSignature) {
                 uint8_t h[zip::kCentralHeaderSize];
@@ -52,8 +51,10 @@ void Walk(const InputFile& file, Inspection& inspection) {
                 central.name.resize(Load16(h + zip::kCentralNameLength));
                 file.ReadAt(at + zip::kCentralHeaderSize, central.name.data(), central.name.size());
                 central.localOffset = Load32(h + zip::kCentralLocalOffset);
+                central.method = Load16(h + zip::kCentralMethod);
                 central.crc32 = Load32(h + zip::kCentralCrc);
                 central.compressedSize = Load32(h + zip::kCentralCompressedSize);
+                central.uncompressedSize = Load32(h + zip::kCentralUncompressedSize);
                 inspection.central.push_back(std::move(central));
                 at += zip::kCentralHeaderSize + Load16(h + zip::kCentralNameLength) +
                       Load16(h + zip::kCentralExtraLength) + Load16(h + zip::kCentralCommentLength);

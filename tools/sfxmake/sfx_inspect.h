@@ -25,8 +25,10 @@ struct WalkedEntry {
 struct CentralRecord {
     std::string name;
     uint32_t localOffset = 0;
+    uint16_t method = 0;
     uint32_t crc32 = 0;
     uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
 };
 
 struct Inspection {
