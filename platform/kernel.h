@@ -85,8 +85,15 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 constexpr UINT SW_HIDE = 0;
 constexpr UINT SW_SHOWNORMAL = 1;
 constexpr UINT SW_SHOW = 5;
-// Starts a program. Returns 32 or more on success, an error below 32 on failure.
+// Starts a program. Returns 32 or more on success (the started program's instance), an error below
+// 32 on failure.
 UINT WinExec(const char* commandLine, UINT show);
+// Not a Windows 3.x call (a task could not wait for another there): waits until the program that
+// WinExec started as instance has ended and returns its exit status, its exit code or 128 plus the
+// number of the signal that ended it, as a shell reports it. Meanwhile a keyboard interrupt is the
+// started program's to act on and does not end the caller. A platform that leaves the programs it
+// starts to themselves returns 0 at once; an instance that names no started program gives 2.
+int WaitForProgram(HINSTANCE instance);
 
 // Returns a module handle of 32 or more, or an error below 32.
 HINSTANCE LoadLibrary(const char* name);

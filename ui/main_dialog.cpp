@@ -8,6 +8,7 @@
 #include "platform/user.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "startup/startup.h"
 #include "ui/abort_poll.h"
 #include "ui/commands.h"
 
@@ -100,14 +101,24 @@ void StartDialog(win::HWND dialog, char (&text)[kTextSize]) {
     OfferCommand(dialog);
 }
 
-// After a successful run with the run-after box checked: into the folder, run, and close.
+// After a successful run with the run-after box checked: into the folder, run, and close. The
+// command is waited for once the dialog has gone (WinMain), and its status becomes the program's.
 void RunAfterUnzip(win::HWND dialog) {
     if (ChangeToFolder(unzipToFolder) != 0) {
+        exitStatus = kExitFailed;
         win::MessageBox(dialog, LookupMessage(kMsgErrorChangingDir), kTitle, win::MB_OK);
         return;
     }
-    if (afterUnzipCommand[0] != '\0') RunCommand(afterUnzipCommand);
+    if (afterUnzipCommand[0] != '\0' && RunCommand(afterUnzipCommand) != 0)
+        commandToWaitFor = startedProgram;
     win::EndDialog(dialog, 1);
+}
+
+// A run that the user stopped (Cancel at a question, Yes to the abort question) completed nothing;
+// one that a failure ended failed.
+int RunOutcome(int result) {
+    if (result == kNoAbort) return kExitUnzipped;
+    return result == kAbortCancelled || abortConfirmed != 0 ? kExitNoRun : kExitFailed;
 }
 
 void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
@@ -126,7 +137,9 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
     } else {
         win::SetDlgItemText(dialog, kIdStatus, "");
         filesUnzipped = 0;
+        abortConfirmed = 0;
         int result = ExtractAll();
+        exitStatus = RunOutcome(result);
         win::SetDlgItemText(dialog, kIdStatus, "");
         if (result != kNoAbort) {
             win::SetDlgItemText(dialog, kIdStatus, LookupMessage(kMsgUnzipAborted));

@@ -26,4 +26,10 @@ UINT WinExec(const char* commandLine, UINT show) {
     return result;
 }
 
+// Started programs are left to themselves here, as they are on Windows 3.x: nothing to wait for,
+// and a run that started its command counts as completed.
+int WaitForProgram(HINSTANCE) {
+    return 0;
+}
+
 } // namespace win

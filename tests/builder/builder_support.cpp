@@ -51,7 +51,7 @@ std::string MakeInput(const std::string& folder, const Maker& maker) {
 std::string ExpectStarts(const std::string& folder, const std::string& file) {
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder, file, &exitCode);
-    EXPECT_EQ(exitCode, 0) << file;
+    EXPECT_EQ(exitCode, 1) << file << ": closed without a run";
     EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;

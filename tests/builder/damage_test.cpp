@@ -113,7 +113,7 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
 
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "bad.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, GetParam().programRefuses ? 2 : 1) << "refused, or closed without a run";
     size_t boxes = 0;
     for (size_t at = transcript.find(sfx::kHeaderCorruptText); at != std::string::npos;
          at = transcript.find(sfx::kHeaderCorruptText, at + 1))
@@ -201,7 +201,7 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
         Shell(folder.path(), "chmod 755 cut.sfx");
         int exitCode = -1;
         std::string transcript = RunSelfExtractor(folder.path(), folder / "cut.sfx", &exitCode);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, check ? 2 : 1) << "refused, or closed without a run";
         EXPECT_EQ(transcript.find(kChanged) != std::string::npos, check) << transcript;
         EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
         ShellRun test = RunBuilder(folder.path(), "--test cut.sfx");

@@ -140,7 +140,7 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
                                      tarvel_test::Quoted(folder / "in.zip")),
                   0);
         tarvel_test::ScriptRun run = tarvel_test::RunScript(path, "", folder);
-        EXPECT_EQ(run.exitCode, 0) << run.Joined() << run.stderrText;
+        EXPECT_EQ(run.exitCode, 1) << "closed without a run: " << run.Joined() << run.stderrText;
 
         auto isBox = [](const std::string& line) { return line.rfind("box ", 0) == 0; };
         auto firstBox = std::find_if(run.transcript.begin(), run.transcript.end(), isBox);

@@ -65,7 +65,7 @@ TEST_F(Scenario, StartUpMessageThenTheDialogWithItsValues) {
               "control 111 BUTTON text=\"When Done Unzipping &Run: cmd /c rem\" "
               "visible=1 enabled=1 checked=1");
     EXPECT_EQ(LineStarting(run.transcript, "focus "), "focus 106");
-    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1") << "closed without a run";
 }
 
 TEST_F(Scenario, UnzipWritesWhatUnzipWrites) {
