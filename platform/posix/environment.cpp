@@ -29,13 +29,23 @@ const char* GetDOSEnvironment() {
     return block;
 }
 
-// The user's home directory: the proposed folder without TEMP must be one the user can write.
-UINT GetWindowsDirectory(char* buffer, UINT size) {
+namespace {
+
+// HOME, as a shell takes it, else the account's home directory.
+const char* HomeFolder() {
     const char* home = getenv("HOME");
     if (home == nullptr || home[0] == '\0') {
         const passwd* user = getpwuid(getuid());
         home = user != nullptr ? user->pw_dir : "/";
     }
+    return home;
+}
+
+} // namespace
+
+// The user's home directory: the proposed folder without TEMP must be one the user can write.
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    const char* home = HomeFolder();
     size_t length = strlen(home);
     if (length + 1 > size) {
         if (size > 0) buffer[0] = '\0';
@@ -43,6 +53,20 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     }
     memcpy(buffer, home, length + 1);
     return static_cast<UINT>(length);
+}
+
+// "~user/" is left as it stands: only the user's own home is meant.
+BOOL ExpandFolder(char* folder, UINT size) {
+    if (folder[0] != '~' || (folder[1] != '/' && folder[1] != '\0')) return TRUE;
+    const char* home = HomeFolder();
+    size_t homeLength = strlen(home);
+    // "~/x" under a home of "/" is "/x", not "//x".
+    if (homeLength > 0 && home[homeLength - 1] == '/' && folder[1] == '/') --homeLength;
+    size_t restLength = strlen(folder + 1);
+    if (homeLength + restLength + 1 > size) return FALSE;
+    memmove(folder + homeLength, folder + 1, restLength + 1);
+    memcpy(folder, home, homeLength);
+    return TRUE;
 }
 
 } // namespace win
