@@ -159,6 +159,37 @@ TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {
     EXPECT_NE(run.Wait(), -1);
 }
 
+TEST(DesktopWindow, LeavesTheTitleBarToAWindowManager) {
+    TARVEL_REQUIRE_DESKTOP();
+    DesktopFixture desktop;
+    Probe probe(desktop.server);
+    // A window manager that follows the desktop conventions names a window of its own on the
+    // root; this one only pretends to be there.
+    Display* display = probe.display();
+    Window root = DefaultRootWindow(display);
+    Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(display, root, probe.Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+    XSync(display, False);
+    DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
+                   IsolatedEnvironment(desktop.folder));
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
+    // The window is the dialog's face in its thin frame, with no caption of its own.
+    DialogLayout layout;
+    int frame = 1;
+    EXPECT_EQ(probe.Place(window).width, layout.UnitsX(230) + 2 * frame);
+    EXPECT_EQ(probe.Place(window).height, layout.UnitsY(114) + 2 * frame);
+    Image shot = ScreenshotWhen(desktop.server, window, desktop.folder / "managed.xwd",
+                                [](const Image& image) { return ShowsText(image); });
+    // Above the first line of the introduction there is only the frame and the face.
+    Box top{frame, frame, shot.width - frame, frame + layout.UnitsY(6)};
+    EXPECT_EQ(Count(shot, top, kFace), (top.right - top.left) * (top.bottom - top.top))
+        << "a caption was drawn into the dialog's face";
+    Keys(desktop.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
+}
+
 TEST(DesktopWindow, BevelsTheControlsInThe3dLook) {
     TARVEL_REQUIRE_DESKTOP();
     DesktopFixture desktop("setup.run", SfxOptions().ThreeD());

@@ -6,6 +6,7 @@
 
 namespace win::frontend::x11::requests {
 
+constexpr uint32_t kAnyType = 0;
 constexpr uint32_t kAtomString = 31;
 constexpr uint32_t kAtomWindow = 33;
 constexpr uint32_t kAtomAtom = 4;

@@ -72,9 +72,10 @@ bool X11FrontEnd::Open() {
         const uint8_t* reply = connection::Reply(sequences[i]);
         atoms_[i] = reply != nullptr ? Get32(reply + 8) : 0;
     }
+    // A window manager that follows the desktop conventions names its window on the root.
     const uint8_t* check = requests::GetProperty(screen_.root, atoms_[kNetSupportingWmCheck],
-                                                 requests::kAtomWindow, 1);
-    managed_ = check != nullptr && Get32(check + 16) == 1;
+                                                 requests::kAnyType, 1);
+    managed_ = check != nullptr && check[1] == 32 && Get32(check + 16) == 1;
     if (!SetUpInks()) {
         connection::Close();
         return false;
