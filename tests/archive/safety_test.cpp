@@ -91,39 +91,46 @@ TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
 // every file still lands inside the Unzip To folder (in the folder the run made, wherever it was
 // moved), or the run stops at the link; nothing lands outside.
 TEST(Links, AFolderSwappedDuringTheRunIsNeverLeft) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    mkdir((temp / "outside").c_str(), 0777);
-    mkdir((temp / "out").c_str(), 0777);
     ZipWriter zip;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         zip.Add({.name = "docs/" + std::to_string(i) + ".txt", .data = Noise(3000, i)});
         if (i % 50 == 0) zip.Add({.name = "other/" + std::to_string(i) + ".txt", .data = "x"});
     }
-    sfx.Open(zip.Finish());
-    std::atomic<bool> done{false};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        std::string docs = temp / "out/docs";
-        struct stat info;
-        while (!done) {
-            if (lstat(docs.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                rename(docs.c_str(), (temp / "out/moved-" + std::to_string(swaps)).c_str()) == 0 &&
-                symlink((temp / "outside").c_str(), docs.c_str()) == 0) {
-                ++swaps;
+    Bytes archive = zip.Finish();
+    // A busy machine may let the run end before the swapper gets its turn: then it goes again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        mkdir((temp / "outside").c_str(), 0777);
+        mkdir((temp / "out").c_str(), 0777);
+        sfx.Open(archive);
+        std::atomic<bool> done{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            std::string docs = temp / "out/docs";
+            struct stat info;
+            while (!done) {
+                if (lstat(docs.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                    rename(docs.c_str(), (temp / "out/moved-" + std::to_string(swaps)).c_str()) ==
+                        0 &&
+                    symlink((temp / "outside").c_str(), docs.c_str()) == 0) {
+                    ++swaps;
+                }
             }
+        });
+        int code = sfx.Run(temp / "out");
+        done = true;
+        swapper.join();
+        if (swaps == 0) continue;
+        EXPECT_THAT(ListTree(temp / "outside"), IsEmpty());
+        if (code != 0) {
+            EXPECT_EQ(code, 2);
+            EXPECT_THAT(sfx.Boxes(), ElementsAre(CannotCreateFolder(temp / "out/docs")));
         }
-    });
-    int code = sfx.Run(temp / "out");
-    done = true;
-    swapper.join();
-    ASSERT_GT(swaps, 0) << "the folder was never swapped";
-    EXPECT_THAT(ListTree(temp / "outside"), IsEmpty());
-    if (code != 0) {
-        EXPECT_EQ(code, 2);
-        EXPECT_THAT(sfx.Boxes(), ElementsAre(CannotCreateFolder(temp / "out/docs")));
+        ExpectNoTemporaryFiles(temp / "out");
+        return;
     }
-    ExpectNoTemporaryFiles(temp / "out");
+    FAIL() << "the folder was never swapped during a run";
 }
 
 // What stands where a file goes and is no plain file is refused without being opened for writing,
