@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/posix/frontend/terminal_mode.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::terminal_parts {
