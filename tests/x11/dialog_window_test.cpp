@@ -159,22 +159,43 @@ TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {
     EXPECT_NE(run.Wait(), -1);
 }
 
+// The least window manager there is: it takes over the root's children and maps each window
+// that asks, as it stands.
+class MinimalWindowManager {
+  public:
+    explicit MinimalWindowManager(const Xvfb& server) : probe_(server) {
+        XSelectInput(probe_.display(), DefaultRootWindow(probe_.display()),
+                     SubstructureRedirectMask);
+        XSync(probe_.display(), False);
+    }
+    // Answers the requests that have come.
+    void Serve() {
+        while (XPending(probe_.display()) > 0) {
+            XEvent event;
+            XNextEvent(probe_.display(), &event);
+            if (event.type == MapRequest) XMapWindow(probe_.display(), event.xmaprequest.window);
+        }
+        XFlush(probe_.display());
+    }
+
+  private:
+    Probe probe_;
+};
+
 TEST(DesktopWindow, LeavesTheTitleBarToAWindowManager) {
     TARVEL_REQUIRE_DESKTOP();
     DesktopFixture desktop;
+    MinimalWindowManager manager(desktop.server);
     Probe probe(desktop.server);
-    // A window manager that follows the desktop conventions names a window of its own on the
-    // root; this one only pretends to be there.
-    Display* display = probe.display();
-    Window root = DefaultRootWindow(display);
-    Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-    XChangeProperty(display, root, probe.Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
-    XSync(display, False);
     DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
                    IsolatedEnvironment(desktop.folder));
-    Window window = WaitForDialog(probe, run);
-    ASSERT_NE(window, 0u);
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        manager.Serve();
+        std::vector<Window> windows = probe.Windows(run.pid());
+        window = windows.empty() ? 0 : windows.back();
+        return window != 0;
+    })) << run.Errors();
     // The window is the dialog's face in its thin frame, with no caption of its own.
     DialogLayout layout;
     int frame = 1;
@@ -186,7 +207,7 @@ TEST(DesktopWindow, LeavesTheTitleBarToAWindowManager) {
     Box top{frame, frame, shot.width - frame, frame + layout.UnitsY(6)};
     EXPECT_EQ(Count(shot, top, kFace), (top.right - top.left) * (top.bottom - top.top))
         << "a caption was drawn into the dialog's face";
-    Keys(desktop.server, "Escape");
+    probe.Close(window);
     EXPECT_NE(run.Wait(), -1);
 }
 
