@@ -15,13 +15,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "archive/little_endian.h"
 #include "descriptors.h"
+#include "fail.h"
 #include "platform/kernel.h"
 #include "platform/task.h"
 #include "platform/testing.h"
@@ -35,15 +36,6 @@
 
 namespace {
 
-uint32_t Load32(const uint8_t* at) {
-    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
-void Store32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Seals the file as the builder does and loads its record as the program's data. A file without
 // a record leaves the program with its record as built, which points at nothing.
 void SealAndLoad(std::vector<uint8_t>& file) {
@@ -54,11 +46,11 @@ void SealAndLoad(std::vector<uint8_t>& file) {
         sfx::sfxHeader[i] = 0;
     if (at + sfx::kSfxHeaderSize > file.size()) return;
     uint8_t* record = file.data() + at;
-    uint32_t zipStart = Load32(record + sfx::kHeaderZipStart);
+    uint32_t zipStart = sfx::Load32(record + sfx::kHeaderZipStart);
     if (zipStart <= file.size() && at + sfx::kHeaderStubCrc + 4 <= zipStart) {
-        Store32(record + sfx::kHeaderStubCrc, 0);
-        Store32(record + sfx::kHeaderStubCrc,
-                static_cast<uint32_t>(crc32(0, file.data(), zipStart)));
+        sfx::Store32(record + sfx::kHeaderStubCrc, 0);
+        sfx::Store32(record + sfx::kHeaderStubCrc,
+                     static_cast<uint32_t>(crc32(0, file.data(), zipStart)));
     }
     for (unsigned i = 0; i < sfx::kSfxHeaderSize; ++i)
         sfx::sfxHeader[i] = record[i];
@@ -85,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SealAndLoad(file);
     int self = memfd_create("self-extractor", MFD_CLOEXEC);
     if (self < 0 || write(self, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
-        abort();
+        fuzz::Fail("cannot write the file to memory");
     std::string selfPath = "/proc/self/fd/" + std::to_string(self);
     win::testing::UseProgramFile(selfPath.c_str());
 
@@ -101,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         win::frontend::Install(nullptr);
     }
     DrainQueue();
-    if (status < 0 || status > 2) abort();
-    if (sfx::commandToWaitFor != 0 || sfx::startedProgram != 0) abort(); // nothing may run
+    if (status < 0 || status > 2) fuzz::Fail("the program ended with " + std::to_string(status));
+    if (sfx::commandToWaitFor != 0 || sfx::startedProgram != 0) fuzz::Fail("a command was started");
     folder->CheckNothingEscaped();
     fuzz::ResetProgramState(); // closes what a failed start-up left open
-    if (fuzz::OpenDescriptors() != descriptors) abort();
+    if (fuzz::OpenDescriptors() != descriptors) fuzz::Fail("a descriptor was left open");
     folder->Clear();
     close(self);
     return 0;

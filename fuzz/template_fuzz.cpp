@@ -4,10 +4,10 @@
 // refuses the template or yields a header and controls whose texts lie inside the input and end
 // there; both parses agree.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fail.h"
 #include "guarded_area.h"
 #include "platform/common/dialog_template.h"
 
@@ -26,10 +26,11 @@ const fuzz::GuardedArea area(kCapacity);
 long TextAt(const char* text, const uint8_t* begin, const uint8_t* end) {
     const auto* at = reinterpret_cast<const uint8_t*>(text);
     if (at < begin || at >= end) {
-        if (text[0] != '\0') abort(); // a text outside the input
+        if (text[0] != '\0') fuzz::Fail("a text outside the template");
         return -1;
     }
-    if (memchr(at, 0, static_cast<size_t>(end - at)) == nullptr) abort(); // runs off the end
+    if (memchr(at, 0, static_cast<size_t>(end - at)) == nullptr)
+        fuzz::Fail("a text that runs past the template's end");
     return at - begin;
 }
 
@@ -57,12 +58,12 @@ std::vector<long> Parse(const uint8_t* begin, size_t size) {
         if (!accepted) break;
         if (item.classCode < win::common::kTemplateButton ||
             item.classCode > win::common::kTemplateStatic)
-            abort();
+            fuzz::Fail("a control of another class");
         seen.insert(seen.end(),
                     {item.x, item.y, item.cx, item.cy, item.id, static_cast<long>(item.style),
                      item.classCode, TextAt(item.text, begin, end)});
     }
-    if (reader.at < begin || reader.at > end) abort();
+    if (reader.at < begin || reader.at > end) fuzz::Fail("the reader left the template");
     seen.push_back(accepted);
     seen.push_back(reader.at - begin);
     return seen;
@@ -77,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<long> againstEnd = Parse(atEnd, size);
     uint8_t* atStart = area.Start();
     if (size != 0) memmove(atStart, data, size);
-    if (Parse(atStart, size) != againstEnd) abort();
+    if (Parse(atStart, size) != againstEnd) fuzz::Fail("two parses of the same bytes differ");
     return 0;
 }

@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+
+#include "fail.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,7 @@ const char kFifo[] = "fifo";
 const char kHardLink[] = "hard";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    fprintf(stderr, "unzip folder: %s: %s\n", what.c_str(), path.c_str());
-    abort();
+    fuzz::Fail(what + ": " + path);
 }
 
 void Must(bool done, const char* what, const std::string& path) {

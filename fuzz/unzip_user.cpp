@@ -1,8 +1,6 @@
 #include "unzip_user.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "fail.h"
 #include "platform/user.h"
 #include "ui/main_dialog.h"
 
@@ -17,11 +15,6 @@ namespace {
 constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
 // Far more answers than any run asks for: past them the program would not come to an end.
 constexpr int kMostActions = 64;
-
-[[noreturn]] void Fail(const char* what) {
-    fprintf(stderr, "unzip user: %s\n", what);
-    abort();
-}
 
 } // namespace
 

@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 
 #include "archive/entry.h"
 #include "archive/walk.h"
 #include "descriptors.h"
+#include "fail.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "startup/buffers.h"
@@ -31,14 +32,15 @@ fuzz::UnzipFolder* folder;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder = new fuzz::UnzipFolder;
     sfx::BuildCrc32Table();
-    if (!sfx::AllocateBuffers()) abort();
+    if (!sfx::AllocateBuffers()) fuzz::Fail("no memory for the program's blocks");
     sfx::LoadMessageTable();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int file = memfd_create("archive", MFD_CLOEXEC);
-    if (file < 0 || write(file, data, size) != static_cast<ssize_t>(size)) abort();
+    if (file < 0 || write(file, data, size) != static_cast<ssize_t>(size))
+        fuzz::Fail("cannot write the archive to memory");
     folder->Plant();
     int descriptors = fuzz::OpenDescriptors();
 
@@ -55,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int code = sfx::ExtractAll();
     win::frontend::Install(nullptr);
 
-    if (code < 0 || code > 2 || sfx::outputFile != 0) abort();
-    if (fuzz::OpenDescriptors() != descriptors) abort();
+    if (code < 0 || code > 2) fuzz::Fail("the run ended with " + std::to_string(code));
+    if (sfx::outputFile != 0) fuzz::Fail("the output file was left open");
+    if (fuzz::OpenDescriptors() != descriptors) fuzz::Fail("a descriptor was left open");
     folder->CheckNothingEscaped();
     folder->Clear();
     sfx::selfFile = 0;
