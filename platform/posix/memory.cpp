@@ -15,6 +15,7 @@ struct GlobalBlock {
 namespace {
 
 unsigned allocationsUntilFailure; // 0: the seam is off
+void (*localBlockObserver)(int change); // null: the seam is off
 
 bool InjectedFailure() {
     if (allocationsUntilFailure == 0) return false;
@@ -27,12 +28,19 @@ void testing::FailAllocation(unsigned nth) {
     allocationsUntilFailure = nth;
 }
 
+void testing::WatchLocalBlocks(void (*observer)(int change)) {
+    localBlockObserver = observer;
+}
+
 HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
     if (InjectedFailure()) return nullptr;
-    return calloc(1, bytes == 0 ? 1 : bytes);
+    HLOCAL block = calloc(1, bytes == 0 ? 1 : bytes);
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(+1);
+    return block;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(-1);
     free(block);
     return nullptr;
 }

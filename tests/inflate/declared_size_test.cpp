@@ -16,8 +16,7 @@
 #include "startup/self_check.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
-
-using tarvel_test::trace;
+#include "support/test_screen.h"
 
 namespace {
 
@@ -88,18 +87,18 @@ TEST(DeclaredSize, OutputPastItIsDamageAndNeverWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        trace.boxTexts.clear();
+        tarvel_test::TestScreen screen; // shows the boxes and answers them
         Extracted extracted = ExtractOne(c.method, c.entryData, c.declared, Crc(c.whole));
         std::vector<uint8_t> declared(c.whole.begin(), c.whole.begin() + c.declared);
         EXPECT_EQ(extracted.file, declared) << "the file keeps exactly the declared bytes";
         if (c.declared == c.whole.size()) {
             EXPECT_EQ(extracted.code, 0);
-            EXPECT_TRUE(trace.boxTexts.empty());
+            EXPECT_TRUE(screen.boxTexts.empty());
             continue;
         }
         EXPECT_EQ(extracted.code, sfx::kAbortFailed);
-        ASSERT_EQ(trace.boxTexts.size(), 1u);
-        const std::string& text = trace.boxTexts[0];
+        ASSERT_EQ(screen.boxTexts.size(), 1u);
+        const std::string& text = screen.boxTexts[0];
         EXPECT_EQ(text.rfind(std::string("ZIP damaged: file ") + sfx::ansiPath + ": Bad CRC ", 0),
                   0u)
             << text;
