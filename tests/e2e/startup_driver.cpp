@@ -15,6 +15,7 @@
 
 #include "platform/kernel.h"
 #include "platform/posix/frontend/frontend.h"
+#include "platform/posix/frontend/script.h"
 #include "platform/task.h"
 #include "platform/testing.h"
 #include "startup/sfx_header.h"
@@ -54,6 +55,6 @@ int main(int argc, char** argv) {
     win::frontend::Install(frontEnd);
     char noCommandLine[] = "";
     int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
-    frontEnd->Finish(code);
+    win::frontend::EndScriptFrontEnd(frontEnd, code); // the exit line, as the program writes it
     return code;
 }
