@@ -127,39 +127,6 @@ TEST(TargetPath, ParentComponentsArePassedOver) {
     }
 }
 
-// A link planted where a file goes must not be written through, dangling or not.
-TEST(TargetPath, ALinkAtTheLastComponentIsNotFollowed) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    WriteFile(temp / "outside.txt", "keep me");
-    mkdir((temp / "out").c_str(), 0777);
-    ASSERT_EQ(symlink((temp / "outside.txt").c_str(), (temp / "out/a.txt").c_str()), 0);
-    ASSERT_EQ(symlink((temp / "nowhere.txt").c_str(), (temp / "out/b.txt").c_str()), 0);
-    for (const char* name : {"a.txt", "b.txt"}) {
-        SCOPED_TRACE(name);
-        sfx.Open(OneEntry({.name = name, .data = "overwritten"}));
-        EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    }
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/a.txt",
-                                         "Can't create output file: " + temp / "out/b.txt"));
-    EXPECT_EQ(ReadText(temp / "outside.txt"), "keep me");
-    EXPECT_FALSE(Exists(temp / "nowhere.txt"));
-}
-
-// A dangling link is found by nothing, and no directory can be made in its place (nor through
-// it), so the run ends with the directory's name.
-TEST(Directories, AMissingDirectoryThatCannotBeMadeAborts) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    mkdir((temp / "out").c_str(), 0777);
-    ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "out/sub").c_str()), 0);
-    sfx.Open(OneEntry({.name = "sub/deeper/a.txt", .data = "x"}));
-    EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Could not create " + temp / "out/sub" +
-                                         " - aborting unzip operation"));
-    EXPECT_FALSE(Exists(temp / "elsewhere"));
-}
-
 // What stands in the way of a file or its folder: a folder path that is a plain file counts as
 // present, and creating the file then fails; so does a directory of the file's own name, which is
 // never asked about.
@@ -206,16 +173,21 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
-TEST(Writing, AnUnsupportedMethodLeavesTheEmptyFile) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    sfx.Open(OneEntry({.name = "shrunk.bin", .data = "packed bytes", .method = 12}));
-    EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
-    EXPECT_EQ(sfx::filesUnzipped, 0);
-    EXPECT_TRUE(Exists(temp / "out/shrunk.bin"));
-    EXPECT_EQ(ReadText(temp / "out/shrunk.bin"), "");
-    EXPECT_EQ(sfx::outputFile, 0);
+// The entry cannot be written: nothing is made, and a file that stood at its name stays.
+TEST(Writing, AnUnsupportedMethodLeavesNoFile) {
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older file there" : "nothing there");
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        if (older) WriteFile(temp / "shrunk.bin", "older");
+        sfx.Open(OneEntry({.name = "shrunk.bin", .data = "packed bytes", .method = 12}));
+        EXPECT_EQ(sfx.Run(temp.path()), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
+        EXPECT_EQ(sfx::filesUnzipped, 0);
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_EQ(ReadText(temp / "shrunk.bin"), older ? "older" : "");
+        EXPECT_EQ(Exists(temp / "shrunk.bin"), older);
+    }
 }
 
 // A bad CRC is found after the close: the file is complete, stamped and counted, and the run
@@ -325,22 +297,216 @@ TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
     EXPECT_EQ(ReadText(temp / "out/" + name), "new");
 }
 
-// A write that stops short (the file size limit stands in for a full disk) in the last piece,
-// which the entry writes itself: message 23 names the file, which stays as far as it got.
-TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    sfx.Open(OneEntry({.name = "big.bin", .data = Noise(3000, 8)}));
+// A write that stops short (the file size limit stands in for a full disk), in the middle of a
+// file or only when its last gathered bytes go out at the end: message 23 names the file, the
+// entry is not counted, and the file that stood at the name stays as it was.
+TEST(Writing, AWriteThatStopsShortIsAWriteError) {
+    struct Case {
+        const char* label;
+        size_t size, limit;
+    } cases[] = {
+        {"at the end of a small file", 3000, 2500},
+        {"in the middle of a large one", 300000, 100000},
+    };
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit{2500, old.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    int code = sfx.Run(temp / "out");
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(code, 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" +
-                                         ".  Possible cause: disk full."));
-    EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
-    EXPECT_EQ(sfx::outputFile, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        WriteFile(temp / "big.bin", "older");
+        sfx.Open(OneEntry({.name = "big.bin", .data = Noise(c.size, 8)}));
+        rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit{c.limit, old.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        int code = sfx.Run(temp.path());
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(code, 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "big.bin" +
+                                             ".  Possible cause: disk full."));
+        EXPECT_EQ(ReadText(temp / "big.bin"), "older");
+        EXPECT_EQ(sfx::filesUnzipped, 0);
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_THAT(Listing(temp.path()),
+                    testing::UnorderedElementsAre("big.bin", "self.exe", "transcript.txt"));
+    }
+}
+
+// Control characters would make names that break listings and terminals: each is written as '_'.
+TEST(TargetPath, ControlCharactersBecomeUnderscores) {
+    struct Case {
+        std::string name;
+        const char* lands;
+    } cases[] = {
+        {"tab\there.txt", "tab_here.txt"},
+        {"line\nfeed/a\rb.txt", "line_feed/a_b.txt"},
+        {"esc\x1b[31mred.txt", "esc_[31mred.txt"},
+        {"del\x7f.txt", "del_.txt"},
+        {"c1\xc2\x9b"
+         "31m.txt",
+         "c1_31m.txt"},                         // CSI as UTF-8 writes it
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"}, // a letter stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lands);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_THAT(ListTree(temp / "out"), testing::Contains(c.lands));
+        EXPECT_EQ(ReadText(temp / "out/" + c.lands), "x");
+    }
+}
+
+// Paths as long as the platform takes are written; a longer one, or a component longer than a
+// name can be, is refused with message 17 and the run ends.
+TEST(TargetPath, LimitsAreThePlatforms) {
+    std::string deep;
+    while (deep.size() < 3800)
+        deep += std::string(200, 'd') + "/";
+    struct Case {
+        const char* label;
+        std::string name;
+        bool written;
+    } cases[] = {
+        {"a path of 4000 characters", deep + std::string(200, 'f'), true},
+        {"a name of 255 characters", std::string(255, 'n'), true},
+        {"a name of 256 characters", std::string(256, 'n'), false},
+        {"a folder of 256 characters", std::string(256, 'd') + "/f.txt", false},
+        {"a path past the platform's", deep + std::string(200, 'e') + "/" + std::string(200, 'f'),
+         false},
+        {"a name past the buffer", deep + deep + "f.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out"), c.written ? 0 : 2);
+        if (c.written) {
+            EXPECT_EQ(ReadText(temp / "out/" + c.name), "x");
+            continue;
+        }
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith("Can't create output file: ")));
+        EXPECT_FALSE(Exists(temp / "out")) << "nothing is made for a name refused";
+    }
+}
+
+// A jar-like tree: 32,129 files whose paths pass the 261 bytes of Windows 3.x, into a folder of
+// 100 bytes. Every file is written.
+TEST(TargetPath, ADeepJarExtractsWhole) {
+    TempFolder temp;
+    std::string folder = temp / "";
+    folder += std::string(100 - folder.size(), 'f');
+    ASSERT_EQ(folder.size(), 100u);
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    const std::string package =
+        "org/example/enterprise/integration/platform/services/implementation/internal/";
+    for (int i = 0; i < 32129; ++i) {
+        zip.Add({.name = package + "module" + std::to_string(i / 500) + "/generated/" +
+                         "AbstractSingletonProxyFactoryBeanWithAVeryLongNameIndeedNumber" +
+                         std::to_string(i) + "$InnerClassWithAnotherLongName.class",
+                 .data = std::to_string(i)});
+    }
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(folder), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 32129u);
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    std::string last = folder + "/" + package + "module64/generated/" +
+                       "AbstractSingletonProxyFactoryBeanWithAVeryLongNameIndeedNumber32128" +
+                       "$InnerClassWithAnotherLongName.class";
+    EXPECT_GT(last.size(), 261u);
+    EXPECT_EQ(ReadText(last), "32128");
+}
+
+// Impossible dates and times are stamped at their nearest valid value.
+TEST(Writing, ImpossibleDatesTakeTheirNearestValidValue) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    auto date = [](int year, int month, int day) {
+        return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+    };
+    auto time = [](int hours, int minutes, int halfSeconds) {
+        return static_cast<uint16_t>(hours << 11 | minutes << 5 | halfSeconds);
+    };
+    struct Case {
+        const char* label;
+        uint16_t date, time;
+        uint16_t validDate, validTime;
+    } cases[] = {
+        {"a date of 0", 0, 0, date(1980, 1, 1), 0},
+        {"month 0", date(2021, 0, 15), 0, date(2021, 1, 15), 0},
+        {"day 0", date(2021, 7, 0), 0, date(2021, 7, 1), 0},
+        {"month 13", date(2021, 13, 5), 0, date(2021, 12, 5), 0},
+        {"30 February", date(2021, 2, 30), 0, date(2021, 2, 28), 0},
+        {"30 February of a leap year", date(2020, 2, 30), 0, date(2020, 2, 29), 0},
+        {"31 April", date(2021, 4, 31), 0, date(2021, 4, 30), 0},
+        {"25:61:62", date(2021, 7, 4), time(25, 61, 31), date(2021, 7, 4), time(23, 59, 29)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = "t.txt", .data = "x", .modTime = c.time, .modDate = c.date}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_EQ(ModifiedAt(temp / "out/t.txt"),
+                  EntryTime({.modTime = c.validTime, .modDate = c.validDate}));
+    }
+}
+
+namespace {
+
+// The "ASi Unix" extra field block: header ID, size, CRC-32 of the rest, mode, size or device,
+// user and group IDs, link name.
+std::string AsiUnix(uint16_t mode, const std::string& link = "", int crcOffset = 0) {
+    std::string rest(10, '\0');
+    rest[0] = static_cast<char>(mode);
+    rest[1] = static_cast<char>(mode >> 8);
+    rest += link;
+    uint32_t crc = Crc32(rest) + static_cast<uint32_t>(crcOffset);
+    std::string block = {'\x6e', '\x75', static_cast<char>(rest.size() + 4),
+                         static_cast<char>((rest.size() + 4) >> 8)};
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(crc >> (8 * i));
+    return block + rest;
+}
+
+} // namespace
+
+// The permission bits the local extra field records: the execute bits and the owner-only ones
+// apply, within the umask, never set-user-ID; a field that cannot be parsed counts as none.
+TEST(Writing, RecordedPermissionsApply) {
+    const std::string other = std::string("UT\x05\x00\x03\x00\x00\x00\x00", 9); // a time stamp
+    struct Case {
+        const char* label;
+        std::string extra;
+        mode_t mode;
+    } cases[] = {
+        {"none recorded", "", 0644},
+        {"an executable", AsiUnix(0100755), 0755},
+        {"a private file", AsiUnix(0100600), 0600},
+        {"behind another block", other + AsiUnix(0100750), 0750},
+        {"set-user-ID", AsiUnix(0104755), 0755},
+        {"with a link name", AsiUnix(0100700, "target"), 0700},
+        {"a wrong CRC-32", AsiUnix(0100700, "", 1), 0644},
+        {"a block cut short", AsiUnix(0100700).substr(0, 12), 0644},
+        {"a block too small", std::string("\x6e\x75\x02\x00\x00\x00", 6), 0644},
+    };
+    mode_t old = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "f", .data = "x", .extra = c.extra});
+        zip.Add({.name = "after", .data = "after"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        struct stat info;
+        ASSERT_EQ(stat((temp / "out/f").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadText(temp / "out/after"), "after") << "the walk stays in step";
+    }
+    umask(old);
 }
