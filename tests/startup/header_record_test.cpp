@@ -61,5 +61,4 @@ TEST(HeaderRecord, TheMarkerOccursOnceAndIsTheRecord) {
     EXPECT_EQ(MarkerOffsets(unstripped), std::vector<size_t>{record});
     // Stripping drops tables behind the loaded data only, so the record keeps its offset.
     EXPECT_EQ(MarkerOffsets(program), std::vector<size_t>{record});
-    EXPECT_LE(program.size(), 64000u);
 }

@@ -219,11 +219,15 @@ class ScriptFrontEnd final : public FrontEnd {
     char step_[600];
 };
 
+// Formatted with the platform's wvsprintf, so that the program carries no printf of the C library
+// (some 12 KB of it). Each piece is short: texts of any length go through Quoted.
 void ScriptFrontEnd::Write(const char* format, ...) {
+    char piece[256];
     va_list arguments;
     va_start(arguments, format);
-    vfprintf(out_, format, arguments);
+    wvsprintfn(piece, sizeof piece, format, arguments);
     va_end(arguments);
+    fputs(piece, out_);
     fflush(out_);
 }
 
