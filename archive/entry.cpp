@@ -81,7 +81,7 @@ template <unsigned N> void FormatWithPath(char (&text)[N], const char* format, c
 // name cut short could land as another file, so it is refused with message 17 rather than passed
 // over quietly: the user learns that the run is incomplete.
 int BuildTargetPath() {
-    if (HasParentComponent(nameBuffer)) return 0;
+    if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
     unsigned length = 0;
     bool tooLong = localHeader.nameLength > kLongestPath;
@@ -115,18 +115,18 @@ int BuildTargetPath() {
         if (*p == '/') *p = '\\';
     }
     win::lstrcpy(nameBuffer, work);
-    return 1;
+    return kGoOn;
 }
 
 int CheckInUse(const char* path) {
-    if (!isWindows310 && !isWindows95) return 0;
+    if (!isWindows310 && !isWindows95) return kNotInUse;
     char moduleName[260] = "";
     win::HMODULE module = win::GetModuleHandle(path);
     if (module != 0) win::GetModuleFileName(module, moduleName, sizeof moduleName);
-    if (win::lstrcmpi(moduleName, path) != 0) return 0;
+    if (win::lstrcmpi(moduleName, path) != 0) return kNotInUse;
     char text[kInUseTextSize];
     FormatWithPath(text, LookupMessage(kMsgFileInUse), path);
-    if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return 1;
+    if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return kInUse;
     AbortUnzip(kAbortCancelled);
 }
 
@@ -151,19 +151,19 @@ int CreateParentDirs() {
         }
         *p++ = separator;
     }
-    return 1;
+    return kGoOn;
 }
 
 int ConfirmOverwrite() {
-    if (overwriteFlag) return 1;
+    if (overwriteFlag) return kGoOn;
     uint8_t findArea[kFindAreaSize];
-    if (DosFindFirst(nameBuffer, kFindPlainFiles, findArea) != 0) return 1;
+    if (DosFindFirst(nameBuffer, kFindPlainFiles, findArea) != 0) return kGoOn;
     win::OemToAnsi(nameBuffer, ansiPath);
     char text[kOverwriteTextSize];
     FormatWithPath(text, LookupMessage(kMsgOverwrite), ansiPath);
     int answer = win::MessageBox(dialogWindow, text, kTitle, win::MB_YESNOCANCEL);
     if (answer == win::IDCANCEL) AbortUnzip(kAbortCancelled);
-    return answer == win::IDYES ? 1 : 0;
+    return answer == win::IDYES ? kGoOn : kPassOver;
 }
 
 void ExtractEntry() {
@@ -173,7 +173,7 @@ void ExtractEntry() {
     runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
     switch (localHeader.method) {
-    case 0: {
+    case zip::kMethodStored: {
         ShowUnzipping();
         // NextByte hands out one byte and refills the input when it is empty; the rest of each
         // input piece is then moved in runs, which reads and writes exactly the same pieces.
@@ -194,7 +194,7 @@ void ExtractEntry() {
         }
         break;
     }
-    case 8:
+    case zip::kMethodDeflated:
         ShowUnzipping();
         Inflate(); // damage shows in the CRC-32 below
         break;

@@ -30,13 +30,20 @@ constexpr unsigned kFindAreaSize = 43;
 constexpr win::WORD kFindDirectories = 0x12; // directories and hidden entries
 constexpr win::WORD kFindPlainFiles = 0x00;
 
-// 1: go on; 0: pass the entry over. Turns the entry name in nameBuffer into its target path.
+// What a step of the decision chain says of the entry.
+constexpr int kPassOver = 0; // it is not written
+constexpr int kGoOn = 1;     // the next step decides
+// What CheckInUse says of the target.
+constexpr int kNotInUse = 0;
+constexpr int kInUse = 1; // a loaded module, and the user chose to pass it over
+
+// kGoOn or kPassOver. Turns the entry name in nameBuffer into its target path.
 int BuildTargetPath();
-// 0: not in use; 1: in use and the user chose to pass it over. Cancel aborts with 1.
+// kNotInUse or kInUse. Cancel aborts with kAbortCancelled.
 int CheckInUse(const char* path);
-// Makes every missing directory of the target path, shallowest first; returns 1 or aborts.
+// Makes every missing directory of the target path, shallowest first; returns kGoOn or aborts.
 int CreateParentDirs();
-// 1: write; 0: pass over. Cancel aborts with 1.
+// kGoOn (write) or kPassOver. Cancel aborts with kAbortCancelled.
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "archive/zip_records.h"
+
 namespace sfx {
 
 struct LocalHeader {
@@ -18,8 +20,9 @@ struct LocalHeader {
     uint16_t extraLength;
 };
 
-constexpr unsigned kLocalHeaderSize = 26;
-constexpr uint16_t kFlagDataDescriptor = 0x0008;
+// The header as the walk reads it: the record behind its signature.
+constexpr unsigned kLocalHeaderSize = zip::kLocalHeaderSize - zip::kSignatureSize;
+static_assert(kLocalHeaderSize == 26);
 
 extern LocalHeader localHeader;
 

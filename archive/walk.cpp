@@ -5,7 +5,9 @@
 
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/little_endian.h"
 #include "archive/local_header.h"
+#include "archive/zip_records.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "startup/abort.h"
@@ -18,22 +20,18 @@ namespace sfx {
 
 namespace {
 
-constexpr unsigned kCentralHeaderSize = 42;
-constexpr unsigned kEndRecordSize = 18;
-constexpr unsigned kDataDescriptorSize = 16;
-
-// Offsets behind the signature.
-constexpr unsigned kCentralNameLength = 24;
-constexpr unsigned kCentralExtraLength = 26;
-constexpr unsigned kCentralCommentLength = 28;
-constexpr unsigned kEndCommentLength = 16;
-
-uint16_t Load16(const uint8_t* bytes, unsigned offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+// Each record's signature is read first, to tell the records apart; the rest follows behind it.
+constexpr unsigned Behind(unsigned offset) {
+    return offset - zip::kSignatureSize;
 }
 
-uint32_t Load32(const uint8_t* bytes, unsigned offset) {
-    return Load16(bytes, offset) | static_cast<uint32_t>(Load16(bytes, offset + 2)) << 16;
+// A field of a record read from behind its signature.
+uint16_t Field16(const uint8_t* behind, unsigned offset) {
+    return Load16(behind + Behind(offset));
+}
+
+uint32_t Field32(const uint8_t* behind, unsigned offset) {
+    return Load32(behind + Behind(offset));
 }
 
 void ReadExactly(void* buffer, win::UINT count) {
@@ -67,7 +65,7 @@ int16_t ExtractAll() {
         WalkArchive();
     }));
     // After an abort the half-written file stays as far as it got; nothing deletes it.
-    if (code != 0 && outputFile != 0) {
+    if (code != kNoAbort && outputFile != 0) {
         win::_lclose(outputFile);
         outputFile = 0;
     }
@@ -77,18 +75,17 @@ int16_t ExtractAll() {
 
 int WalkArchive() {
     for (;;) {
-        uint8_t signature[4];
+        uint8_t signature[zip::kSignatureSize];
         ReadExactly(signature, sizeof signature);
-        if (signature[0] == 'P' && signature[1] == 'K') {
-            if (signature[2] == 3 && signature[3] == 4) {
-                ProcessLocalEntry();
-                continue;
-            }
-            if (signature[2] == 1 && signature[3] == 2) {
-                SkipCentralEntry();
-                continue;
-            }
-            if (signature[2] == 5 && signature[3] == 6) return ReadEndRecord();
+        switch (Load32(signature)) {
+        case zip::kLocalSignature:
+            ProcessLocalEntry();
+            continue;
+        case zip::kCentralSignature:
+            SkipCentralEntry();
+            continue;
+        case zip::kEndSignature:
+            return ReadEndRecord();
         }
         ShowFatal(LookupMessage(kMsgInvalidHeader));
     }
@@ -99,44 +96,45 @@ int WalkArchive() {
 void ProcessLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadExactly(raw, sizeof raw);
-    localHeader.versionNeeded = Load16(raw, 0);
-    localHeader.generalFlags = Load16(raw, 2);
-    localHeader.method = Load16(raw, 4);
-    localHeader.modTime = Load16(raw, 6);
-    localHeader.modDate = Load16(raw, 8);
-    localHeader.crc32 = Load32(raw, 10);
-    localHeader.compressedSize = Load32(raw, 14);
-    localHeader.uncompressedSize = Load32(raw, 18);
-    localHeader.nameLength = Load16(raw, 22);
-    localHeader.extraLength = Load16(raw, 24);
+    localHeader.versionNeeded = Field16(raw, zip::kLocalVersionNeeded);
+    localHeader.generalFlags = Field16(raw, zip::kLocalFlags);
+    localHeader.method = Field16(raw, zip::kLocalMethod);
+    localHeader.modTime = Field16(raw, zip::kLocalTime);
+    localHeader.modDate = Field16(raw, zip::kLocalDate);
+    localHeader.crc32 = Field32(raw, zip::kLocalCrc);
+    localHeader.compressedSize = Field32(raw, zip::kLocalCompressedSize);
+    localHeader.uncompressedSize = Field32(raw, zip::kLocalUncompressedSize);
+    localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
+    localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     Skip(localHeader.extraLength);
     // A directory entry carries neither data nor a descriptor; directories are made only as the
     // parents of files.
     if (IsSeparator(last)) return;
     // An empty name has no file to become, so the entry is passed over with its data.
-    bool write = nameBuffer[0] != '\0' && BuildTargetPath() && CheckInUse(nameBuffer) == 0 &&
-                 CreateParentDirs() && ConfirmOverwrite();
+    bool write = nameBuffer[0] != '\0' && BuildTargetPath() == kGoOn &&
+                 CheckInUse(nameBuffer) == kNotInUse && CreateParentDirs() == kGoOn &&
+                 ConfirmOverwrite() == kGoOn;
     if (write) {
         ExtractEntry(); // reads the data through the input buffer, up to its end
     } else {
         Skip(localHeader.compressedSize);
     }
-    if (localHeader.generalFlags & kFlagDataDescriptor) Skip(kDataDescriptorSize);
+    if (localHeader.generalFlags & zip::kFlagDescriptor) Skip(zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {
-    uint8_t raw[kCentralHeaderSize];
+    uint8_t raw[Behind(zip::kCentralHeaderSize)];
     ReadExactly(raw, sizeof raw);
-    ReadEntryName(Load16(raw, kCentralNameLength), nameBuffer);
-    Skip(Load16(raw, kCentralExtraLength));
-    Skip(Load16(raw, kCentralCommentLength));
+    ReadEntryName(Field16(raw, zip::kCentralNameLength), nameBuffer);
+    Skip(Field16(raw, zip::kCentralExtraLength));
+    Skip(Field16(raw, zip::kCentralCommentLength));
 }
 
 int ReadEndRecord() {
-    uint8_t raw[kEndRecordSize];
+    uint8_t raw[Behind(zip::kEndRecordSize)];
     ReadExactly(raw, sizeof raw);
-    Skip(Load16(raw, kEndCommentLength));
+    Skip(Field16(raw, zip::kEndCommentLength));
     return 0;
 }
 

@@ -5,8 +5,9 @@
 
 namespace sfx {
 
-// 0 when the walk reached the end record; otherwise the abort code (1 Cancel, 2 failure or a
-// confirmed abort). The caller has set unzipToFolder (OEM), overwriteFlag and filesUnzipped.
+// kNoAbort when the walk reached the end record; otherwise the abort code (kAbortCancelled, or
+// kAbortFailed for a failure or a confirmed abort). The caller has set unzipToFolder (OEM),
+// overwriteFlag and filesUnzipped.
 int16_t ExtractAll();
 // Reads records until the end record; returns 0.
 int WalkArchive();

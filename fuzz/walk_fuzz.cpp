@@ -16,6 +16,7 @@
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/posix/frontend/script.h"
+#include "startup/buffers.h"
 #include "startup/crc32.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
@@ -38,13 +39,7 @@ void Prepare() {
         fs::remove_all(root, ignored);
     });
     sfx::BuildCrc32Table();
-    auto block = [](unsigned size) {
-        return static_cast<uint8_t*>(
-            win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
-    };
-    sfx::slidingWindow = block(sfx::kWindowBlockSize);
-    sfx::inputBlock = block(sfx::kIoBlockSize);
-    sfx::outputBlock = block(sfx::kIoBlockSize);
+    if (!sfx::AllocateBuffers()) abort();
     sfx::LoadMessageTable();
     for (unsigned i = 0; i < 4; ++i)
         sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;

@@ -106,6 +106,7 @@ constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_CHECKBOX = 0x0002;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr DWORD BS_TYPEMASK = 0x000F; // the button's kind among the values above
 
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
@@ -114,6 +115,9 @@ constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_NOPREFIX = 0x0080;
+// The static's kind among the values above. Windows 3.x names no mask; its kinds fit four bits
+// (Win32's SS_TYPEMASK of 0x1F covers kinds it added later).
+constexpr DWORD SS_TYPEMASK = 0x000F;
 
 // --- Dialogs and windows -------------------------------------------------------------------
 constexpr int IDOK = 1;
@@ -186,6 +190,9 @@ constexpr UINT MB_ICONASTERISK = 0x0040;
 constexpr UINT MB_DEFBUTTON1 = 0x0000;
 constexpr UINT MB_DEFBUTTON2 = 0x0100;
 constexpr UINT MB_DEFBUTTON3 = 0x0200;
+constexpr UINT MB_TYPEMASK = 0x000F; // which buttons
+constexpr UINT MB_ICONMASK = 0x00F0; // which icon
+constexpr UINT MB_DEFMASK = 0x0F00;  // which button is the default
 
 // Shows a modal box; owner 0 means none. Returns the id of the button chosen.
 int MessageBox(HWND owner, const char* text, const char* title, UINT flags);

@@ -18,6 +18,7 @@
 namespace sfx {
 
 // Codes carried to the frame.
+constexpr int kNoAbort = 0;        // what a frame returns when its body returned
 constexpr int kAbortCancelled = 1; // the user chose Cancel at a prompt
 constexpr int kAbortFailed = 2;    // a failure shown by ShowFatal, or a confirmed user abort
 
@@ -31,8 +32,8 @@ struct AbortSignal {
 
 void ReleaseBlockTables(); // the decoder's (inflate/inflate.h)
 
-// Runs body inside a new abort frame. Returns 0 when body returned, else the code of the abort
-// that ended it, after releasing the decoding tables of a block the abort went through.
+// Runs body inside a new abort frame. Returns kNoAbort when body returned, else the code of the
+// abort that ended it, after releasing the decoding tables of a block the abort went through.
 template <typename Body> int WithAbortFrame(Body body) {
 #if TARVEL_ABORT_BY_LONGJMP
     std::jmp_buf frame;
@@ -42,14 +43,14 @@ template <typename Body> int WithAbortFrame(Body body) {
     if (code == 0) body();
     abortFrame = previous;
 #else
-    int code = 0;
+    int code = kNoAbort;
     try {
         body();
     } catch (const AbortSignal& abort) {
         code = abort.code;
     }
 #endif
-    if (code != 0) ReleaseBlockTables();
+    if (code != kNoAbort) ReleaseBlockTables();
     return code;
 }
 

@@ -1,6 +1,8 @@
 // The end-record probe: the archive's end record must still lie where the builder put it.
 #include <cstdint>
 
+#include "archive/little_endian.h"
+#include "archive/zip_records.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
@@ -16,11 +18,9 @@ void ProbeEndRecord(uint32_t endRecordOffset) {
         win::_llseek(selfFile, static_cast<win::LONG>(endRecordOffset), 0) !=
             static_cast<win::LONG>(endRecordOffset))
         ShowFatal(damaged);
-    uint8_t signature[4];
-    if (win::_lread(selfFile, signature, 4) != 4) ShowFatal(damaged);
-    if (signature[0] != 0x50 || signature[1] != 0x4B || signature[2] != 0x05 ||
-        signature[3] != 0x06)
-        ShowFatal(damaged);
+    uint8_t signature[zip::kSignatureSize];
+    if (win::_lread(selfFile, signature, sizeof signature) != sizeof signature) ShowFatal(damaged);
+    if (Load32(signature) != zip::kEndSignature) ShowFatal(damaged);
 }
 
 } // namespace sfx

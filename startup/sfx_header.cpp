@@ -2,8 +2,9 @@
 
 namespace sfx {
 
-__attribute__((used)) volatile uint8_t sfxHeader[kSfxHeaderSize] = {'k', 'f', 'r', 1,
-                                                                    's', 'f', 'x', 2};
+__attribute__((used)) volatile uint8_t sfxHeader[kSfxHeaderSize] = {
+    kRecordMarker[0], kRecordMarker[1], kRecordMarker[2], kRecordMarker[3],
+    kRecordMarker[4], kRecordMarker[5], kRecordMarker[6], kRecordMarker[7]};
 
 namespace {
 

@@ -23,6 +23,11 @@ constexpr unsigned kHeaderEndRecordOffset = 20;
 constexpr unsigned kHeaderUse3dControls = 24;
 static_assert(kHeaderUse3dControls + 2 == kSfxHeaderSize);
 
+// The marker by which the builder and the self-check find the record. Only sfxHeader holds it in
+// the program: this constant is used in constant expressions alone, so it takes no bytes of its
+// own there.
+constexpr uint8_t kRecordMarker[kMarkerSize] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+
 // The largest zipStart that a program checks, by the kind of program: the self-check reads the
 // covered region in one piece. The Linux program reads up to 1 MiB at once; the Windows program
 // keeps the 65534 bytes that one 16-bit read allows, so that its files stay valid under that limit.

@@ -44,7 +44,7 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
-    if (WithAbortFrame(InitSelfExtractor) != 0) return 0;
+    if (WithAbortFrame(InitSelfExtractor) != kNoAbort) return 0;
 
     Use3dControls(HeaderUse3dControls(), instance);
 

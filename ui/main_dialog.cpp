@@ -124,7 +124,7 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
         filesUnzipped = 0;
         int result = ExtractAll();
         win::SetDlgItemText(dialog, kIdStatus, "");
-        if (result != 0) {
+        if (result != kNoAbort) {
             win::SetDlgItemText(dialog, kIdStatus, LookupMessage(kMsgUnzipAborted));
             win::EndDialog(dialog, 1);
         } else {

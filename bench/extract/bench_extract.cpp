@@ -18,6 +18,7 @@
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
+#include "startup/buffers.h"
 #include "startup/crc32.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
@@ -90,13 +91,7 @@ void OpenSelfFile(const std::string& self) {
     for (int i = 0; i < 4; ++i)
         sfx::sfxHeader[sfx::kHeaderZipStart + i] = 0;
     sfx::BuildCrc32Table();
-    auto block = [](unsigned size) {
-        return static_cast<uint8_t*>(
-            win::LocalAlloc(win::LMEM_ZEROINIT, static_cast<win::UINT>(size)));
-    };
-    sfx::slidingWindow = block(sfx::kWindowBlockSize);
-    sfx::inputBlock = block(sfx::kIoBlockSize);
-    sfx::outputBlock = block(sfx::kIoBlockSize);
+    if (!sfx::AllocateBuffers()) abort();
     sfx::LoadMessageTable();
     win::lstrcpy(sfx::selfPath, self.c_str());
     sfx::selfFile = win::_lopen(sfx::selfPath, win::OF_READ);

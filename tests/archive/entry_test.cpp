@@ -15,14 +15,12 @@
 #include "support/process.h"
 
 using namespace fixture;
-using tarvel_test::Quoted;
-using tarvel_test::Shell;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace {
 
-Bytes OneEntry(const Entry& entry) {
+Bytes OneEntry(const ZipEntry& entry) {
     ZipWriter zip;
     zip.Add(entry);
     return zip.Finish();
@@ -69,7 +67,7 @@ TEST(TargetPath, NamesLandUnderTheFolder) {
         SelfExtractor sfx(temp);
         sfx.Open(OneEntry({.name = c.name, .data = "x"}));
         EXPECT_EQ(sfx.Run(temp / "out/new"), 0);
-        EXPECT_EQ(ReadFile(temp / "out/new/" + c.lands), "x");
+        EXPECT_EQ(ReadText(temp / "out/new/" + c.lands), "x");
         EXPECT_EQ(sfx::filesUnzipped, 1);
         EXPECT_THAT(sfx.Boxes(), IsEmpty());
     }
@@ -93,7 +91,7 @@ TEST(TargetPath, ParentComponentsArePassedOver) {
         TempFolder temp;
         SelfExtractor sfx(temp);
         ZipWriter zip;
-        zip.Add({.name = name, .data = "escape", .method = 8});
+        zip.Add({.name = name, .data = "escape", .method = zip::kMethodDeflated});
         zip.Add({.name = "kept.txt", .data = "k"});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "box/out"), 0);
@@ -118,7 +116,7 @@ TEST(TargetPath, ALinkAtTheLastComponentIsNotFollowed) {
     }
     EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/a.txt",
                                          "Can't create output file: " + temp / "out/b.txt"));
-    EXPECT_EQ(ReadFile(temp / "outside.txt"), "keep me");
+    EXPECT_EQ(ReadText(temp / "outside.txt"), "keep me");
     EXPECT_FALSE(Exists(temp / "nowhere.txt"));
 }
 
@@ -155,7 +153,7 @@ TEST(Directories, APlainFileOrDirectoryInTheWayIsReported) {
         EXPECT_THAT(sfx.Boxes(),
                     ElementsAre("Can't create output file: " + temp / "out/docs/readme.txt",
                                 "Can't create output file: " + temp / "out/taken.txt"));
-        EXPECT_EQ(ReadFile(temp / "out/docs"), "a file, not a folder");
+        EXPECT_EQ(ReadText(temp / "out/docs"), "a file, not a folder");
     }
 }
 
@@ -165,8 +163,9 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     ZipWriter zip;
     std::vector<std::pair<std::string, std::string>> files;
     for (size_t size : {0, 1, 2047, 2048, 2049, 5000, 70000}) {
-        for (uint16_t method : {0, 8}) {
-            std::string name = std::to_string(size) + (method == 0 ? ".stored" : ".deflated");
+        for (uint16_t method : {zip::kMethodStored, zip::kMethodDeflated}) {
+            std::string name =
+                std::to_string(size) + (method == zip::kMethodStored ? ".stored" : ".deflated");
             std::string data =
                 Noise(size / 2, static_cast<uint32_t>(size)) + std::string(size - size / 2, 'z');
             zip.Add({.name = name, .data = data, .method = method});
@@ -177,7 +176,7 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, files.size());
     for (const auto& [name, data] : files)
-        EXPECT_EQ(ReadFile(temp / "out/" + name), data) << name;
+        EXPECT_EQ(ReadText(temp / "out/" + name), data) << name;
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
@@ -189,14 +188,14 @@ TEST(Writing, AnUnsupportedMethodLeavesTheEmptyFile) {
     EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
     EXPECT_EQ(sfx::filesUnzipped, 0);
     EXPECT_TRUE(Exists(temp / "out/shrunk.bin"));
-    EXPECT_EQ(ReadFile(temp / "out/shrunk.bin"), "");
+    EXPECT_EQ(ReadText(temp / "out/shrunk.bin"), "");
     EXPECT_EQ(sfx::outputFile, 0);
 }
 
 // A bad CRC is found after the close: the file is complete, stamped and counted, and the run
 // ends with both values shown.
 TEST(Writing, ABadCrcLeavesTheCompleteFile) {
-    for (uint16_t method : {0, 8}) {
+    for (uint16_t method : {zip::kMethodStored, zip::kMethodDeflated}) {
         TempFolder temp;
         SelfExtractor sfx(temp);
         std::string data = Noise(5000, 9);
@@ -209,7 +208,7 @@ TEST(Writing, ABadCrcLeavesTheCompleteFile) {
                  "transfer error.",
                  (temp / "out/bad.bin").c_str(), Crc32(data));
         EXPECT_THAT(sfx.Boxes(), ElementsAre(expected));
-        EXPECT_EQ(ReadFile(temp / "out/bad.bin"), data);
+        EXPECT_EQ(ReadText(temp / "out/bad.bin"), data);
         EXPECT_EQ(sfx::filesUnzipped, 1);
         EXPECT_EQ(sfx::outputFile, 0);
     }
@@ -251,7 +250,7 @@ TEST(Writing, AnEmptyStoredEntryIsStampedAndCounted) {
         OneEntry({.name = "empty.txt", .modTime = 0, .modDate = (2000 - 1980) << 9 | 1 << 5 | 2}));
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
-    EXPECT_EQ(ReadFile(temp / "out/empty.txt"), "");
+    EXPECT_EQ(ReadText(temp / "out/empty.txt"), "");
     struct tm local = {};
     local.tm_mday = 2;
     local.tm_year = 100;
@@ -272,7 +271,7 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     std::string program = self;
     std::string folder = program.substr(0, program.rfind('/'));
     std::string name = program.substr(program.rfind('/') + 1);
-    std::string before = ReadFile(program);
+    std::string before = ReadText(program);
     ZipWriter zip;
     zip.Add({.name = name, .data = "not the program"});
     sfx.Open(zip.Finish());
@@ -283,7 +282,7 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     EXPECT_THAT(sfx.Boxes(),
                 ElementsAre("File " + oem + " is in use by the system.  Skipping ..."));
     EXPECT_EQ(sfx::filesUnzipped, 0);
-    EXPECT_TRUE(ReadFile(program) == before);
+    EXPECT_TRUE(ReadText(program) == before);
 }
 
 // Texts are cut so that the sentence stays whole: a long path keeps its tail behind "...".
@@ -302,7 +301,7 @@ TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
     EXPECT_THAT(boxes[0], testing::StartsWith("File ..."));
     EXPECT_THAT(boxes[0], testing::EndsWith(
                               "/the-file-with-a-long-name.txt already exists.  Overwrite file?"));
-    EXPECT_EQ(ReadFile(temp / "out/" + name), "new");
+    EXPECT_EQ(ReadText(temp / "out/" + name), "new");
 }
 
 // A write that stops short (the file size limit stands in for a full disk) in the last piece,
@@ -321,6 +320,6 @@ TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
     EXPECT_EQ(code, 2);
     EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" +
                                          ".  Possible cause: disk full."));
-    EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
+    EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
     EXPECT_EQ(sfx::outputFile, 0);
 }

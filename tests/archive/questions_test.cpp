@@ -33,15 +33,15 @@ TEST(Overwrite, YesNoAndCancel) {
                                 "\nanswer Cancel\n");
     ZipWriter zip;
     for (const char* name : {"yes.txt", "no.txt", "fresh.txt", "cancel.txt", "after.txt"})
-        zip.Add({.name = name, .data = "new", .method = 8});
+        zip.Add({.name = name, .data = "new", .method = zip::kMethodDeflated});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out", false), 1);
     EXPECT_EQ(sfx::filesUnzipped, 2);
-    EXPECT_EQ(ReadFile(temp / "out/yes.txt"), "new");
-    EXPECT_EQ(ReadFile(temp / "out/no.txt"), "old");
-    EXPECT_EQ(ReadFile(temp / "out/fresh.txt"), "new");
-    EXPECT_EQ(ReadFile(temp / "out/cancel.txt"), "old");
-    EXPECT_EQ(ReadFile(temp / "out/after.txt"), "old");
+    EXPECT_EQ(ReadText(temp / "out/yes.txt"), "new");
+    EXPECT_EQ(ReadText(temp / "out/no.txt"), "old");
+    EXPECT_EQ(ReadText(temp / "out/fresh.txt"), "new");
+    EXPECT_EQ(ReadText(temp / "out/cancel.txt"), "old");
+    EXPECT_EQ(ReadText(temp / "out/after.txt"), "old");
     EXPECT_EQ(sfx::outputFile, 0);
     EXPECT_THAT(sfx.ScriptErrors(), testing::IsEmpty());
 }
@@ -59,7 +59,7 @@ TEST(Overwrite, FoldersAreMadeBeforeTheQuestion) {
     EXPECT_EQ(sfx.Run(temp / "out", false), 0);
     EXPECT_THAT(ListTree(temp / "out"),
                 ElementsAre("new/", "new/folder/", "new/folder/y.txt", "x.txt"));
-    EXPECT_EQ(ReadFile(temp / "out/x.txt"), "old");
+    EXPECT_EQ(ReadText(temp / "out/x.txt"), "old");
     EXPECT_THAT(sfx.ScriptErrors(), testing::IsEmpty());
 }
 

@@ -16,8 +16,6 @@
 #include "support/process.h"
 
 using namespace fixture;
-using tarvel_test::Quoted;
-using tarvel_test::Shell;
 
 namespace {
 
@@ -72,7 +70,7 @@ Snapshot Take(const std::string& root) {
         if (name.back() == '/') {
             shot.folders.push_back(name);
         } else {
-            shot.files[name] = ReadFile(root + "/" + name);
+            shot.files[name] = ReadText(root + "/" + name);
             shot.times[name] = ModifiedAt(root + "/" + name);
         }
     }
@@ -119,7 +117,7 @@ class RealTools : public testing::Test {
     // Extracts archive with this program and with unzip and compares the trees.
     void ExpectSameAsUnzip(const std::string& archive) {
         SelfExtractor sfx(temp);
-        std::string bytes = ReadFile(archive);
+        std::string bytes = ReadText(archive);
         ASSERT_FALSE(bytes.empty()) << archive;
         sfx.Open(Bytes(bytes.begin(), bytes.end()));
         EXPECT_EQ(sfx.Run(temp / "ours"), 0);
@@ -217,7 +215,7 @@ TEST_F(RealTools, PipeWrittenArchivesEndTheRunCleanly) {
         std::string archive = temp / "pipe.zip";
         ASSERT_EQ(Shell(InSource(c.command + " | cat > " + Quoted(archive))), 0);
         SelfExtractor sfx(temp);
-        std::string bytes = ReadFile(archive);
+        std::string bytes = ReadText(archive);
         sfx.Open(Bytes(bytes.begin(), bytes.end()));
         auto before = ListTree(temp.path());
         EXPECT_EQ(sfx.Run(temp / "ours"), 2);

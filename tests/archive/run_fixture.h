@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "zip_writer.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
+#include "support/zip_writer.h"
 
 namespace fixture {
 
-// A fresh folder under /tmp, removed with everything in it when the test ends.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using namespace tarvel_test;
 
 class SelfExtractor {
   public:
@@ -50,13 +42,6 @@ class SelfExtractor {
     void FinishScript() const;
 };
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& data);
-bool Exists(const std::string& path);
-// Every name under folder, relative, directories ending in '/', sorted.
-std::vector<std::string> ListTree(const std::string& folder);
-// Modification time in whole seconds.
-int64_t ModifiedAt(const std::string& path);
 // Bytes that do not compress well and differ from run to run of the pattern.
 std::string Noise(size_t size, uint32_t seed);
 

@@ -10,21 +10,15 @@
 
 #include "run_fixture.h"
 #include "support/process.h"
+#include "support/script_run.h"
+#include "support/sfx_build.h"
 
 using namespace fixture;
-using tarvel_test::Quoted;
-using tarvel_test::RunScript;
-using tarvel_test::ScriptRun;
-using tarvel_test::Shell;
 
 namespace {
 
-std::string BuildSfx(const TempFolder& temp, const std::string& zip, const std::string& folder) {
-    std::string program = temp / "setup.exe";
-    EXPECT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder " + Quoted(folder) + " " +
-                    Quoted(program) + " " + Quoted(zip) + " >/dev/null"),
-              0);
-    return program;
+std::string BuildSetup(const TempFolder& temp, const std::string& zip, const std::string& folder) {
+    return BuildSfx(temp / "setup.exe", {zip}, SfxOptions().Folder(folder));
 }
 
 std::map<std::string, std::string> Environment(const TempFolder& temp) {
@@ -32,11 +26,8 @@ std::map<std::string, std::string> Environment(const TempFolder& temp) {
     return {{"HOME", temp / "home"}, {"TEMP", ""}, {"TARVEL_SFX_WIN_INI", temp / "win.ini"}};
 }
 
-// Runs program with steps; the script folder is a subfolder, so the transcript stays out of
-// the trees compared.
-ScriptRun RunProgram(const TempFolder& temp, const std::string& program, const std::string& steps) {
-    tarvel_test::TempFolder work;
-    return RunScript(program, steps, work, Environment(temp));
+ScriptRun RunSetup(const TempFolder& temp, const std::string& program, const std::string& steps) {
+    return RunScript(program, steps, temp.path(), Environment(temp));
 }
 
 } // namespace
@@ -57,22 +48,20 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
     }
     std::string zip = temp / "in.zip";
     ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -qr -9 " + Quoted(zip) + " ."), 0);
-    std::string program = BuildSfx(temp, zip, temp / "ours");
-    ScriptRun run = RunProgram(temp, program,
-                               "wait dialog\n"
-                               "click 1\n"
-                               "wait box 3 files unzipped successfully\n"
-                               "answer OK\n"
-                               "click 2\n");
-    EXPECT_THAT(run.transcript,
-                testing::Not(testing::Contains(testing::StartsWith("script-error"))))
-        << run.Joined();
+    std::string program = BuildSetup(temp, zip, temp / "ours");
+    ScriptRun run = RunSetup(temp, program,
+                             "wait dialog\n"
+                             "click 1\n"
+                             "wait box 3 files unzipped successfully\n"
+                             "answer OK\n"
+                             "click 2\n");
+    ExpectStepsFitted(run);
     EXPECT_THAT(run.transcript, testing::Contains("status \"Unzipping noise.bin\""))
         << run.Joined();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(Shell("unzip -qq " + Quoted(zip) + " -d " + Quoted(temp / "theirs")), 0);
     for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
-        EXPECT_TRUE(ReadFile(temp / "ours/" + name) == ReadFile(temp / "theirs/" + name)) << name;
+        EXPECT_TRUE(ReadText(temp / "ours/" + name) == ReadText(temp / "theirs/" + name)) << name;
         EXPECT_EQ(ModifiedAt(temp / "ours/" + name), ModifiedAt(temp / "theirs/" + name)) << name;
     }
     EXPECT_THAT(ListTree(temp / "ours"),
@@ -88,15 +77,15 @@ TEST(SelfExtractingFile, TheStatusLineShortensALongName) {
     std::string zip = temp / "in.zip";
     ASSERT_EQ(
         Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " " + Quoted(name)), 0);
-    ScriptRun run = RunProgram(
-        temp, BuildSfx(temp, zip, temp / "ours"),
+    ScriptRun run = RunSetup(
+        temp, BuildSetup(temp, zip, temp / "ours"),
         "wait dialog\nclick 1\nwait box 1 files unzipped successfully\nanswer OK\nclick 2\n");
     std::string status;
     for (const std::string& line : run.transcript)
         if (line.rfind("status \"Unzipping ", 0) == 0) status = line;
     std::string shown = "Unzipping ..." + name.substr(name.size() - (99 - 13));
     EXPECT_EQ(status, "status \"" + shown + "\"") << run.Joined();
-    EXPECT_EQ(ReadFile(temp / "ours/" + name), "x");
+    EXPECT_EQ(ReadText(temp / "ours/" + name), "x");
 }
 
 // Unzipping into the folder that holds the self-extracting file, from an archive that holds a
@@ -110,24 +99,22 @@ TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
     ASSERT_EQ(
         Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " setup.exe other.txt"),
         0);
-    std::string program = BuildSfx(temp, zip, temp.path());
-    std::string before = ReadFile(program);
+    std::string program = BuildSetup(temp, zip, temp.path());
+    std::string before = ReadText(program);
     std::string oem = program;
     for (char& c : oem)
         if (c == '/') c = '\\';
-    ScriptRun run = RunProgram(temp, program,
-                               "wait dialog\n"
-                               "click 1\n"
-                               "wait box File " +
-                                   oem +
-                                   " is in use by the system.  Skipping ...\n"
-                                   "answer OK\n"
-                                   "wait box 1 files unzipped successfully\n"
-                                   "answer OK\n"
-                                   "click 2\n");
-    EXPECT_THAT(run.transcript,
-                testing::Not(testing::Contains(testing::StartsWith("script-error"))))
-        << run.Joined();
-    EXPECT_TRUE(ReadFile(program) == before);
-    EXPECT_EQ(ReadFile(temp / "other.txt"), "other");
+    ScriptRun run = RunSetup(temp, program,
+                             "wait dialog\n"
+                             "click 1\n"
+                             "wait box File " +
+                                 oem +
+                                 " is in use by the system.  Skipping ...\n"
+                                 "answer OK\n"
+                                 "wait box 1 files unzipped successfully\n"
+                                 "answer OK\n"
+                                 "click 2\n");
+    ExpectStepsFitted(run);
+    EXPECT_TRUE(ReadText(program) == before);
+    EXPECT_EQ(ReadText(temp / "other.txt"), "other");
 }

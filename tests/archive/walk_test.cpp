@@ -45,7 +45,7 @@ TEST(Walk, BytesBehindTheEndRecordAreNeverRead) {
         archive.push_back(c);
     sfx.Open(archive);
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
-    EXPECT_EQ(ReadFile(temp / "out/a.txt"), "alpha");
+    EXPECT_EQ(ReadText(temp / "out/a.txt"), "alpha");
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
@@ -57,7 +57,7 @@ TEST(Walk, DirectoryEntriesCreateNothingAndAreNotCounted) {
     zip.Add({.name = "empty/"});
     zip.Add({.name = "docs\\"});
     zip.Add({.name = "docs/sub/"});
-    zip.Add({.name = "docs/sub/f.txt", .data = "deep", .method = 8});
+    zip.Add({.name = "docs/sub/f.txt", .data = "deep", .method = zip::kMethodDeflated});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
@@ -72,23 +72,23 @@ TEST(Walk, PassedOverEntriesAreSkippedWithTheirDescriptor) {
     ZipWriter zip;
     zip.Add({.name = "a/../../evil.txt",
              .data = Noise(3000, 1),
-             .method = 8,
-             .flags = 8,
+             .method = zip::kMethodDeflated,
+             .flags = zip::kFlagDescriptor,
              .extra = std::string(9, 'x')});
-    zip.Add({.name = "", .data = "nameless", .flags = 8});
-    zip.Add({.name = "next.txt", .data = "after", .flags = 8});
+    zip.Add({.name = "", .data = "nameless", .flags = zip::kFlagDescriptor});
+    zip.Add({.name = "next.txt", .data = "after", .flags = zip::kFlagDescriptor});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
     EXPECT_THAT(ListTree(temp.path()),
                 ElementsAre("out/", "out/next.txt", "self.exe", "transcript.txt"));
-    EXPECT_EQ(ReadFile(temp / "out/next.txt"), "after");
+    EXPECT_EQ(ReadText(temp / "out/next.txt"), "after");
 }
 
 // A stream writer leaves CRC and sizes zero in the local header. The walk uses them as they
 // stand: nothing is read for the entry, and the walk goes on inside its data.
 TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
-    for (uint16_t method : {0, 8}) {
+    for (uint16_t method : {zip::kMethodStored, zip::kMethodDeflated}) {
         SCOPED_TRACE(method);
         TempFolder temp;
         SelfExtractor sfx(temp);
@@ -96,7 +96,7 @@ TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
         zip.Add({.name = "streamed.txt",
                  .data = "these bytes are not a header",
                  .method = method,
-                 .flags = 8,
+                 .flags = zip::kFlagDescriptor,
                  .zeroLocalSizes = true});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
@@ -172,7 +172,7 @@ TEST(Walk, AFileThatEndsEarlyIsAReadError) {
             if (name.back() != '/') files.push_back(name);
         EXPECT_EQ(files, c.tree);
         if (c.bigBytes != 0) {
-            EXPECT_EQ(ReadFile(temp / "out/big.bin"), Noise(6000, 2).substr(0, c.bigBytes));
+            EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(6000, 2).substr(0, c.bigBytes));
         }
     }
 }
@@ -213,8 +213,7 @@ TEST(Walk, NamesLongerThanTheBufferStayInStep) {
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         auto boxes = sfx.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_THAT(boxes[0],
-                    testing::StartsWith("Can't create output file: " + temp.path() + "/out/nnn"));
+        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: " + temp / "out/nnn"));
         EXPECT_THAT(boxes[0], testing::EndsWith("n..."));
         EXPECT_LE(boxes[0].size(), std::string("Can't create output file: ").size() + 261);
         EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));
@@ -226,13 +225,13 @@ TEST(Walk, TwoRunsInARow) {
     TempFolder temp;
     SelfExtractor sfx(temp);
     ZipWriter zip;
-    zip.Add({.name = "a.txt", .data = "alpha", .method = 8});
+    zip.Add({.name = "a.txt", .data = "alpha", .method = zip::kMethodDeflated});
     zip.Add({.name = "b/b.txt", .data = Noise(5000, 3)});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "one"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 2);
     EXPECT_EQ(sfx.Run(temp / "two"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 2);
-    EXPECT_EQ(ReadFile(temp / "two/b/b.txt"), Noise(5000, 3));
+    EXPECT_EQ(ReadText(temp / "two/b/b.txt"), Noise(5000, 3));
     EXPECT_EQ(ListTree(temp / "one"), ListTree(temp / "two"));
 }

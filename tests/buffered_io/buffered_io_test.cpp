@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
@@ -16,10 +17,12 @@
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
+#include "startup/buffers.h"
 #include "startup/crc32.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
 #include "startup/startup.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 using namespace sfx;
@@ -37,17 +40,16 @@ std::vector<uint8_t> Pattern(size_t size) {
     return data;
 }
 
+// zlib's CRC-32, independent of the one under test.
 uint32_t Crc(const std::vector<uint8_t>& data) {
-    return ~Crc32Bytewise(0xFFFFFFFF, data.data(), static_cast<uint32_t>(data.size()));
+    return static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
 
 class BufferedIo : public testing::Test {
   protected:
     void SetUp() override {
         BuildCrc32Table();
-        slidingWindow = static_cast<uint8_t*>(calloc(1, kWindowBlockSize));
-        inputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
-        outputBlock = static_cast<uint8_t*>(calloc(1, kIoBlockSize));
+        ASSERT_TRUE(AllocateBuffers());
         LoadMessageTable(); // the failure reports format their messages
         // No declared size limits these writes.
         localHeader.uncompressedSize = 0xFFFFFFFF;
@@ -179,7 +181,7 @@ TEST_F(BufferedIo, OutputWrittenInPiecesWithAPollAfterEach) {
     EXPECT_EQ(~runningCrc, Crc(data));
     win::_lclose(outputFile);
     outputFile = 0;
-    EXPECT_EQ(tarvel_test::ReadFile(ansiPath), data);
+    EXPECT_EQ(tarvel_test::ReadBytes(ansiPath), data);
 }
 
 TEST_F(BufferedIo, WindowHandOversCutAtTheBufferBoundary) {
@@ -210,7 +212,7 @@ TEST_F(BufferedIo, WindowHandOversCutAtTheBufferBoundary) {
     std::vector<uint8_t> expected = data;
     expected.insert(expected.end(), data.begin(), data.begin() + 1000);
     expected.insert(expected.end(), data.begin(), data.begin() + 3000);
-    EXPECT_EQ(tarvel_test::ReadFile(ansiPath), expected);
+    EXPECT_EQ(tarvel_test::ReadBytes(ansiPath), expected);
     EXPECT_EQ(~runningCrc, Crc(expected));
 }
 

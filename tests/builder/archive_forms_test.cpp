@@ -37,22 +37,22 @@ class ArchiveForms : public testing::TestWithParam<Form> {};
 TEST_P(ArchiveForms, BecomePlainRecordsThatEveryToolReads) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    RunResult made = Shell(folder.Path(), WithSource(GetParam().command));
+    ShellRun made = Shell(folder.path(), WithSource(GetParam().command));
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    RunResult built = RunBuilder(folder.Path(), "out.sfx in.zip");
+    ShellRun built = RunBuilder(folder.path(), "out.sfx in.zip");
     ASSERT_EQ(built.exitCode, 0) << built.err;
 
-    EXPECT_EQ(Shell(folder.Path(), "unzip -tq out.sfx").exitCode, 0);
-    RunResult plain = Shell(folder.Path(),
-                            WithSource("python3 \"$SOURCE/make_archives.py\" check-plain out.sfx"));
+    EXPECT_EQ(Shell(folder.path(), "unzip -tq out.sfx").exitCode, 0);
+    ShellRun plain = Shell(folder.path(),
+                           WithSource("python3 \"$SOURCE/make_archives.py\" check-plain out.sfx"));
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
-    RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
+    ShellRun test = RunBuilder(folder.path(), "--test out.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     sfxmake::InputFile file(folder / "out.sfx");
     EXPECT_EQ(sfxmake::Inspect(file).entries.size(), GetParam().entries);
     // The same files come out of the input and of the rewritten archive.
-    RunResult same = Shell(
-        folder.Path(), "unzip -q in.zip -d a 2>/dev/null; unzip -q out.sfx -d b && diff -r a b");
+    ShellRun same = Shell(folder.path(),
+                          "unzip -q in.zip -d a 2>/dev/null; unzip -q out.sfx -d b && diff -r a b");
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err;
 }
 
@@ -65,11 +65,11 @@ TEST(ArchiveForms, TheArchiveCommentIsKept) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
     ASSERT_EQ(
-        Shell(folder.Path(), "cd tree && echo 'the archive comment' | zip -q -z -r ../in.zip docs")
+        Shell(folder.path(), "cd tree && echo 'the archive comment' | zip -q -z -r ../in.zip docs")
             .exitCode,
         0);
-    ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx in.zip").exitCode, 0);
-    RunResult comment = Shell(folder.Path(), "unzip -z out.sfx");
+    ASSERT_EQ(RunBuilder(folder.path(), "out.sfx in.zip").exitCode, 0);
+    ShellRun comment = Shell(folder.path(), "unzip -z out.sfx");
     EXPECT_NE(comment.out.find("the archive comment"), std::string::npos) << comment.out;
 }
 
@@ -80,21 +80,21 @@ namespace {
 // An archive without entries is its end record alone, right at the archive's start.
 TEST(ArchiveForms, EmptyArchiveAndEmptyFolderGiveAnEndRecordAlone) {
     TempFolder folder;
-    ASSERT_EQ(Shell(folder.Path(), "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', "
+    ASSERT_EQ(Shell(folder.path(), "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', "
                                    "'w').close()\" && mkdir nothing")
                   .exitCode,
               0);
     for (const char* input : {"in.zip", "nothing"}) {
-        RunResult built = RunBuilder(folder.Path(), std::string("out.sfx ") + input);
+        ShellRun built = RunBuilder(folder.path(), std::string("out.sfx ") + input);
         ASSERT_EQ(built.exitCode, 0) << input << ": " << built.err;
         sfxmake::InputFile file(folder / "out.sfx");
         sfxmake::Inspection inspection = sfxmake::Inspect(file);
         EXPECT_TRUE(inspection.entries.empty()) << input;
         EXPECT_EQ(inspection.endOffset, inspection.record.zipStart) << input;
-        EXPECT_EQ(RunBuilder(folder.Path(), "--test out.sfx").exitCode, 0) << input;
+        EXPECT_EQ(RunBuilder(folder.path(), "--test out.sfx").exitCode, 0) << input;
         EXPECT_EQ(
             Shell(
-                folder.Path(),
+                folder.path(),
                 "python3 -c \"import zipfile; assert zipfile.ZipFile('out.sfx').namelist() == []\"")
                 .exitCode,
             0)

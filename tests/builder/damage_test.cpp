@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
@@ -21,9 +22,9 @@ struct Built {
 // A file built from an Info-ZIP archive of the sample tree, with the builder's options.
 Built BuildSample(const TempFolder& folder, const std::string& options = "") {
     MakeSampleTree(folder / "tree");
-    RunResult zipped = Shell(folder.Path(), "cd tree && zip -qr ../in.zip *");
+    ShellRun zipped = Shell(folder.path(), "cd tree && zip -qr ../in.zip *");
     EXPECT_EQ(zipped.exitCode, 0) << zipped.err;
-    RunResult built = RunBuilder(folder.Path(), options + " good.sfx in.zip");
+    ShellRun built = RunBuilder(folder.path(), options + " good.sfx in.zip");
     EXPECT_EQ(built.exitCode, 0) << built.err;
     sfxmake::InputFile file(folder / "good.sfx");
     return {ReadBytes(folder / "good.sfx"), sfxmake::Inspect(file)};
@@ -40,12 +41,12 @@ TEST(Damage, IntactFilePassesSelfCheckAndTest) {
     TempFolder folder;
     Built built = BuildSample(folder);
     int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.Path(), folder / "good.sfx", &exitCode);
+    std::string transcript = RunSelfExtractor(folder.path(), folder / "good.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;
-    RunResult test = RunBuilder(folder.Path(), "--test good.sfx");
+    ShellRun test = RunBuilder(folder.path(), "--test good.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     EXPECT_NE(test.out.find("passed"), std::string::npos) << test.out;
     EXPECT_EQ(test.out.find("FAILED"), std::string::npos) << test.out;
@@ -110,20 +111,20 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
     std::vector<uint8_t> bytes = built.bytes;
     GetParam().change(bytes, built.inspection);
     ASSERT_NE(bytes, built.bytes);
-    WriteBytes(folder / "bad.sfx", bytes);
-    Shell(folder.Path(), "chmod 755 bad.sfx");
+    WriteFile(folder / "bad.sfx", bytes);
+    Shell(folder.path(), "chmod 755 bad.sfx");
 
-    RunResult test = RunBuilder(folder.Path(), "--test bad.sfx");
+    ShellRun test = RunBuilder(folder.path(), "--test bad.sfx");
     EXPECT_EQ(test.exitCode, 1) << test.out << test.err;
     EXPECT_NE((test.out + test.err).find(GetParam().testFinds), std::string::npos)
         << test.out << test.err;
 
     int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.Path(), folder / "bad.sfx", &exitCode);
+    std::string transcript = RunSelfExtractor(folder.path(), folder / "bad.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
     size_t boxes = 0;
-    for (size_t at = transcript.find(kHeaderCorrupt); at != std::string::npos;
-         at = transcript.find(kHeaderCorrupt, at + 1))
+    for (size_t at = transcript.find(sfx::kHeaderCorruptText); at != std::string::npos;
+         at = transcript.find(sfx::kHeaderCorruptText, at + 1))
         ++boxes;
     EXPECT_EQ(boxes, GetParam().programRefuses ? 1u : 0u) << transcript;
     // Damage inside the archive is found later, by the walk and the CRC-32s: the dialog comes up.
@@ -138,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Damaged, testing::ValuesIn(kDamages),
 
 TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     TempFolder folder;
-    WriteText(folder / "tree.txt", "text\n");
-    ASSERT_EQ(Shell(folder.Path(), "zip -q plain.zip tree.txt").exitCode, 0);
+    WriteFile(folder / "tree.txt", "text\n");
+    ASSERT_EQ(Shell(folder.path(), "zip -q plain.zip tree.txt").exitCode, 0);
     for (const char* option : {"--test", "--list"}) {
-        RunResult plain = RunBuilder(folder.Path(), std::string(option) + " plain.zip");
+        ShellRun plain = RunBuilder(folder.path(), std::string(option) + " plain.zip");
         EXPECT_EQ(plain.exitCode, 1);
         EXPECT_NE(plain.err.find("plain.zip: is no self-extracting file"), std::string::npos)
             << plain.err;
-        RunResult missing = RunBuilder(folder.Path(), std::string(option) + " missing.sfx");
+        ShellRun missing = RunBuilder(folder.path(), std::string(option) + " missing.sfx");
         EXPECT_EQ(missing.exitCode, 1);
         EXPECT_NE(missing.err.find("missing.sfx: cannot open"), std::string::npos) << missing.err;
     }
@@ -154,7 +155,7 @@ TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
 TEST(Damage, ListShowsTheRecordAndEveryEntry) {
     TempFolder folder;
     Built built = BuildSample(folder);
-    RunResult list = RunBuilder(folder.Path(), "--list good.sfx");
+    ShellRun list = RunBuilder(folder.path(), "--list good.sfx");
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("zipStart " + std::to_string(built.inspection.record.zipStart)),
               std::string::npos)
@@ -178,19 +179,19 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
     MakeSampleTree(folder / "tree");
     const char kChanged[] = "ZIP is damaged or has been changed since it was created";
     for (bool check : {true, false}) {
-        RunResult built = RunBuilder(folder.Path(), std::string(check ? "" : "--no-end-check ") +
-                                                        "whole.sfx tree");
+        ShellRun built = RunBuilder(folder.path(),
+                                    std::string(check ? "" : "--no-end-check ") + "whole.sfx tree");
         ASSERT_EQ(built.exitCode, 0) << built.err;
         std::vector<uint8_t> bytes = ReadBytes(folder / "whole.sfx");
         bytes.erase(bytes.end() - 22, bytes.end()); // the end record, without comment
-        WriteBytes(folder / "cut.sfx", bytes);
-        Shell(folder.Path(), "chmod 755 cut.sfx");
+        WriteFile(folder / "cut.sfx", bytes);
+        Shell(folder.path(), "chmod 755 cut.sfx");
         int exitCode = -1;
-        std::string transcript = RunSelfExtractor(folder.Path(), folder / "cut.sfx", &exitCode);
+        std::string transcript = RunSelfExtractor(folder.path(), folder / "cut.sfx", &exitCode);
         EXPECT_EQ(exitCode, 0);
         EXPECT_EQ(transcript.find(kChanged) != std::string::npos, check) << transcript;
-        EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
-        RunResult test = RunBuilder(folder.Path(), "--test cut.sfx");
+        EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
+        ShellRun test = RunBuilder(folder.path(), "--test cut.sfx");
         EXPECT_EQ(test.exitCode, 1) << test.out;
     }
 }

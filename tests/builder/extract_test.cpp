@@ -12,20 +12,15 @@ class Extracted : public testing::TestWithParam<Maker> {};
 
 TEST_P(Extracted, ToTheSameFilesAsUnzip) {
     TempFolder folder;
-    MakeSampleTree(folder / "tree");
-    std::string input = "tree";
-    if (*GetParam().command != 0) {
-        RunResult made = Shell(folder.Path(), WithSource(GetParam().command));
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        input = "in.zip";
-    }
-    RunResult built =
-        RunBuilder(folder.Path(), "--folder " + Quote(folder / "by-sfx") + " out.sfx " + input);
+    std::string input = MakeInput(folder, GetParam());
+    if (HasFailure()) return;
+    ShellRun built =
+        RunBuilder(folder.path(), "--folder " + Quoted(folder / "by-sfx") + " out.sfx " + input);
     ASSERT_EQ(built.exitCode, 0) << built.err;
 
     int exitCode = -1;
     std::string transcript =
-        RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode,
+        RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode,
                          "wait dialog\nclick 1\nwait box 5 files unzipped successfully\n"
                          "answer OK\nclick 2\n");
     EXPECT_EQ(exitCode, 0);
@@ -33,9 +28,9 @@ TEST_P(Extracted, ToTheSameFilesAsUnzip) {
     EXPECT_NE(transcript.find("5 files unzipped successfully"), std::string::npos) << transcript;
 
     // The program makes folders only as the parents of files, so unzip's empty ones are left out.
-    RunResult same = Shell(
-        folder.Path(), "unzip -q out.sfx -d by-unzip && find by-unzip -type d -empty -delete && "
-                       "diff -r by-unzip by-sfx");
+    ShellRun same = Shell(folder.path(),
+                          "unzip -q out.sfx -d by-unzip && find by-unzip -type d -empty -delete && "
+                          "diff -r by-unzip by-sfx");
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err << transcript;
 }
 
@@ -53,14 +48,14 @@ namespace {
 TEST(Extracted, TheSettingsReachTheDialogAndTheCommandRuns) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    WriteText(folder / "tree/setup.sh", "echo ran > ran.txt\n");
-    RunResult built =
-        RunBuilder(folder.Path(), "-d " + Quote(folder / "target") +
+    WriteFile(folder / "tree/setup.sh", "echo ran > ran.txt\n");
+    ShellRun built =
+        RunBuilder(folder.path(), "-d " + Quoted(folder / "target") +
                                       " -c 'sh setup.sh' -m 'Read me first' out.sfx tree");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     int exitCode = -1;
     std::string transcript =
-        RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode,
+        RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode,
                          "wait box Read me first\nanswer OK\nwait dialog\nclick 1\n"
                          "wait box 6 files unzipped successfully\nanswer OK\n");
     EXPECT_EQ(exitCode, 0);
@@ -78,9 +73,9 @@ TEST(Extracted, TheSettingsReachTheDialogAndTheCommandRuns) {
         << transcript;
     EXPECT_NE(transcript.find("exec \"sh setup.sh\""), std::string::npos) << transcript;
     // The command runs on its own; give it a moment.
-    RunResult ran = Shell(folder.Path(),
-                          "for i in $(seq 50); do [ -e target/ran.txt ] && break; sleep 0.1; done; "
-                          "cat target/ran.txt");
+    ShellRun ran = Shell(folder.path(),
+                         "for i in $(seq 50); do [ -e target/ran.txt ] && break; sleep 0.1; done; "
+                         "cat target/ran.txt");
     EXPECT_EQ(ran.out, "ran\n") << transcript;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
@@ -79,25 +80,25 @@ class Options : public testing::TestWithParam<OptionCase> {};
 TEST_P(Options, LandInTheFile) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    WriteText(folder / "message.txt", "first line\nsecond line\n");
+    WriteFile(folder / "message.txt", "first line\nsecond line\n");
     // A program that differs from the default one: the same with 100 more bytes behind it.
-    ASSERT_EQ(Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) +
+    ASSERT_EQ(Shell(folder.path(), "cp " + Quoted(TARVEL_SFX_PROGRAM) +
                                        " longer-program && "
                                        "head -c 100 /dev/zero >> longer-program")
                   .exitCode,
               0);
-    RunResult built = RunBuilder(folder.Path(), std::string(GetParam().options) + " out.sfx tree");
+    ShellRun built = RunBuilder(folder.path(), std::string(GetParam().options) + " out.sfx tree");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     sfxmake::InputFile file(folder / "out.sfx");
     sfxmake::Inspection inspection = sfxmake::Inspect(file);
     EXPECT_EQ(inspection.configProblem, "");
     GetParam().expect(inspection);
-    RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
+    ShellRun test = RunBuilder(folder.path(), "--test out.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
+    std::string transcript = RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;
     if (GetParam().shown != nullptr) {
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Each, Options, testing::ValuesIn(kOptions),
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     TempFolder folder;
-    RunResult help = RunBuilder(folder.Path(), "--help");
+    ShellRun help = RunBuilder(folder.path(), "--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u)
         << help.out;
@@ -120,7 +121,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
          {"--folder", "--command", "--message", "--message-file", "--3d-controls", "--no-end-check",
           "--program", "--quiet", "--list", "--test", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    RunResult version = RunBuilder(folder.Path(), "--version");
+    ShellRun version = RunBuilder(folder.path(), "--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("tarvel-sfx-make (Tarvel Self-Extractor) ", 0), 0u) << version.out;
     EXPECT_EQ(help.err + version.err, "");
@@ -128,7 +129,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
     TempFolder folder;
-    WriteText(folder / "a.txt", "a");
+    WriteFile(folder / "a.txt", "a");
     const char* wrong[] = {
         "",                       // nothing at all
         "out.sfx",                // no input
@@ -142,7 +143,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         "-L fast out.sfx a.txt",
     };
     for (const char* arguments : wrong) {
-        RunResult run = RunBuilder(folder.Path(), arguments);
+        ShellRun run = RunBuilder(folder.path(), arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments;
         EXPECT_NE(run.err.find("Try 'tarvel-sfx-make --help'"), std::string::npos)
             << arguments << ": " << run.err;

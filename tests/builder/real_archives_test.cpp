@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
@@ -16,33 +17,28 @@ class RealArchives : public testing::TestWithParam<Maker> {};
 
 TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     TempFolder folder;
-    MakeSampleTree(folder / "tree");
-    std::string input = "tree";
-    if (*GetParam().command != 0) {
-        RunResult made = Shell(folder.Path(), WithSource(GetParam().command));
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        input = "in.zip";
-    }
-    RunResult built = RunBuilder(folder.Path(), "out.sfx " + input);
+    std::string input = MakeInput(folder, GetParam());
+    if (HasFailure()) return;
+    ShellRun built = RunBuilder(folder.path(), "out.sfx " + input);
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_EQ(built.err, "");
 
-    RunResult unzip = Shell(folder.Path(), "unzip -tq out.sfx");
+    ShellRun unzip = Shell(folder.path(), "unzip -tq out.sfx");
     EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
-    RunResult python =
-        Shell(folder.Path(), "python3 -c \"import zipfile, sys; "
+    ShellRun python =
+        Shell(folder.path(), "python3 -c \"import zipfile, sys; "
                              "sys.exit(zipfile.ZipFile('out.sfx').testzip() is not None)\"");
     EXPECT_EQ(python.exitCode, 0) << python.err;
-    RunResult bsdtar = Shell(folder.Path(), "bsdtar -tf out.sfx");
+    ShellRun bsdtar = Shell(folder.path(), "bsdtar -tf out.sfx");
     EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.err;
     EXPECT_NE(bsdtar.out.find("docs/deep/note.txt"), std::string::npos) << bsdtar.out;
 
     // What other tools unpack is the tree it was made from, empty folder included.
-    RunResult unpacked =
-        Shell(folder.Path(), "unzip -q out.sfx -d unpacked && diff -r tree unpacked");
+    ShellRun unpacked =
+        Shell(folder.path(), "unzip -q out.sfx -d unpacked && diff -r tree unpacked");
     EXPECT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
 
-    RunResult test = RunBuilder(folder.Path(), "--test out.sfx");
+    ShellRun test = RunBuilder(folder.path(), "--test out.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
 
     // The walk's form, record by record.
@@ -61,9 +57,9 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
     }
 
     int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.Path(), folder / "out.sfx", &exitCode);
+    std::string transcript = RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(kHeaderCorrupt), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
         << "the dialog came up: " << transcript;
 }

@@ -89,15 +89,15 @@ class Refused : public testing::TestWithParam<Refusal> {};
 TEST_P(Refused, WithItsMessageAndNoOutput) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    RunResult setup = Shell(folder.Path(),
-                            WithSource("MAKE=" + Quote(TARVEL_SFX_MAKE) + "; " + GetParam().setup));
+    ShellRun setup = Shell(folder.path(),
+                           WithSource("MAKE=" + Quoted(TARVEL_SFX_MAKE) + "; " + GetParam().setup));
     ASSERT_EQ(setup.exitCode, 0) << setup.err;
-    RunResult built = RunBuilder(folder.Path(), GetParam().arguments);
+    ShellRun built = RunBuilder(folder.path(), GetParam().arguments);
     EXPECT_EQ(built.exitCode, 1);
     EXPECT_NE(built.err.find(GetParam().message), std::string::npos) << built.err;
     EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\n'), 1) << "one line: " << built.err;
     EXPECT_FALSE(Exists(folder / "out.sfx"));
-    for (const std::string& name : Listing(folder.Path()))
+    for (const std::string& name : Listing(folder.path()))
         EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left behind: " << name;
 }
 
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Refused, testing::ValuesIn(kRefusals),
 
 TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
     TempFolder folder;
-    WriteText(folder / "out.sfx", "older output");
-    WriteText(folder / "in.zip", "no zip");
-    RunResult built = RunBuilder(folder.Path(), "out.sfx in.zip");
+    WriteFile(folder / "out.sfx", "older output");
+    WriteFile(folder / "in.zip", "no zip");
+    ShellRun built = RunBuilder(folder.path(), "out.sfx in.zip");
     EXPECT_EQ(built.exitCode, 1);
     auto kept = ReadBytes(folder / "out.sfx");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "older output");
@@ -119,12 +119,12 @@ TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
 TEST(Refused, TheOutputNeverReplacesOneOfItsInputs) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    ASSERT_EQ(Shell(folder.Path(), "cd tree && zip -qr ../in.zip *").exitCode, 0);
+    ASSERT_EQ(Shell(folder.path(), "cd tree && zip -qr ../in.zip *").exitCode, 0);
     ASSERT_EQ(
-        Shell(folder.Path(), "cp " + Quote(TARVEL_SFX_PROGRAM) + " prog && ln in.zip link.zip")
+        Shell(folder.path(), "cp " + Quoted(TARVEL_SFX_PROGRAM) + " prog && ln in.zip link.zip")
             .exitCode,
         0);
-    WriteText(folder / "message.txt", "hello");
+    WriteFile(folder / "message.txt", "hello");
     const struct {
         const char* arguments;
         const char* replaced;
@@ -137,7 +137,7 @@ TEST(Refused, TheOutputNeverReplacesOneOfItsInputs) {
     };
     for (const auto& c : cases) {
         auto before = ReadBytes(folder / c.replaced);
-        RunResult built = RunBuilder(folder.Path(), c.arguments);
+        ShellRun built = RunBuilder(folder.path(), c.arguments);
         EXPECT_EQ(built.exitCode, 1) << c.arguments;
         EXPECT_NE(built.err.find("is also an input"), std::string::npos)
             << c.arguments << ": " << built.err;

@@ -16,10 +16,10 @@ namespace {
 
 // Three entries, a folder among them; with zip64, in ZIP64 records throughout.
 std::vector<uint8_t> SmallArchive(const TempFolder& folder, bool zip64 = false) {
-    WriteText(folder / "a.txt", "some text that deflates, some text that deflates\n");
-    WriteText(folder / "b.txt", "b\n");
+    WriteFile(folder / "a.txt", "some text that deflates, some text that deflates\n");
+    WriteFile(folder / "b.txt", "b\n");
     std::string options = zip64 ? "-q -fz" : "-q";
-    EXPECT_EQ(Shell(folder.Path(),
+    EXPECT_EQ(Shell(folder.path(),
                     "rm -f small.zip && mkdir -p d && zip " + options + " small.zip a.txt b.txt d")
                   .exitCode,
               0);
@@ -28,7 +28,7 @@ std::vector<uint8_t> SmallArchive(const TempFolder& folder, bool zip64 = false) 
 
 // Reads the bytes as an input archive; true when they were taken, false when refused.
 bool TakenAsInput(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
-    WriteBytes(folder / "probe.zip", bytes);
+    WriteFile(folder / "probe.zip", bytes);
     try {
         sfxmake::InputFile file(folder / "probe.zip");
         sfxmake::ReadInputArchive(file);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Robustness, CutOrChanged, testing::Values(false, true),
 TEST(Robustness, ChangedArchivesInsideABuiltFile) {
     TempFolder folder;
     SmallArchive(folder);
-    ASSERT_EQ(RunBuilder(folder.Path(), "good.sfx small.zip").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.path(), "good.sfx small.zip").exitCode, 0);
     std::vector<uint8_t> built = ReadBytes(folder / "good.sfx");
     uint32_t zipStart;
     std::vector<bool> isData(built.size());
@@ -80,7 +80,7 @@ TEST(Robustness, ChangedArchivesInsideABuiltFile) {
     for (size_t at = zipStart; at < built.size(); ++at) {
         std::vector<uint8_t> changed = built;
         changed[at] ^= 0xFF;
-        WriteBytes(folder / "probe.sfx", changed);
+        WriteFile(folder / "probe.sfx", changed);
         sfxmake::InputFile file(folder / "probe.sfx");
         std::ostringstream out;
         sfxmake::Inspection inspection = sfxmake::Inspect(file);

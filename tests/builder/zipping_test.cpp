@@ -54,13 +54,13 @@ void ExpectSampleEntries(const std::map<std::string, sfxmake::ArchiveEntry>& ent
 TEST(Zipping, FolderContentsAndLooseFiles) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    WriteText(folder / "loose.txt", "a file given by itself\n");
+    WriteFile(folder / "loose.txt", "a file given by itself\n");
     // Local times: 2021-03-04 05:06:08, and one before 1980, which MS-DOS dates cannot hold.
-    ASSERT_EQ(Shell(folder.Path(), "touch -d '2021-03-04 05:06:08' tree/docs/readme.txt && "
+    ASSERT_EQ(Shell(folder.path(), "touch -d '2021-03-04 05:06:08' tree/docs/readme.txt && "
                                    "touch -d '1975-06-01 12:00:00' tree/zero.txt")
                   .exitCode,
               0);
-    RunResult built = RunBuilder(folder.Path(), "out.sfx tree loose.txt");
+    ShellRun built = RunBuilder(folder.path(), "out.sfx tree loose.txt");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     auto entries = EntriesOf(folder / "out.sfx");
     ExpectSampleEntries(entries);
@@ -69,8 +69,8 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
     EXPECT_EQ(entries.at("zero.txt").modDate, 1 << 5 | 1) << "clamped to 1980-01-01";
 
     // Other tools read the same names, times and bytes.
-    RunResult unpacked = Shell(
-        folder.Path(),
+    ShellRun unpacked = Shell(
+        folder.path(),
         "unzip -q out.sfx -d unpacked && diff -r tree/docs unpacked/docs && "
         "cmp loose.txt unpacked/loose.txt && "
         "[ \"$(stat -c %Y tree/docs/readme.txt)\" = \"$(stat -c %Y unpacked/docs/readme.txt)\" ]");
@@ -80,33 +80,33 @@ TEST(Zipping, FolderContentsAndLooseFiles) {
 TEST(Zipping, TheLevelTradesSpeedForSize) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    ASSERT_EQ(RunBuilder(folder.Path(), "--level 1 fast.sfx tree").exitCode, 0);
-    ASSERT_EQ(RunBuilder(folder.Path(), "-L 12 small.sfx tree").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.path(), "--level 1 fast.sfx tree").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.path(), "-L 12 small.sfx tree").exitCode, 0);
     uint32_t fast = EntriesOf(folder / "fast.sfx").at("docs/readme.txt").compressedSize;
     uint32_t small = EntriesOf(folder / "small.sfx").at("docs/readme.txt").compressedSize;
     EXPECT_LT(small, fast);
-    EXPECT_EQ(RunBuilder(folder.Path(), "--test fast.sfx").exitCode, 0);
-    EXPECT_EQ(RunBuilder(folder.Path(), "--test small.sfx").exitCode, 0);
+    EXPECT_EQ(RunBuilder(folder.path(), "--test fast.sfx").exitCode, 0);
+    EXPECT_EQ(RunBuilder(folder.path(), "--test small.sfx").exitCode, 0);
 }
 
 TEST(Zipping, LinksAreFollowed) {
     TempFolder folder;
-    WriteText(folder / "outside.txt", "reached through a link\n");
-    ASSERT_EQ(Shell(folder.Path(), "mkdir -p tree/real && echo inner > tree/real/inner.txt && "
+    WriteFile(folder / "outside.txt", "reached through a link\n");
+    ASSERT_EQ(Shell(folder.path(), "mkdir -p tree/real && echo inner > tree/real/inner.txt && "
                                    "ln -s ../outside.txt tree/link.txt && ln -s real tree/linked")
                   .exitCode,
               0);
-    ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx tree").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.path(), "out.sfx tree").exitCode, 0);
     auto entries = EntriesOf(folder / "out.sfx");
     EXPECT_EQ(entries.count("linked/inner.txt"), 1u);
-    RunResult link = Shell(folder.Path(), "unzip -p out.sfx link.txt");
+    ShellRun link = Shell(folder.path(), "unzip -p out.sfx link.txt");
     EXPECT_EQ(link.out, "reached through a link\n");
 }
 
 TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
     TempFolder folder;
     MakeSampleTree(folder / "tree.zip");
-    RunResult built = RunBuilder(folder.Path(), "out.sfx tree.zip");
+    ShellRun built = RunBuilder(folder.path(), "out.sfx tree.zip");
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_EQ(EntriesOf(folder / "out.sfx").count("docs/readme.txt"), 1u);
 }
@@ -114,7 +114,7 @@ TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
 TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    WriteText(folder / "loose.txt", "a file given by itself\n");
+    WriteFile(folder / "loose.txt", "a file given by itself\n");
     sfxmake::BuildSettings settings;
     settings.program = TARVEL_SFX_PROGRAM;
     settings.output = folder / "out.sfx";
@@ -123,7 +123,7 @@ TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
     sfxmake::BuildSelfExtractor(settings);
     ExpectSampleEntries(EntriesOf(folder / "out.sfx"));
 
-    RunResult unzip = Shell(folder.Path(), "unzip -tq out.sfx");
+    ShellRun unzip = Shell(folder.path(), "unzip -tq out.sfx");
     EXPECT_EQ(unzip.exitCode, 0) << unzip.out;
     sfxmake::InputFile file(folder / "out.sfx");
     std::ostringstream report;
@@ -136,14 +136,14 @@ TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
 TEST(Zipping, StreamedTestFindsADamagedEntry) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    ASSERT_EQ(RunBuilder(folder.Path(), "out.sfx tree").exitCode, 0);
+    ASSERT_EQ(RunBuilder(folder.path(), "out.sfx tree").exitCode, 0);
     std::vector<uint8_t> bytes = ReadBytes(folder / "out.sfx");
     {
         sfxmake::InputFile file(folder / "out.sfx");
         for (const auto& walked : sfxmake::Inspect(file).entries)
             if (walked.entry.name == "docs/readme.txt") bytes[walked.dataOffset + 500] ^= 0x55;
     }
-    WriteBytes(folder / "bad.sfx", bytes);
+    WriteFile(folder / "bad.sfx", bytes);
     sfxmake::InputFile file(folder / "bad.sfx");
     std::ostringstream report;
     sfxmake::TestOptions streamed;

@@ -1,7 +1,6 @@
 // The builder's side of the configuration block: the layout it packs (four strings, the reserved
 // one empty), the limits it refuses with a sentence that names the value and the excess, and
 // reading a block back.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,17 +88,7 @@ TEST(ConfigBlockBuilder, RefusesValuesPastTheirLimits) {
 
 TEST(ConfigBlockBuilder, ReadingRefusesBlocksTheProgramWouldRefuse) {
     // A raw stream of one stored block, as any encoder may write it.
-    auto pack = [](const std::string& strings) {
-        size_t n = strings.size();
-        std::vector<uint8_t> block(5 + n);
-        block[0] = 0x01; // BFINAL 1, BTYPE stored
-        block[1] = static_cast<uint8_t>(n);
-        block[2] = static_cast<uint8_t>(n >> 8);
-        block[3] = static_cast<uint8_t>(~n);
-        block[4] = static_cast<uint8_t>(~n >> 8);
-        memcpy(block.data() + 5, strings.data(), n);
-        return block;
-    };
+    auto pack = tarvel_test::Stored;
     struct Case {
         const char* label;
         std::vector<uint8_t> block;

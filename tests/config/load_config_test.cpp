@@ -8,15 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "config/self_extractor_file.h"
-#include "config/shown_boxes.h"
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
 #include "startup/abort.h"
+#include "startup/buffers.h"
 #include "startup/config_block.h"
 #include "startup/self_check.h"
 #include "startup/sfx_header.h"
 #include "startup/startup.h"
+#include "support/files.h"
+#include "support/shown_boxes.h"
 #include "tools/common/config_block.h"
 #include "ui/main_dialog.h"
 
@@ -38,9 +40,7 @@ int Load(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     file.CopyRecordTo(sfxHeader);
     selfFile = win::_lopen(path.c_str(), win::OF_READ);
     EXPECT_NE(selfFile, win::HFILE_ERROR);
-    if (slidingWindow == nullptr)
-        slidingWindow =
-            static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
+    EXPECT_TRUE(AllocateBuffers());
     try {
         LoadConfig();
     } catch (const AbortSignal& abort) {
@@ -160,8 +160,7 @@ TEST(LoadConfig, HostileBlocksAreHeaderCorrupt) {
         c.change(file);
         tarvel_test::Fill(file);
         EXPECT_EQ(Load(folder, file), kAbortFailed);
-        EXPECT_EQ(boxes.Take(),
-                  std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+        EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(kHeaderCorruptText)});
         EXPECT_EQ(startupMessage, nullptr);
         win::_lclose(selfFile);
     }
@@ -189,7 +188,7 @@ TEST(LoadConfig, NoMemoryForTheMessageDropsIt) {
     tarvel_test::WriteFile(path, file.bytes);
     file.CopyRecordTo(sfxHeader);
     selfFile = win::_lopen(path.c_str(), win::OF_READ);
-    slidingWindow = static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
+    ASSERT_TRUE(AllocateBuffers());
     win::testing::FailAllocation(1);
     LoadConfig();
     EXPECT_EQ(startupMessage, nullptr);

@@ -12,28 +12,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "archive/little_endian.h"
+#include "archive/zip_records.h"
 #include "startup/sfx_header.h"
+#include "support/zip_writer.h"
 
 namespace tarvel_test {
-
-inline const uint8_t kRecordMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
-
-// An archive with no entries: only the end-of-central-directory record.
-inline std::vector<uint8_t> EmptyArchive() {
-    std::vector<uint8_t> end(22, 0);
-    end[0] = 0x50, end[1] = 0x4B, end[2] = 0x05, end[3] = 0x06;
-    return end;
-}
 
 struct LaidOutFile {
     std::vector<uint8_t> bytes;
     size_t recordAt = 0;
     uint32_t zipStart = 0, configOffset = 0, endRecordOffset = 0, stubCrc = 0;
 
-    void Put32(size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    void Put32(size_t at, uint32_t value) { sfx::Store32(&bytes[at], value); }
     // The record as the program holds it in its data.
     void CopyRecordTo(volatile uint8_t* record) const {
         for (unsigned i = 0; i < sfx::kSfxHeaderSize; ++i)
@@ -57,8 +48,8 @@ inline LaidOutFile LayOut(const std::vector<uint8_t>& program, const std::vector
                           const std::vector<uint8_t>& archive = EmptyArchive(), size_t gap = 0) {
     LaidOutFile file;
     file.bytes = program;
-    auto found = std::search(program.begin(), program.end(), std::begin(kRecordMarker),
-                             std::end(kRecordMarker));
+    auto found = std::search(program.begin(), program.end(), std::begin(sfx::kRecordMarker),
+                             std::end(sfx::kRecordMarker));
     EXPECT_NE(found, program.end()) << "the program holds no record";
     file.recordAt = static_cast<size_t>(found - program.begin());
     file.bytes.resize(file.bytes.size() + gap, 0);
@@ -68,7 +59,7 @@ inline LaidOutFile LayOut(const std::vector<uint8_t>& program, const std::vector
     }
     file.zipStart = static_cast<uint32_t>(file.bytes.size());
     file.bytes.insert(file.bytes.end(), archive.begin(), archive.end());
-    file.endRecordOffset = static_cast<uint32_t>(file.bytes.size() - 22);
+    file.endRecordOffset = static_cast<uint32_t>(file.bytes.size() - zip::kEndRecordSize);
     Fill(file);
     return file;
 }
@@ -84,24 +75,15 @@ inline std::vector<uint8_t> SmallProgram(size_t size = 600, size_t recordAt = 20
     std::vector<uint8_t> program(size);
     for (size_t i = 0; i < size; ++i)
         program[i] = static_cast<uint8_t>(i * 13 + 1);
-    memcpy(&program[recordAt], kRecordMarker, 8);
+    memcpy(&program[recordAt], sfx::kRecordMarker, sfx::kMarkerSize);
     memset(&program[recordAt + 8], 0, sfx::kSfxHeaderSize - 8);
     return program;
 }
 
 // A raw DEFLATE stream of strings made by zlib, so blocks need not come from the builder's code.
 inline std::vector<uint8_t> Deflated(const std::string& strings) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, strings.size()));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strings.data()));
-    stream.avail_in = static_cast<uInt>(strings.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    std::string packed = DeflateRaw(strings);
+    return std::vector<uint8_t>(packed.begin(), packed.end());
 }
 
 // One stored block: decoding it needs no tables, so it allocates nothing.

@@ -9,14 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "config/self_extractor_file.h"
-#include "config/shown_boxes.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
 #include "startup/sfx_header.h"
 #include "startup/startup.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/script_run.h"
+#include "support/shown_boxes.h"
 #include "tools/common/config_block.h"
 #include "ui/main_dialog.h"
 

@@ -73,19 +73,21 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
         ScriptRun run = f.Run(program, "wait dialog\n");
         std::string expected = c.shown;
         if (expected[0] == '~') expected = (f.folder / "home") + expected.substr(1);
-        EXPECT_EQ(QuotedField(Control(run, 106), "text"), expected) << c.label << "\n"
-                                                                    << run.Joined();
-        EXPECT_EQ(QuotedField(LineStarting(run, "dialog "), "caption"),
+        EXPECT_EQ(QuotedField(Control(run.transcript, 106), "text"), expected) << c.label << "\n"
+                                                                               << run.Joined();
+        EXPECT_EQ(QuotedField(LineStarting(run.transcript, "dialog "), "caption"),
                   "Tarvel Self-Extractor - setup.exe")
             << c.label;
         EXPECT_EQ(
-            QuotedField(Control(run, 101), "text"),
+            QuotedField(Control(run.transcript, 101), "text"),
             "To unzip all files in setup.exe to the specified directory press the Unzip button.")
             << c.label;
-        EXPECT_NE(Control(run, 102).find("checked=1"), std::string::npos) << "overwrite on";
-        EXPECT_EQ(QuotedField(Control(run, 109), "text"), "") << "the status line starts empty";
-        EXPECT_EQ(LineStarting(run, "focus "), "focus 106") << c.label;
-        EXPECT_TRUE(BoxTexts(run).empty()) << c.label;
+        EXPECT_NE(Control(run.transcript, 102).find("checked=1"), std::string::npos)
+            << "overwrite on";
+        EXPECT_EQ(QuotedField(Control(run.transcript, 109), "text"), "")
+            << "the status line starts empty";
+        EXPECT_EQ(LineStarting(run.transcript, "focus "), "focus 106") << c.label;
+        EXPECT_TRUE(BoxTexts(run.transcript).empty()) << c.label;
     }
 }
 
@@ -104,10 +106,10 @@ TEST(Dialog, RunAfterLabelHoldsShortCommandsOnly) {
     for (const Case& c : cases) {
         Fixture f;
         ScriptRun run = f.Run(f.Build(SfxOptions().Command(c.command)), "wait dialog\n");
-        std::string box = Control(run, 111);
+        std::string box = Control(run.transcript, 111);
         EXPECT_EQ(QuotedField(box, "text"), c.label) << c.command;
         EXPECT_NE(box.find(c.state), std::string::npos) << c.command << ": " << box;
-        EXPECT_EQ(QuotedField(Control(run, 103), "text"), c.below) << c.command;
+        EXPECT_EQ(QuotedField(Control(run.transcript, 103), "text"), c.below) << c.command;
     }
 }
 
@@ -130,12 +132,13 @@ TEST(Dialog, WithoutCommandSuccessLeavesTheDialogOpenAndUnzipRunsAgain) {
                                          // Close is now the default button.
                                          "key Enter\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{kSuccess, kSuccess})) << run.Joined();
-    EXPECT_EQ(LineStarting(run, "box "),
+    EXPECT_EQ(BoxTexts(run.transcript), (std::vector<std::string>{kSuccess, kSuccess}))
+        << run.Joined();
+    EXPECT_EQ(LineStarting(run.transcript, "box "),
               std::string("box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"") +
                   kSuccess + "\"");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u);
+    ExpectStepsFitted(run);
+    EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u);
     // The proposed folder without TEMP: the Windows directory's TEMP folder.
     EXPECT_TRUE(SameTree(f.tree, f.folder / "home/TEMP")) << run.Joined();
 }
@@ -148,10 +151,11 @@ TEST(Dialog, EmptyFolderFieldExtractsNothing) {
                                      "wait box No directory specified.\n"
                                      "answer OK\n"
                                      "key Escape\n");
-    EXPECT_EQ(LineStarting(run, "box "), "box owner=dialog flags=0x0010 title=\"Tarvel "
-                                         "Self-Extractor\" text=\"No directory specified.\"");
-    EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
+    EXPECT_EQ(LineStarting(run.transcript, "box "),
+              "box owner=dialog flags=0x0010 title=\"Tarvel "
+              "Self-Extractor\" text=\"No directory specified.\"");
+    EXPECT_EQ(BoxTexts(run.transcript).size(), 1u) << run.Joined();
+    ExpectStepsFitted(run);
     EXPECT_FALSE(fs::exists(f.folder / "readme.txt"));
     EXPECT_FALSE(fs::exists(f.folder / "home/TEMP"));
     EXPECT_FALSE(fs::exists("/readme.txt"));
@@ -175,11 +179,12 @@ TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
                                    "answer OK\n"
                                    "wait dialog\n"
                                    "click 2\n");
-    EXPECT_EQ(BoxTexts(run), (std::vector<std::string>{"0 files unzipped successfully",
-                                                       "Error changing to \"Unzip To\" directory"}))
+    EXPECT_EQ(BoxTexts(run.transcript),
+              (std::vector<std::string>{"0 files unzipped successfully",
+                                        "Error changing to \"Unzip To\" directory"}))
         << run.Joined();
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(LinesStarting(run, "exec ").size(), 0u) << "the command is not run";
+    ExpectStepsFitted(run);
+    EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u) << "the command is not run";
 }
 
 TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
@@ -193,14 +198,14 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
                                        "answer OK\n"
                                        "wait box Error running command tarvel-no-such-program\n"
                                        "answer OK\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(QuotedField(LineFromEnd(LinesStarting(run, "box "), 1), "text"),
+    ExpectStepsFitted(run);
+    EXPECT_EQ(QuotedField(LineFromEnd(LinesStarting(run.transcript, "box "), 1), "text"),
               "Error running command tarvel-no-such-program");
-    std::string exec = LineStarting(run, "exec ");
+    std::string exec = LineStarting(run.transcript, "exec ");
     EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
     EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
-    EXPECT_EQ(BoxTexts(run).size(), 2u) << "the dialog ended: " << run.Joined();
-    EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
+    EXPECT_EQ(BoxTexts(run.transcript).size(), 2u) << "the dialog ended: " << run.Joined();
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
 }
 
 TEST(Dialog, CommandRunsInTheUnzipToFolder) {
@@ -212,10 +217,10 @@ TEST(Dialog, CommandRunsInTheUnzipToFolder) {
                                        kSuccess +
                                        "\n"
                                        "answer OK\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    std::string exec = LineStarting(run, "exec ");
+    ExpectStepsFitted(run);
+    std::string exec = LineStarting(run.transcript, "exec ");
     EXPECT_EQ(exec.rfind("exec \"sh setup.sh\" -> ", 0), 0u) << run.Joined();
-    EXPECT_EQ(LineFromEnd(run, 1), "exit 0") << "the dialog ends after the command";
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0") << "the dialog ends after the command";
     std::string marker = f.folder / "unpacked/here/ran-here.txt";
     ASSERT_TRUE(WaitForFile(marker));
     EXPECT_EQ(ReadText(marker), fs::canonical(f.folder / "unpacked/here").string() + "\n");
@@ -230,12 +235,12 @@ TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
                                                    "click 1\n"
                                                    "wait box already exists\n"
                                                    "answer Cancel\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_EQ(BoxTexts(run).size(), 1u) << run.Joined();
+    ExpectStepsFitted(run);
+    EXPECT_EQ(BoxTexts(run.transcript).size(), 1u) << run.Joined();
     // The dialog ends at once: the status line is seen only in the transcript.
-    EXPECT_EQ(LineFromEnd(run, 2), "status \"Unzip Aborted\"");
+    EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
     EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
-    EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
 }
 
 TEST(Dialog, AbortQuestionDuringARun) {
@@ -262,20 +267,21 @@ TEST(Dialog, AbortQuestionDuringARun) {
                             c.answer + "\n";
         if (c.complete) steps += "wait box 1 files unzipped successfully\nanswer OK\nclick 2\n";
         ScriptRun run = RunScript(program, steps, folder, IsolatedEnvironment(folder));
-        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.answer << "\n" << run.Joined();
-        EXPECT_EQ(LineStarting(run, "box "), "box owner=dialog flags=0x0124 title=\"Tarvel "
-                                             "Self-Extractor\" text=\"Abort unzip operation?\"");
+        ExpectStepsFitted(run, c.answer);
+        EXPECT_EQ(LineStarting(run.transcript, "box "),
+                  "box owner=dialog flags=0x0124 title=\"Tarvel "
+                  "Self-Extractor\" text=\"Abort unzip operation?\"");
         uintmax_t size =
             fs::exists(folder / "out/big.bin") ? fs::file_size(folder / "out/big.bin") : 0;
         if (c.complete) {
             EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
         } else {
-            EXPECT_EQ(LineFromEnd(run, 2), "status \"Unzip Aborted\"");
+            EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
             // The half-written file stays with what was written.
             EXPECT_GT(size, 0u);
             EXPECT_LT(size, big.size());
         }
-        EXPECT_EQ(LineFromEnd(run, 1), "exit 0");
+        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
     }
 }
 
@@ -292,8 +298,8 @@ TEST(Dialog, HelpAndAbout) {
                        "answer OK\n"
                        "wait dialog\n"
                        "click 2\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    std::vector<std::string> boxes = LinesStarting(run, "box ");
+    ExpectStepsFitted(run);
+    std::vector<std::string> boxes = LinesStarting(run.transcript, "box ");
     ASSERT_EQ(boxes.size(), 2u) << run.Joined();
     std::string help = QuotedField(boxes[0], "text");
     EXPECT_EQ(help.find(f.folder.path().string()), std::string::npos)
@@ -357,20 +363,20 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
             steps += std::string("wait box ") + c.outcome +
                      "\nanswer OK\nrelease shift\nwait dialog\nclick 2\n";
         ScriptRun run = f.Run(program, steps);
-        EXPECT_EQ(LineStarting(run, "script-error"), "") << c.label << "\n" << run.Joined();
+        ExpectStepsFitted(run, c.label);
         if (started) {
-            EXPECT_TRUE(BoxTexts(run).empty()) << c.label << "\n" << run.Joined();
+            EXPECT_TRUE(BoxTexts(run.transcript).empty()) << c.label << "\n" << run.Joined();
             ASSERT_TRUE(WaitForFile(f.folder / "args.out")) << c.label;
             EXPECT_EQ(ReadText(f.folder / "args.out"),
                       std::string("[") + (f.folder / c.fileName) + "]")
                 << c.label;
         } else {
-            ASSERT_EQ(BoxTexts(run).size(), 1u) << c.label << "\n" << run.Joined();
-            EXPECT_EQ(BoxTexts(run)[0].rfind(c.outcome, 0), 0u)
-                << c.label << ": " << BoxTexts(run)[0];
+            ASSERT_EQ(BoxTexts(run.transcript).size(), 1u) << c.label << "\n" << run.Joined();
+            EXPECT_EQ(BoxTexts(run.transcript)[0].rfind(c.outcome, 0), 0u)
+                << c.label << ": " << BoxTexts(run.transcript)[0];
             EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
         }
-        EXPECT_EQ(LineFromEnd(run, 1), "exit 0") << c.label;
+        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0") << c.label;
     }
 }
 
@@ -378,8 +384,8 @@ TEST(Dialog, WithoutThe3dControlsTheDialogOpensPlainAndSilent) {
     Fixture f;
     f.environment["TARVEL_SFX_NO_3D_CONTROLS"] = "1";
     ScriptRun run = f.Run(f.Build(SfxOptions().ThreeD()), "wait dialog\nclick 2\n");
-    EXPECT_EQ(LineStarting(run, "script-error"), "") << run.Joined();
-    EXPECT_NE(LineStarting(run, "dialog "), "");
-    EXPECT_TRUE(BoxTexts(run).empty()) << run.Joined();
+    ExpectStepsFitted(run);
+    EXPECT_NE(LineStarting(run.transcript, "dialog "), "");
+    EXPECT_TRUE(BoxTexts(run.transcript).empty()) << run.Joined();
     EXPECT_EQ(run.exitCode, 0);
 }

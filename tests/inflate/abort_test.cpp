@@ -13,9 +13,10 @@
 #include "inflate/inflate.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/test_screen.h"
 #include "ui/abort_poll.h"
-#include "user/test_screen.h"
 
 using tarvel_test::trace;
 
@@ -68,7 +69,7 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
     EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768})
         << "the abort came inside the first hand-over";
     EXPECT_EQ(blocksAfter, blocksBefore) << "the block's tables were released";
-    EXPECT_EQ(tarvel_test::ReadFile(folder / "out.bin"),
+    EXPECT_EQ(tarvel_test::ReadBytes(folder / "out.bin"),
               std::vector<uint8_t>(data.begin(), data.begin() + 2048))
         << "the first piece was written before its poll";
 }

@@ -14,6 +14,7 @@
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 using tarvel_test::trace;
@@ -57,7 +58,7 @@ Extracted ExtractOne(uint16_t method, const std::vector<uint8_t>& entryData, uin
     sfx::outputFile = 0;
     win::_lclose(sfx::selfFile);
     sfx::selfFile = 0;
-    extracted.file = tarvel_test::ReadFile(folder / "out.bin");
+    extracted.file = tarvel_test::ReadBytes(folder / "out.bin");
     return extracted;
 }
 

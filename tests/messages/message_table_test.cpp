@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "config/shown_boxes.h"
 #include "expected_dialog.h"
 #include "expected_messages.h"
 #include "inflate/inflate.h"
@@ -16,14 +15,16 @@
 #include "platform/keyboard.h"
 #include "platform/testing.h"
 #include "startup/abort.h"
+#include "startup/buffers.h"
 #include "startup/message_table.h"
+#include "support/shown_boxes.h"
 
 using namespace sfx;
 
 namespace {
 
 void Load() {
-    slidingWindow = static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
+    ASSERT_TRUE(AllocateBuffers());
     LoadMessageTable();
 }
 
@@ -73,7 +74,7 @@ TEST(MessageTable, TemplateEndsTheTableUnconvertedAndTheTailIsZero) {
 
 TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
     tarvel_test::ShownBoxes boxes;
-    slidingWindow = static_cast<uint8_t*>(win::LocalAlloc(win::LMEM_ZEROINIT, kWindowBlockSize));
+    ASSERT_TRUE(AllocateBuffers());
     win::testing::FailAllocation(1);
     try {
         LoadMessageTable();
@@ -81,6 +82,5 @@ TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
     } catch (const AbortSignal& abort) {
         EXPECT_EQ(abort.code, kAbortFailed);
     }
-    EXPECT_EQ(boxes.Take(),
-              std::vector<std::string>{tarvel_test::StopBox(tarvel_test::kHeaderCorrupt)});
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(kHeaderCorruptText)});
 }

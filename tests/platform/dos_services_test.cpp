@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 using namespace win;

@@ -10,6 +10,7 @@
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/testing.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 using namespace win;

@@ -3,8 +3,8 @@
 // dropped, a character counts only with its transition bit set, everything else is dispatched.
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "support/test_screen.h"
 #include "ui/abort_poll.h"
-#include "user/test_screen.h"
 
 namespace tarvel_test {
 namespace {

@@ -1,5 +1,6 @@
 // The header record in the built program: the builder patches the first occurrence of the marker,
-// so that occurrence must be the record the program reads at run time.
+// so that occurrence must be the record the program reads at run time, and the shipped program
+// holds no other.
 #include <cstring>
 #include <elf.h>
 #include <string>
@@ -7,16 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
+#include "startup/sfx_header.h"
+#include "support/files.h"
 
 namespace {
 
-const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
-
 std::vector<size_t> MarkerOffsets(const std::vector<uint8_t>& bytes) {
     std::vector<size_t> found;
-    for (size_t p = 0; p + 8 <= bytes.size(); ++p)
-        if (memcmp(&bytes[p], kMarker, 8) == 0) found.push_back(p);
+    for (size_t p = 0; p + sfx::kMarkerSize <= bytes.size(); ++p)
+        if (memcmp(&bytes[p], sfx::kRecordMarker, sfx::kMarkerSize) == 0) found.push_back(p);
     return found;
 }
 
@@ -50,15 +50,18 @@ size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
 } // namespace
 
 TEST(HeaderRecord, TheMarkerOccursOnceAndIsTheRecord) {
-    std::vector<uint8_t> program = tarvel_test::ReadFile(TARVEL_SFX_PROGRAM);
+    std::vector<uint8_t> program = tarvel_test::ReadBytes(TARVEL_SFX_PROGRAM);
     std::vector<uint8_t> unstripped =
-        tarvel_test::ReadFile(std::string(TARVEL_SFX_PROGRAM) + ".unstripped");
+        tarvel_test::ReadBytes(std::string(TARVEL_SFX_PROGRAM) + ".unstripped");
     ASSERT_FALSE(program.empty());
     ASSERT_FALSE(unstripped.empty());
 
     size_t record = SymbolFileOffset(unstripped, "_ZN3sfx9sfxHeaderE");
     ASSERT_NE(record, 0u) << "the record's symbol was not found";
-    EXPECT_EQ(MarkerOffsets(unstripped), std::vector<size_t>{record});
+    // Debugging information, behind the loaded data, may spell the marker's constant out; the
+    // record still comes first.
+    ASSERT_FALSE(MarkerOffsets(unstripped).empty());
+    EXPECT_EQ(MarkerOffsets(unstripped).front(), record);
     // Stripping drops tables behind the loaded data only, so the record keeps its offset.
     EXPECT_EQ(MarkerOffsets(program), std::vector<size_t>{record});
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/kernel.h"
 #include "platform/testing.h"
@@ -13,19 +14,17 @@
 #include "startup/self_check.h"
 #include "startup/sfx_header.h"
 #include "startup/startup.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/zip_writer.h"
 
 using namespace sfx;
 
 namespace {
 
-const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
-
+// zlib's CRC-32, so that the fixture does not come from the code under test.
 uint32_t CrcOf(const std::vector<uint8_t>& bytes, size_t count) {
-    BuildCrc32Table();
-    runningCrc = 0xFFFFFFFF;
-    Crc32Update(bytes.data(), static_cast<uint16_t>(count));
-    return ~runningCrc;
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(count)));
 }
 
 // A file laid out as the builder writes it: program bytes with the record at recordAt, then an
@@ -41,11 +40,10 @@ SelfFile MakeSelfFile(uint32_t programSize, uint32_t recordAt) {
     file.bytes.resize(programSize);
     for (uint32_t i = 0; i < programSize; ++i)
         file.bytes[i] = static_cast<uint8_t>(i * 31 + 7);
-    memcpy(&file.bytes[recordAt], kMarker, 8);
+    memcpy(&file.bytes[recordAt], kRecordMarker, kMarkerSize);
     file.zipStart = programSize;
-    for (uint8_t b : {0x50, 0x4B, 0x05, 0x06})
-        file.bytes.push_back(b);
-    file.bytes.resize(file.bytes.size() + 18);
+    tarvel_test::Bytes archive = tarvel_test::EmptyArchive();
+    file.bytes.insert(file.bytes.end(), archive.begin(), archive.end());
     std::vector<uint8_t> zeroed = file.bytes;
     for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
         zeroed[recordAt + 8 + i] = 0;
@@ -63,7 +61,7 @@ int Check(const tarvel_test::TempFolder& folder, const SelfFile& file, uint32_t 
     BuildCrc32Table();
     try {
         OpenSelf();
-        VerifySelf(zipStart, file.stubCrc, kMarker);
+        VerifySelf(zipStart, file.stubCrc, kRecordMarker);
     } catch (const AbortSignal& abort) {
         return abort.code;
     }

@@ -8,29 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/little_endian.h"
+#include "startup/abort.h"
+#include "startup/sfx_header.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/script_run.h"
+#include "support/shown_boxes.h"
 #include "support/temp_folder.h"
 
 using namespace tarvel_test;
 
 namespace {
 
-const char kHeaderCorruptBox[] =
-    "box owner=none flags=0x0010 title=\"Tarvel Self-Extractor\" text=\"Tarvel Self-Extractor "
-    "header corrupt.  Possible cause:  bad disk or file transfer error\"";
-
-const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+const std::string kHeaderCorruptBox = StopBox(sfx::kHeaderCorruptText);
 
 // Where the record stands: the first occurrence of its marker, as the program finds it.
 size_t MarkerAt(const std::vector<uint8_t>& file) {
-    return std::search(file.begin(), file.end(), kMarker, kMarker + 8) - file.begin();
+    return std::search(file.begin(), file.end(), std::begin(sfx::kRecordMarker),
+                       std::end(sfx::kRecordMarker)) -
+           file.begin();
 }
 
 // The record's zipStart field, or 0 when there is no record.
 uint32_t ZipStartOf(const std::vector<uint8_t>& file) {
-    size_t p = MarkerAt(file) + 12;
+    size_t p = MarkerAt(file) + sfx::kHeaderZipStart;
     if (p + 4 > file.size()) return 0;
-    return file[p] | file[p + 1] << 8 | file[p + 2] << 16 | uint32_t(file[p + 3]) << 24;
+    return sfx::Load32(&file[p]);
 }
 
 class StartupEndToEnd : public ::testing::Test {
@@ -44,7 +48,7 @@ class StartupEndToEnd : public ::testing::Test {
         ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --folder /tmp/unused --message hi " +
                         Quoted(folder / "good.sfx") + " " + Quoted(folder / "in.zip")),
                   0);
-        good = ReadFile(folder / "good.sfx");
+        good = ReadBytes(folder / "good.sfx");
         zipStart = ZipStartOf(good);
         ASSERT_GT(zipStart, 0u);
     }

@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "archive/little_endian.h"
+#include "startup/abort.h"
+#include "startup/sfx_header.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/script_run.h"
 #include "support/temp_folder.h"
 
 using namespace tarvel_test;
@@ -18,31 +23,24 @@ namespace {
 
 constexpr size_t kLimit = 1 << 20;
 
-const char kHeaderCorruptText[] =
-    "Tarvel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
-
-// Record layout: marker, stubCrc at 8, zipStart at 12.
-const uint8_t kMarker[8] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+using sfx::kHeaderCorruptText;
 
 size_t MarkerAt(const std::vector<uint8_t>& file) {
-    return std::search(file.begin(), file.end(), kMarker, kMarker + 8) - file.begin();
+    return std::search(file.begin(), file.end(), std::begin(sfx::kRecordMarker),
+                       std::end(sfx::kRecordMarker)) -
+           file.begin();
 }
 
 void Store32(std::vector<uint8_t>& file, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    sfx::Store32(&file[at], value);
 }
 
 // The builder's stubCrc, computed here with zlib: the region's CRC-32 with the field taken as 0.
 void Reseal(std::vector<uint8_t>& file, uint32_t zipStart) {
     size_t record = MarkerAt(file);
-    Store32(file, record + 8, 0);
-    Store32(file, record + 8, static_cast<uint32_t>(crc32(0, file.data(), zipStart)));
-}
-
-std::string TextOf(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    Store32(file, record + sfx::kHeaderStubCrc, 0);
+    Store32(file, record + sfx::kHeaderStubCrc,
+            static_cast<uint32_t>(crc32(0, file.data(), zipStart)));
 }
 
 bool Shows(const ScriptRun& run, const std::string& part) {
@@ -84,7 +82,7 @@ TEST_F(CoveredRegion, RegionsBeyond64KUpToTheLimitPassTheSelfCheck) {
     for (size_t size : {std::max<size_t>(200000, programSize), kLimit}) {
         SCOPED_TRACE(size);
         std::string output = "padded-" + std::to_string(size) + ".sfx";
-        ASSERT_EQ(Build(PaddedProgram(size), output), 0) << TextOf(folder / "builder.txt");
+        ASSERT_EQ(Build(PaddedProgram(size), output), 0) << ReadText(folder / "builder.txt");
         ScriptRun run = RunScript(folder / output, "wait dialog\n", folder);
         EXPECT_FALSE(Shows(run, kHeaderCorruptText)) << run.Joined();
         EXPECT_TRUE(Shows(run, "dialog caption=")) << run.Joined();
@@ -94,18 +92,18 @@ TEST_F(CoveredRegion, RegionsBeyond64KUpToTheLimitPassTheSelfCheck) {
 
 TEST_F(CoveredRegion, OneByteOverTheLimitIsRefused) {
     EXPECT_NE(Build(PaddedProgram(kLimit + 1), "over.sfx"), 0);
-    EXPECT_NE(TextOf(folder / "builder.txt").find("(1 too many)"), std::string::npos)
-        << TextOf(folder / "builder.txt");
+    EXPECT_NE(ReadText(folder / "builder.txt").find("(1 too many)"), std::string::npos)
+        << ReadText(folder / "builder.txt");
 
     // A file at the limit, one byte moved in front of the archive and sealed again, as a builder
     // that ignored the limit would write it: the program refuses it before reading the region.
     ASSERT_EQ(Build(PaddedProgram(kLimit), "at-limit.sfx"), 0);
-    const std::vector<uint8_t> atLimit = ReadFile(folder / "at-limit.sfx");
+    const std::vector<uint8_t> atLimit = ReadBytes(folder / "at-limit.sfx");
     std::vector<uint8_t> file = atLimit;
     Reseal(file, kLimit);
     ASSERT_EQ(file, atLimit) << "sealed here as the builder seals";
     file.insert(file.begin() + kLimit, 0);
-    Store32(file, MarkerAt(file) + 12, kLimit + 1);
+    Store32(file, MarkerAt(file) + sfx::kHeaderZipStart, kLimit + 1);
     Reseal(file, kLimit + 1);
     WriteFile(folder / "over-by-hand.sfx", file);
     std::filesystem::permissions(folder / "over-by-hand.sfx", std::filesystem::perms::owner_all);

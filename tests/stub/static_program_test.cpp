@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -23,11 +24,6 @@ namespace {
             GTEST_SKIP() << "this build's program is linked against glibc (the sanitizer build): " \
                             "only the shipped program is static";                                  \
     } while (0)
-
-std::string TextOf(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // --- ELF, 64-bit little-endian, read by named offset ---------------------------------------------
 constexpr uint16_t kTypeDynamic = 3; // ET_DYN: position independent
@@ -78,7 +74,7 @@ struct Elf {
 
 Elf ReadElf(const std::string& path) {
     Elf elf;
-    elf.bytes = ReadFile(path);
+    elf.bytes = ReadBytes(path);
     if (elf.bytes.size() < 64 || elf.bytes[0] != 0x7f || elf.bytes[1] != 'E' || elf.bytes[4] != 2 ||
         elf.bytes[5] != 1) {
         ADD_FAILURE() << path << " is no 64-bit little-endian ELF file";
@@ -163,10 +159,10 @@ TEST(StaticProgram, StartsInAnEmptyRoot) {
     if (status == 125)
         GTEST_SKIP() << "neither chroot (as root) nor unshare -r (unprivileged user namespaces) "
                         "is allowed here: "
-                     << TextOf(errors);
+                     << ReadText(errors);
 
-    EXPECT_EQ(status, 2) << TextOf(errors);
-    std::string said = TextOf(errors);
+    EXPECT_EQ(status, 2) << ReadText(errors);
+    std::string said = ReadText(errors);
     EXPECT_EQ(said, "tarvel-sfx: no display or terminal to show the dialog on; this file is also a "
                     "ZIP archive that any unzip tool can open\n");
 }

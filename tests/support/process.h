@@ -1,100 +1,39 @@
-// Running real programs from tests: shell commands for the archive tools, and the self-extractor
-// itself under the script front end.
+// Running programs and shell lines from tests: the archive tools, the builder, the self-extractor.
 #pragma once
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "support/temp_folder.h"
 
 namespace tarvel_test {
 
-// Runs a command through /bin/sh; returns its exit status (-1 if it did not exit normally).
-inline int Shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Quotes text as one word for /bin/sh.
+std::string Quoted(const std::string& text);
 
-// Quotes text for /bin/sh.
-inline std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+// Runs a shell line through /bin/sh with the test's own output; returns its exit status (-1 when
+// it did not exit normally).
+int Shell(const std::string& command);
 
-struct ScriptRun {
-    int exitCode = -1;
-    std::vector<std::string> transcript; // one line per event
-    std::string stderrText;
-
-    bool Has(const std::string& line) const {
-        for (const std::string& l : transcript)
-            if (l == line) return true;
-        return false;
-    }
-    std::string Joined() const {
-        std::string all;
-        for (const std::string& l : transcript)
-            all += l + "\n";
-        return all;
-    }
+struct ShellRun {
+    int exitCode = -1; // 128 + the signal's number when a signal ended it
+    std::string out;
+    std::string err;
 };
 
-// Runs program under the script front end with the given steps, in folder (its working
-// directory), with extra environment settings (an empty value unsets the variable). Gives up
-// after timeoutSeconds.
-inline ScriptRun RunScript(const std::string& program, const std::string& steps,
-                           const TempFolder& folder,
-                           const std::map<std::string, std::string>& environment = {},
-                           unsigned timeoutSeconds = 60) {
-    std::string script = folder / "steps.script";
-    std::string transcript = folder / "transcript.txt";
-    std::string errors = folder / "stderr.txt";
-    WriteFile(script, steps);
-    std::remove(transcript.c_str());
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("TARVEL_SFX_UI", "script", 1);
-        setenv("TARVEL_SFX_SCRIPT", script.c_str(), 1);
-        setenv("TARVEL_SFX_TRANSCRIPT", transcript.c_str(), 1);
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (chdir(folder.path().c_str()) != 0) _exit(126);
-        if (freopen(errors.c_str(), "w", stderr) == nullptr) _exit(126);
-        if (freopen("/dev/null", "r", stdin) == nullptr) _exit(126);
-        alarm(timeoutSeconds);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ScriptRun run;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (WIFSIGNALED(status)) ADD_FAILURE() << program << " died of signal " << WTERMSIG(status);
-    std::ifstream in(transcript);
-    for (std::string line; std::getline(in, line);)
-        run.transcript.push_back(line);
-    std::ifstream err(errors);
-    std::stringstream text;
-    text << err.rdbuf();
-    run.stderrText = text.str();
-    return run;
-}
+// Runs a shell line in folder, with no input and its output and errors captured.
+ShellRun Shell(const std::string& folder, const std::string& command);
+
+struct ProgramRun {
+    int exitCode = -1; // -1 when the program did not exit normally
+    int signal = 0;    // the signal that ended it, 0 when it exited
+    std::string err;   // what it wrote on standard error
+};
+
+// Runs command (the program and its arguments, no shell) in folder with standard input from
+// /dev/null, its output discarded and its errors captured. environment adds settings to the
+// test's own; an empty value unsets the variable. The program is killed after timeoutSeconds.
+ProgramRun RunProgram(const std::vector<std::string>& command, const std::string& folder,
+                      const std::map<std::string, std::string>& environment = {},
+                      unsigned timeoutSeconds = 60);
 
 } // namespace tarvel_test

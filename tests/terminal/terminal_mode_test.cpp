@@ -14,14 +14,6 @@ std::string Probe() {
     return TARVEL_MODE_PROBE;
 }
 
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
-        if (!ReadText(path).empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // A shell in the pane records the settings before and after the probe and the probe's status.
 // The trap keeps Ctrl+C from ending the shell as well; the probe still gets the default action.
 std::string Around(const std::string& probeCommand) {
@@ -39,11 +31,8 @@ void ExpectRestored(const TempFolder& folder, TmuxSession& terminal, const std::
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(ReadText(folder / "after"), before) << "terminal settings differ";
     // The cursor is visible and the mouse no longer reported: tmux knows the modes it was given.
-    std::string modes = folder / "modes";
-    Shell("tmux -S " + Quoted(folder / "tmux.socket") +
-          " display-message -p -t 0 '#{cursor_flag} #{mouse_any_flag} #{alternate_on}' > " +
-          Quoted(modes));
-    EXPECT_EQ(ReadText(modes), "1 0 0\n") << "cursor shown, no mouse reports, main screen";
+    EXPECT_EQ(terminal.Display("#{cursor_flag} #{mouse_any_flag} #{alternate_on}"), "1 0 0\n")
+        << "cursor shown, no mouse reports, main screen";
 }
 
 TEST(TerminalMode, RestoredOnEveryWayOut) {

@@ -9,15 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
 namespace tarvel_test {
-
-inline std::string ReadText(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 inline bool HaveTmux() {
     return Shell("command -v tmux >/dev/null 2>&1") == 0;
@@ -35,7 +31,7 @@ class TmuxSession {
     // Starts command through /bin/sh in a pane of columns x rows, in folder.
     TmuxSession(const TempFolder& folder, const std::string& command, int columns = 80,
                 int rows = 24)
-        : socket_(folder / "tmux.socket") {
+        : socket_(folder / ("tmux-" + std::to_string(++sessions_) + ".socket")) {
         std::string start = "cd " + Quoted(folder.path().string()) + " && " + Tmux() +
                             " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
                             std::to_string(rows) + " " + Quoted(command);
@@ -87,22 +83,22 @@ class TmuxSession {
         int column, row;
     };
     Cursor CursorPlace() {
-        std::string file = socket_ + ".cursor";
-        Shell(Tmux() + " display-message -p -t 0 '#{cursor_flag} #{cursor_x} #{cursor_y}' > " +
-              Quoted(file));
         Cursor cursor = {false, -1, -1};
         int shown = 0;
-        if (sscanf(ReadText(file).c_str(), "%d %d %d", &shown, &cursor.column, &cursor.row) == 3) {
+        if (sscanf(Display("#{cursor_flag} #{cursor_x} #{cursor_y}").c_str(), "%d %d %d", &shown,
+                   &cursor.column, &cursor.row) == 3) {
             cursor.shown = shown != 0;
         }
         return cursor;
     }
-    // True when the pane's program has ended.
-    bool Ended() {
-        std::string file = socket_ + ".dead";
-        Shell(Tmux() + " display-message -p -t 0 '#{pane_dead}' > " + Quoted(file));
-        return ReadText(file).rfind("1", 0) == 0;
+    // What tmux knows of the pane: format with its #{...} variables filled in, and a line feed.
+    std::string Display(const std::string& format) {
+        std::string file = socket_ + ".display";
+        Shell(Tmux() + " display-message -p -t 0 " + Quoted(format) + " > " + Quoted(file));
+        return ReadText(file);
     }
+    // True when the pane's program has ended.
+    bool Ended() { return Display("#{pane_dead}").rfind("1", 0) == 0; }
     bool WaitForEnd(int seconds = 30) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;
@@ -114,6 +110,9 @@ class TmuxSession {
 
   private:
     std::string Tmux() const { return "tmux -S " + Quoted(socket_); }
+    // A server of its own per session: a new session on the socket of one just killed can
+    // reach the server while it is still going away ("server exited unexpectedly").
+    static inline int sessions_ = 0;
     std::string socket_;
 };
 

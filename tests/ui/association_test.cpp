@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
-#include "ui/test_files.h"
 
 using tarvel_test::PutFile;
 using tarvel_test::TempFolder;

@@ -8,9 +8,9 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "startup/message_table.h"
+#include "support/test_screen.h"
 #include "ui/abort_poll.h"
 #include "ui/main_dialog.h"
-#include "user/test_screen.h"
 
 namespace tarvel_test {
 namespace {

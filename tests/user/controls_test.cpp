@@ -1,6 +1,6 @@
 // The edit field's editing keys, limit and selection, and how statics and buttons show their text
 // (mnemonic underline, "&&", word wrap).
-#include "user/test_screen.h"
+#include "support/test_screen.h"
 
 namespace tarvel_test {
 namespace {

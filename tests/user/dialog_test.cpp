@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "startup/message_table.h"
-#include "user/test_screen.h"
+#include "support/test_screen.h"
 
 namespace tarvel_test {
 namespace {

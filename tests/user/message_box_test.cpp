@@ -1,6 +1,6 @@
 // Message boxes: the buttons and results of each flag set, the default button, what Escape
 // answers, the icons, the owner disabled for the box's life, and a box that stands alone.
-#include "user/test_screen.h"
+#include "support/test_screen.h"
 
 namespace tarvel_test {
 namespace {

@@ -1,6 +1,6 @@
 // The task queue: input turned into messages with the window, wParam and lParam that Windows gives
 // them, the order of posted, input and paint messages, key state and cursors.
-#include "user/test_screen.h"
+#include "support/test_screen.h"
 
 namespace tarvel_test {
 namespace {

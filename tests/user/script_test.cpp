@@ -7,10 +7,12 @@
 
 #include "platform/posix/frontend/script.h"
 #include "startup/message_table.h"
+#include "support/files.h"
 #include "support/process.h"
+#include "support/script_run.h"
 #include "support/temp_folder.h"
+#include "support/test_screen.h"
 #include "ui/abort_poll.h"
-#include "user/test_screen.h"
 
 namespace tarvel_test {
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/sfxmake/archive_writer.h"
 
+#include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
-#include "tools/sfxmake/zip_format.h"
 
 namespace sfxmake {
 

@@ -1,35 +1,20 @@
-// Little-endian loads and stores for the ZIP records and the program's header record. Records are
-// always read field by field at named offsets, never by laying a struct over the bytes.
+// The builder's byte order: the loads and stores of the file records (archive/little_endian.h),
+// and appenders for the records it assembles.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/little_endian.h"
+
 namespace sfxmake {
 
-inline uint16_t Load16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-inline uint32_t Load32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-inline uint64_t Load64(const uint8_t* p) {
-    return uint64_t{Load32(p)} | uint64_t{Load32(p + 4)} << 32;
-}
-
-inline void Store16(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void Store32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
+using sfx::Load16;
+using sfx::Load32;
+using sfx::Load64;
+using sfx::Store16;
+using sfx::Store32;
 
 // Appends to a record that is being assembled.
 inline void Put16(std::vector<uint8_t>& out, uint16_t value) {

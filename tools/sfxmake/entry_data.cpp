@@ -6,8 +6,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
-#include "tools/sfxmake/zip_format.h"
 
 namespace sfxmake {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
-#include "tools/sfxmake/zip_format.h"
 
 namespace sfxmake {
 

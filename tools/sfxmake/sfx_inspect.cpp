@@ -6,10 +6,10 @@
 #include <memory>
 #include <zlib.h>
 
+#include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/input_archive.h"
-#include "tools/sfxmake/zip_format.h"
 
 namespace sfxmake {
 

@@ -8,7 +8,8 @@
 namespace sfxmake {
 
 size_t FindRecord(const uint8_t* bytes, size_t size) {
-    const uint8_t* found = std::search(bytes, bytes + size, std::begin(kMarker), std::end(kMarker));
+    const uint8_t* found = std::search(bytes, bytes + size, std::begin(sfx::kRecordMarker),
+                                       std::end(sfx::kRecordMarker));
     return static_cast<size_t>(found - bytes);
 }
 

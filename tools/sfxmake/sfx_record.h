@@ -10,9 +10,6 @@
 
 namespace sfxmake {
 
-// The record's marker; the program's self-check takes its first occurrence as the record.
-constexpr uint8_t kMarker[sfx::kMarkerSize] = {0x6B, 0x66, 0x72, 0x01, 0x73, 0x66, 0x78, 0x02};
-
 // The most that may stand in front of the archive. The builder makes files from the Linux program;
 // a Windows program keeps the smaller limit of sfx::LargestCoveredRegion when the builder learns
 // to tell the kinds apart.
@@ -26,7 +23,8 @@ struct RecordFields {
     uint16_t use3dControls = 0;
 };
 
-// Offset of the first marker in the bytes, or size when there is none.
+// Offset of the first record marker in the bytes, or size when there is none; the program's
+// self-check takes the same first occurrence as the record.
 size_t FindRecord(const uint8_t* bytes, size_t size);
 
 RecordFields ReadRecord(const uint8_t* record);

@@ -1,7 +1,7 @@
-// The script front end: steps from a file, a transcript to a file, nothing drawn.
+// The script front end: steps from a file (script_steps.h) taken whenever the program waits for
+// input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
 #include "platform/posix/frontend/script.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +9,19 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/posix/frontend/script_steps.h"
+#include "platform/posix/frontend/script_transcript.h"
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {
 namespace {
+
+using script::KeyPress;
+using script::ReadText;
+using script::SkipBlanks;
+using script::StepKind;
+using script::Word;
 
 // A screen like a 640 x 480 desktop with an 8-point system font.
 constexpr Metrics kScriptMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
@@ -26,86 +35,17 @@ struct PendingPoll {
     char step[160];
 };
 
-// Reads a TEXT: a quoted string with escapes, or the rest of the line as it stands.
-void ReadText(const char* from, char* out, size_t size) {
-    size_t length = 0;
-    if (*from == '"') {
-        for (const char* p = from + 1; *p != 0 && *p != '"' && length + 1 < size; ++p) {
-            char c = *p;
-            if (c == '\\' && p[1] != 0) {
-                c = *++p;
-                c = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-            }
-            out[length++] = c;
-        }
-    } else {
-        while (from[length] != 0 && length + 1 < size) {
-            out[length] = from[length];
-            ++length;
-        }
-    }
-    out[length] = 0;
-}
-
-const char* SkipBlanks(const char* p) {
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
-}
-
-// The word at p matches word, followed by a blank or the end.
-const char* Word(const char* p, const char* word) {
-    size_t length = strlen(word);
-    if (strncmp(p, word, length) != 0 ||
-        (p[length] != 0 && p[length] != ' ' && p[length] != '\t')) {
-        return nullptr;
-    }
-    return SkipBlanks(p + length);
-}
-
-// The prefix at p (case as written), or null.
-const char* Prefix(const char* p, const char* prefix) {
-    size_t length = strlen(prefix);
-    return strncmp(p, prefix, length) == 0 ? p + length : nullptr;
-}
-
-uint32_t DecodeUtf8(const char** at) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(*at);
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (more != 0) c &= 0x3F >> more;
-    while (more-- > 0 && (*p & 0xC0) == 0x80)
-        c = (c << 6) | (*p++ & 0x3F);
-    *at = reinterpret_cast<const char*>(p);
-    return c;
-}
-
-struct NamedKey {
-    char name[10];
-    uint8_t virtualKey;
-};
-
-constexpr NamedKey kKeys[] = {
-    {"Enter", VK_RETURN},   {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},   {"Space", VK_SPACE},
-    {"Backspace", VK_BACK}, {"Delete", VK_DELETE}, {"Home", VK_HOME}, {"End", VK_END},
-    {"Left", VK_LEFT},      {"Right", VK_RIGHT},   {"Up", VK_UP},     {"Down", VK_DOWN},
-};
-
-constexpr char kAnswers[][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
-
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, FILE* transcript) : steps_(steps), next_(steps), out_(transcript) {}
-    ~ScriptFrontEnd() {
-        free(steps_);
-        if (out_ != stderr) fclose(out_);
-    }
+    ScriptFrontEnd(char* steps, FILE* transcript)
+        : steps_(steps), reader_(steps), out_(transcript) {}
+    ~ScriptFrontEnd() { free(steps_); }
 
     const Metrics& GetMetrics() override { return kScriptMetrics; }
     int TextWidth(const char* text, int length) override {
         int width = 0;
         for (int i = 0; i < length; ++i) {
-            if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) width += kScriptMetrics.baseX;
+            if (!utf8::IsContinuation(static_cast<uint8_t>(text[i]))) width += kScriptMetrics.baseX;
         }
         return width;
     }
@@ -120,20 +60,14 @@ class ScriptFrontEnd final : public FrontEnd {
     void Caret(int, int, int) override {}
     void Present() override {}
 
-    void SetPointer(Pointer pointer) override {
-        Write("cursor %s\n", pointer == kPointerWait ? "wait" : "arrow");
-    }
+    void SetPointer(Pointer pointer) override { out_.Cursor(pointer == kPointerWait); }
 
     void PumpInput(bool wait) override;
 
     void DialogStarted(HWND dialog) override;
     void BoxStarted(HWND box, HWND owner, const char* text, const char* title,
                     UINT flags) override {
-        Write("box owner=%s flags=0x%04x title=", owner != 0 ? "dialog" : "none", flags);
-        Quoted(title);
-        Write(" text=");
-        Quoted(text);
-        Write("\n");
+        out_.Box(owner != 0, flags, title, text);
         if (boxCount_ < kMaxBoxes) {
             boxes_[boxCount_] = box;
             boxTexts_[boxCount_] = text;
@@ -142,46 +76,60 @@ class ScriptFrontEnd final : public FrontEnd {
     }
     void BoxEnded(HWND, int result) override {
         if (boxCount_ > 0) --boxCount_;
-        Write("answer %s\n", result >= 1 && result <= 7 ? kAnswers[result - 1] : "?");
+        out_.Answer(result);
     }
     void TextChanged(HWND window) override {
         if (dialog_ != 0 && window == GetDlgItem(dialog_, kScriptStatusId)) {
-            Write("status ");
-            Quoted(Text(window));
-            Write("\n");
+            out_.Status(Text(window));
         }
     }
     void AfterExec(const char* commandLine, UINT result) override {
-        Write("exec ");
-        Quoted(commandLine);
-        Write(" -> %u\n", result);
+        out_.Exec(commandLine, result);
     }
     void Finish(int code) override;
+    // The script's file could not be read: the script has no steps.
+    void StepsUnreadable() { out_.ScriptError(0, "the steps cannot be read"); }
 
   private:
-    enum Outcome { kNext, kDelivered, kFailed };
+    enum Outcome {
+        kNext,      // the step holds; the next one follows
+        kDelivered, // the step gave the program input; the next one waits for the program
+        kFailed,    // the step did not fit the screen, and the script has ended
+        kNotAStep,  // the words after the step's name make no step
+    };
+    // What a step of each kind does (after its name), by StepKind.
+    using Taker = Outcome (*)(ScriptFrontEnd& self, const char* rest, int line);
+    static const Taker kTakers[script::kStepKinds];
 
-    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void Quoted(const char* text);
     const char* Text(HWND window) {
         GetWindowText(window, text_, sizeof text_);
         return text_;
     }
     // Writes the script error and stops the script.
     Outcome Fail(int line, const char* what, const char* detail = nullptr) {
-        Write("script-error %d: %s", line, what);
-        if (detail != nullptr) Quoted(detail);
-        Write("\n");
+        out_.ScriptError(line, what, detail);
         stopped_ = true;
         return kFailed;
     }
-    // The next step and its line number; false at the end of the script.
-    bool NextStep(char** step, int* line);
     Outcome Take(char* step, int line, bool atPoll);
-    Outcome Keys(const char* keys, int line);
+    Outcome TakeKey(const char* rest, int line);
+    Outcome ClickOrSet(const char* rest, int line, bool set);
+    Outcome TakeWait(const char* rest, int line);
+    Outcome TakeAnswer(const char* rest, int line);
+    Outcome HoldShift(const char* rest, bool held);
+    Outcome TakeAtPoll(const char* rest, int line);
+    Outcome TakeExpect(const char* rest, int line);
+
     HWND TopBox() {
         HWND active = ActiveWindow();
         return boxCount_ > 0 && active == boxes_[boxCount_ - 1] ? active : 0;
+    }
+    const char* TopBoxText() { return TopBox() != 0 ? boxTexts_[boxCount_ - 1] : nullptr; }
+    bool DialogOnTop() { return dialog_ != 0 && ActiveWindow() == dialog_; }
+    // The failure of a step that needs the dialog on top.
+    Outcome DialogNotOnTop(int line) {
+        return Fail(line, TopBox() != 0 ? "a box is on top: " : "the dialog is not up",
+                    TopBoxText());
     }
     void Click(HWND control) {
         RECT rect;
@@ -191,18 +139,17 @@ class ScriptFrontEnd final : public FrontEnd {
         DeliverMouse(kMouseLeftDown, x, y, modifiers_, Tick());
         DeliverMouse(kMouseLeftUp, x, y, modifiers_, Tick());
     }
-    void Key(int virtualKey, uint32_t character, uint8_t modifiers) {
-        DeliverKey(virtualKey, character, true, modifiers, Tick());
-        DeliverKey(virtualKey, 0, false, modifiers, Tick());
+    void Press(const KeyPress& press) {
+        DeliverKey(press.virtualKey, press.character, true, press.modifiers, Tick());
+        DeliverKey(press.virtualKey, 0, false, press.modifiers, Tick());
     }
     // Steps are a second apart: two clicks never make a double click.
     DWORD Tick() { return time_ += 1000; }
     void AnswerForTheUser();
 
     char* steps_;
-    char* next_; // the script's text from the next line on
-    int line_ = 0;
-    FILE* out_;
+    script::StepReader reader_;
+    script::TranscriptWriter out_;
     bool stopped_ = false; // the script has run out or failed
     HWND dialog_ = 0;
     HWND boxes_[kMaxBoxes] = {};
@@ -216,65 +163,28 @@ class ScriptFrontEnd final : public FrontEnd {
     int autoActions_ = 0;
     DWORD time_ = 0;
     char text_[1024];
-    char step_[600];
 };
 
-// Formatted with the platform's wvsprintf, so that the program carries no printf of the C library
-// (some 12 KB of it). Each piece is short: texts of any length go through Quoted.
-void ScriptFrontEnd::Write(const char* format, ...) {
-    char piece[256];
-    va_list arguments;
-    va_start(arguments, format);
-    wvsprintfn(piece, sizeof piece, format, arguments);
-    va_end(arguments);
-    fputs(piece, out_);
-    fflush(out_);
-}
-
-void ScriptFrontEnd::Quoted(const char* text) {
-    fputc('"', out_);
-    for (const char* p = text; *p != 0; ++p) {
-        char c = *p;
-        const char* escape = c == '\n'   ? "\\n"
-                             : c == '\r' ? "\\r"
-                             : c == '"'  ? "\\\""
-                             : c == '\\' ? "\\\\"
-                                         : nullptr;
-        if (escape != nullptr) {
-            fputs(escape, out_);
-        } else {
-            fputc(c, out_);
-        }
-    }
-    fputc('"', out_);
-}
-
-bool ScriptFrontEnd::NextStep(char** step, int* line) {
-    while (*next_ != 0) {
-        const char* start = next_;
-        const char* end = strchr(start, '\n');
-        if (end == nullptr) end = start + strlen(start);
-        next_ = const_cast<char*>(*end != 0 ? end + 1 : end);
-        ++line_;
-        size_t length = static_cast<size_t>(end - start);
-        if (length >= sizeof step_) length = sizeof step_ - 1;
-        memcpy(step_, start, length);
-        step_[length] = 0;
-        if (length > 0 && step_[length - 1] == '\r') step_[--length] = 0;
-        char* first = const_cast<char*>(SkipBlanks(step_));
-        if (*first == 0 || *first == '#') continue;
-        *step = first;
-        *line = line_;
-        return true;
-    }
-    return false;
-}
+// By StepKind.
+const ScriptFrontEnd::Taker ScriptFrontEnd::kTakers[script::kStepKinds] = {
+    [](ScriptFrontEnd& self, const char* rest, int line) { return self.TakeKey(rest, line); },
+    [](ScriptFrontEnd& self, const char* rest, int line) {
+        return self.ClickOrSet(rest, line, false);
+    },
+    [](ScriptFrontEnd& self, const char* rest, int line) {
+        return self.ClickOrSet(rest, line, true);
+    },
+    [](ScriptFrontEnd& self, const char* rest, int line) { return self.TakeWait(rest, line); },
+    [](ScriptFrontEnd& self, const char* rest, int line) { return self.TakeAnswer(rest, line); },
+    [](ScriptFrontEnd& self, const char* rest, int) { return self.HoldShift(rest, true); },
+    [](ScriptFrontEnd& self, const char* rest, int) { return self.HoldShift(rest, false); },
+    [](ScriptFrontEnd& self, const char* rest, int line) { return self.TakeAtPoll(rest, line); },
+    [](ScriptFrontEnd& self, const char* rest, int line) { return self.TakeExpect(rest, line); },
+};
 
 void ScriptFrontEnd::DialogStarted(HWND dialog) {
     if (dialog_ == 0) dialog_ = dialog;
-    Write("dialog caption=");
-    Quoted(Text(dialog));
-    Write("\n");
+    out_.Dialog(Text(dialog));
     for (HWND control = GetWindow(dialog, GW_CHILD); control != 0;
          control = GetWindow(control, GW_HWNDNEXT)) {
         char name[16];
@@ -282,180 +192,133 @@ void ScriptFrontEnd::DialogStarted(HWND dialog) {
         for (char* p = name; *p != 0; ++p) {
             if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - ('a' - 'A'));
         }
-        Write("control %d %s text=", GetDlgCtrlID(control), name);
-        Quoted(Text(control));
-        Write(" visible=%d enabled=%d", IsWindowVisible(control) ? 1 : 0,
-              IsWindowEnabled(control) ? 1 : 0);
-        DWORD type = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
-        if (name[0] == 'B' && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)) {
-            Write(" checked=%d", SendMessage(control, BM_GETCHECK, 0, 0) != 0 ? 1 : 0);
-        }
-        Write("\n");
+        DWORD type = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & BS_TYPEMASK;
+        bool checkBox = name[0] == 'B' && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX);
+        int checked = checkBox ? (SendMessage(control, BM_GETCHECK, 0, 0) != 0 ? 1 : 0) : -1;
+        out_.Control(GetDlgCtrlID(control), name, Text(control), IsWindowVisible(control) != 0,
+                     IsWindowEnabled(control) != 0, checked);
     }
-    Write("focus %d\n", GetDlgCtrlID(GetFocus()));
+    out_.Focus(GetDlgCtrlID(GetFocus()));
 }
 
-ScriptFrontEnd::Outcome ScriptFrontEnd::Keys(const char* keys, int line) {
-    const char* p = SkipBlanks(keys);
-    if (*p == 0) return Fail(line, "no key given");
-    while (*p != 0) {
-        if (*p == '"') {
-            char typed[256];
-            ReadText(p, typed, sizeof typed);
-            for (const char* c = typed; *c != 0;)
-                Key(0, DecodeUtf8(&c), modifiers_);
-            // Past the closing quote.
-            for (++p; *p != 0 && *p != '"'; ++p) {
-                if (*p == '\\' && p[1] != 0) ++p;
-            }
-            if (*p == '"') ++p;
-        } else {
-            uint8_t modifiers = modifiers_;
-            static constexpr char kPrefixes[][7] = {"Shift+", "Ctrl+", "Alt+"};
-            for (int i = 0; i < 3;) {
-                if (const char* rest = Prefix(p, kPrefixes[i])) {
-                    modifiers |= static_cast<uint8_t>(1 << i); // kShift, kControl, kAlt
-                    p = rest;
-                    i = 0;
-                } else {
-                    ++i;
-                }
-            }
-            const char* end = p;
-            while (*end != 0 && *end != ' ' && *end != '\t')
-                ++end;
-            size_t length = static_cast<size_t>(end - p);
-            int virtualKey = 0;
-            for (const NamedKey& key : kKeys) {
-                if (strlen(key.name) == length && strncmp(key.name, p, length) == 0) {
-                    virtualKey = key.virtualKey;
-                }
-            }
-            // The named keys that type a character have it as their key code.
-            uint32_t character = virtualKey <= VK_SPACE ? virtualKey : 0;
-            int c = *p | 0x20; // lower case
-            if (virtualKey == 0 && length == 1 &&
-                ((c >= 'a' && c <= 'z') || (*p >= '0' && *p <= '9'))) {
-                virtualKey = *p >= 'a' ? *p - ('a' - 'A') : *p;
-                character = *p >= 'A' && !(modifiers & kShift) ? c : virtualKey;
-            }
-            if (virtualKey == 0) {
-                char name[32];
-                ReadText(p, name, length + 1 < sizeof name ? length + 1 : sizeof name);
-                return Fail(line, "unknown key ", name);
-            }
-            if (modifiers & kControl) character = 0;
-            Key(virtualKey, character, modifiers);
-            p = end;
-        }
-        p = SkipBlanks(p);
+ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) {
+    const char* rest = nullptr;
+    StepKind kind = script::KindOf(step, &rest);
+    if (atPoll && !script::DeliversInput(kind))
+        return Fail(line, "at-poll takes only click or key");
+    Outcome outcome =
+        kind == StepKind::kUnknown ? kNotAStep : kTakers[static_cast<int>(kind)](*this, rest, line);
+    return outcome == kNotAStep ? Fail(line, "not a step: ", step) : outcome;
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::TakeKey(const char* rest, int line) {
+    char unknown[32];
+    auto press = [](void* self, const KeyPress& key) {
+        static_cast<ScriptFrontEnd*>(self)->Press(key);
+    };
+    switch (script::ReadKeys(rest, modifiers_, press, this, unknown, sizeof unknown)) {
+    case script::KeysRead::kNone:
+        return Fail(line, "no key given");
+    case script::KeysRead::kUnknown:
+        return Fail(line, "unknown key ", unknown);
+    case script::KeysRead::kAll:
+        break;
     }
     return kDelivered;
 }
 
-// Step names, in the order of the cases below.
-constexpr char kStepNames[][8] = {"key",  "click",   "set",     "wait",  "answer",
-                                  "hold", "release", "at-poll", "expect"};
-
-ScriptFrontEnd::Outcome ScriptFrontEnd::Take(char* step, int line, bool atPoll) {
-    int kind = 0;
-    const char* rest = nullptr;
-    while (kind < 9 && (rest = Word(step, kStepNames[kind])) == nullptr)
-        ++kind;
-    if (atPoll && kind > 2) return Fail(line, "at-poll takes only click or key");
-    HWND box = TopBox();
-    const char* boxText = box != 0 ? boxTexts_[boxCount_ - 1] : nullptr;
-    bool dialogOnTop = dialog_ != 0 && ActiveWindow() == dialog_;
-    const char* notOnTop = box != 0 ? "a box is on top: " : "the dialog is not up";
-    char text[512];
+ScriptFrontEnd::Outcome ScriptFrontEnd::ClickOrSet(const char* rest, int line, bool set) {
     char* end;
-    switch (kind) {
-    case 0:
-        return Keys(rest, line);
-    case 1:
-    case 2: {
-        long id = strtol(rest, &end, 10);
-        if (end == rest) return Fail(line, "a control id is missing");
-        if (!dialogOnTop) return Fail(line, notOnTop, boxText);
-        HWND control = GetDlgItem(dialog_, static_cast<int>(id));
-        if (control == 0) return Fail(line, "no such control");
-        if (!IsWindowVisible(control)) return Fail(line, "the control is hidden");
-        char name[16];
-        GetClassName(control, name, sizeof name);
-        if (kind == 2 && name[0] != 'E') return Fail(line, "not an edit field");
-        Click(control);
-        if (kind == 1) return kDelivered;
-        // As a person would: to the end, erase every character, then type.
-        Key(VK_END, 0, 0);
-        for (const char* c = Text(control); *c != 0;) {
-            DecodeUtf8(&c);
-            Key(VK_BACK, VK_BACK, 0);
-        }
-        ReadText(SkipBlanks(end), text, sizeof text);
-        for (const char* c = text; *c != 0;)
-            Key(0, DecodeUtf8(&c), 0);
-        return kDelivered;
+    long id = strtol(rest, &end, 10);
+    if (end == rest) return Fail(line, "a control id is missing");
+    if (!DialogOnTop()) return DialogNotOnTop(line);
+    HWND control = GetDlgItem(dialog_, static_cast<int>(id));
+    if (control == 0) return Fail(line, "no such control");
+    if (!IsWindowVisible(control)) return Fail(line, "the control is hidden");
+    char name[16];
+    GetClassName(control, name, sizeof name);
+    if (set && name[0] != 'E') return Fail(line, "not an edit field");
+    Click(control);
+    if (!set) return kDelivered;
+    // As a person would: to the end, erase every character, then type.
+    Press({VK_END, 0, 0});
+    for (const char* c = Text(control); *c != 0;) {
+        utf8::Decode(c);
+        Press({VK_BACK, VK_BACK, 0});
     }
-    case 3:
-        if (const char* wanted = Word(rest, "box")) {
-            ReadText(wanted, text, sizeof text);
-            if (box == 0) {
-                return Fail(line,
-                            dialogOnTop ? "no box is up; the dialog is on top" : "no box is up");
-            }
-            if (strstr(boxText, text) == nullptr) return Fail(line, "the box reads ", boxText);
-            return kNext;
+    char text[512];
+    ReadText(SkipBlanks(end), text, sizeof text);
+    for (const char* c = text; *c != 0;)
+        Press({0, utf8::Decode(c), 0});
+    return kDelivered;
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::TakeWait(const char* rest, int line) {
+    if (const char* wanted = Word(rest, "box")) {
+        char text[512];
+        ReadText(wanted, text, sizeof text);
+        if (TopBox() == 0) {
+            return Fail(line,
+                        DialogOnTop() ? "no box is up; the dialog is on top" : "no box is up");
         }
-        if (Word(rest, "dialog") == nullptr) break;
-        return dialogOnTop ? kNext : Fail(line, notOnTop, boxText);
-    case 4:
-        if (box == 0) return Fail(line, "no box is up");
-        for (int id = 1; id <= 7; ++id) {
-            if (Word(rest, kAnswers[id - 1]) == nullptr) continue;
-            HWND button = GetDlgItem(box, id);
-            if (button == 0) return Fail(line, "the box has no such button: ", boxText);
-            Click(button);
-            return kDelivered;
-        }
-        break;
-    case 5:
-    case 6:
-        if (Word(rest, "shift") == nullptr) break;
-        modifiers_ = kind == 5 ? (modifiers_ | kShift) : (modifiers_ & ~kShift);
-        return kNext;
-    case 7: {
-        long poll = strtol(rest, &end, 10);
-        if (end == rest || poll <= 0 || pendingCount_ == kMaxPending) break;
-        PendingPoll& pending = pending_[pendingCount_++];
-        pending.poll = static_cast<int>(poll);
-        pending.line = line;
-        ReadText(SkipBlanks(end), pending.step, sizeof pending.step);
+        if (strstr(TopBoxText(), text) == nullptr)
+            return Fail(line, "the box reads ", TopBoxText());
         return kNext;
     }
-    case 8:
-        if (const char* status = Word(rest, "status")) {
-            ReadText(status, text, sizeof text);
-            HWND statusLine = dialog_ != 0 ? GetDlgItem(dialog_, kScriptStatusId) : 0;
-            if (statusLine == 0) return Fail(line, "there is no status line");
-            if (strcmp(Text(statusLine), text) != 0) return Fail(line, "the status reads ", text_);
-            return kNext;
-        }
-        break;
-    }
-    return Fail(line, "not a step: ", step);
+    if (Word(rest, "dialog") == nullptr) return kNotAStep;
+    return DialogOnTop() ? kNext : DialogNotOnTop(line);
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::TakeAnswer(const char* rest, int line) {
+    HWND box = TopBox();
+    if (box == 0) return Fail(line, "no box is up");
+    int id = script::AnsweredButton(rest);
+    if (id == 0) return kNotAStep;
+    HWND button = GetDlgItem(box, id);
+    if (button == 0) return Fail(line, "the box has no such button: ", TopBoxText());
+    Click(button);
+    return kDelivered;
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::HoldShift(const char* rest, bool held) {
+    if (Word(rest, "shift") == nullptr) return kNotAStep;
+    modifiers_ = held ? (modifiers_ | kShift) : (modifiers_ & ~kShift);
+    return kNext;
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::TakeAtPoll(const char* rest, int line) {
+    char* end;
+    long poll = strtol(rest, &end, 10);
+    if (end == rest || poll <= 0 || pendingCount_ == kMaxPending) return kNotAStep;
+    PendingPoll& pending = pending_[pendingCount_++];
+    pending.poll = static_cast<int>(poll);
+    pending.line = line;
+    ReadText(SkipBlanks(end), pending.step, sizeof pending.step);
+    return kNext;
+}
+
+ScriptFrontEnd::Outcome ScriptFrontEnd::TakeExpect(const char* rest, int line) {
+    const char* status = Word(rest, "status");
+    if (status == nullptr) return kNotAStep;
+    char text[512];
+    ReadText(status, text, sizeof text);
+    HWND statusLine = dialog_ != 0 ? GetDlgItem(dialog_, kScriptStatusId) : 0;
+    if (statusLine == 0) return Fail(line, "there is no status line");
+    if (strcmp(Text(statusLine), text) != 0) return Fail(line, "the status reads ", text_);
+    return kNext;
 }
 
 void ScriptFrontEnd::AnswerForTheUser() {
     if (++autoActions_ > kMaxAutoActions) {
         // The program takes no answer: end it rather than hang.
-        Write("script-error %d: the program does not come to an end\n", line_ + 1);
+        out_.ScriptError(reader_.line() + 1, "the program does not come to an end");
         Finish(3);
         _exit(3);
     }
     if (HWND box = TopBox()) {
         UINT flags = boxFlags_[boxCount_ - 1];
-        bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & 0x0F) == MB_OK;
-        Key(escapes ? VK_ESCAPE : VK_RETURN, escapes ? 27 : '\r', 0);
+        bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & MB_TYPEMASK) == MB_OK;
+        Press(escapes ? KeyPress{VK_ESCAPE, 27, 0} : KeyPress{VK_RETURN, '\r', 0});
     } else {
         DeliverClose();
     }
@@ -468,12 +331,10 @@ void ScriptFrontEnd::PumpInput(bool wait) {
         int line;
         // At-poll steps at the head of the script are taken at a poll too.
         while (!stopped_) {
-            char* mark = next_;
-            int markLine = line_;
-            if (!NextStep(&step, &line)) break;
+            script::StepReader::Place mark = reader_.Here();
+            if (!reader_.Next(&step, &line)) break;
             if (Word(step, "at-poll") == nullptr) {
-                next_ = mark; // left for the next wait
-                line_ = markLine;
+                reader_.Return(mark); // left for the next wait
                 break;
             }
             Take(step, line, false);
@@ -492,7 +353,7 @@ void ScriptFrontEnd::PumpInput(bool wait) {
     for (;;) {
         char* step;
         int line;
-        if (stopped_ || !NextStep(&step, &line)) {
+        if (stopped_ || !reader_.Next(&step, &line)) {
             stopped_ = true;
             AnswerForTheUser();
             return;
@@ -505,16 +366,17 @@ void ScriptFrontEnd::PumpInput(bool wait) {
 void ScriptFrontEnd::Finish(int code) {
     char* step;
     int line;
-    if (!stopped_ && NextStep(&step, &line)) {
+    if (!stopped_ && reader_.Next(&step, &line)) {
         Fail(line, "the program ended before this step: ", step);
     }
     for (int i = 0; i < pendingCount_; ++i) {
-        Write("script-error %d: poll %d never came\n", pending_[i].line, pending_[i].poll);
+        char what[32];
+        wsprintf(what, "poll %d never came", pending_[i].poll);
+        out_.ScriptError(pending_[i].line, what);
     }
     pendingCount_ = 0;
-    Write("exit %d\n", code);
-    if (out_ != stderr) fclose(out_);
-    out_ = stderr;
+    out_.Exit(code);
+    out_.Close();
 }
 
 char* ReadWhole(const char* path) {
@@ -541,9 +403,7 @@ FrontEnd* Make(char* steps, const char* transcriptPath) {
     bool readable = steps != nullptr;
     if (!readable) steps = static_cast<char*>(calloc(1, 1));
     auto* frontEnd = steps != nullptr ? new (std::nothrow) ScriptFrontEnd(steps, out) : nullptr;
-    if (frontEnd != nullptr && !readable) {
-        fputs("script-error 0: the steps cannot be read\n", out);
-    }
+    if (frontEnd != nullptr && !readable) frontEnd->StepsUnreadable();
     return frontEnd;
 }
 
@@ -554,9 +414,9 @@ FrontEnd* OpenScriptFrontEnd() {
 }
 
 void EndScriptFrontEnd(FrontEnd* frontEnd, int exitCode) {
-    auto* script = static_cast<ScriptFrontEnd*>(frontEnd);
-    script->Finish(exitCode);
-    delete script;
+    auto* scripted = static_cast<ScriptFrontEnd*>(frontEnd);
+    scripted->Finish(exitCode);
+    delete scripted;
 }
 
 FrontEnd* NewScriptFrontEnd(const char* steps, const char* transcriptPath) {

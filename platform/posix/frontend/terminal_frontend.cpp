@@ -9,6 +9,7 @@
 
 #include "platform/posix/frontend/terminal_frontend.h"
 #include "platform/posix/frontend/terminal_mode.h"
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {
@@ -63,7 +64,7 @@ void TerminalFrontEnd::BeforeExec(const char*) {
 void TerminalFrontEnd::DeliverEvent(const terminal::InputEvent& event, uint32_t time) {
     if (event.kind == terminal::InputKind::kKey) {
         const char* text = event.text;
-        uint32_t character = *text != 0 ? terminal::NextCharacter(text) : 0;
+        uint32_t character = *text != 0 ? utf8::Decode(text) : 0;
         DeliverKey(event.virtualKey, character, true, event.modifiers, time);
         // Terminals report no releases: each key goes up again at once.
         DeliverKey(event.virtualKey, character, false, event.modifiers, time);

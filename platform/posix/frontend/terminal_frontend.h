@@ -51,7 +51,7 @@ class TerminalFrontEnd final : public FrontEnd {
     // A box whose buttons hold no Cancel or OK cannot be closed (as on the desktop, where its
     // Close command is greyed).
     void BoxStarted(HWND box, HWND, const char*, const char*, UINT flags) override {
-        UINT buttons = flags & 0x0F;
+        UINT buttons = flags & MB_TYPEMASK;
         AddTopWindow(box, buttons != MB_YESNO && buttons != MB_ABORTRETRYIGNORE);
     }
     void BoxEnded(HWND box, int) override { RemoveTopWindow(box); }

@@ -2,6 +2,7 @@
 // Tab, Backspace, Escape and Ctrl+letter type their control character, cursor keys type nothing.
 #include "platform/posix/frontend/terminal_input.h"
 
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::terminal {
@@ -17,15 +18,6 @@ void SetKey(InputEvent* event, uint8_t virtualKey, uint8_t modifiers, char typed
     event->modifiers = modifiers;
     event->text[0] = typed;
     event->text[1] = 0;
-}
-
-// Length of the UTF-8 sequence that lead begins, 0 when lead cannot begin one.
-size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 // One character (no ESC in front). Returns bytes taken, 0 when incomplete.
@@ -57,7 +49,7 @@ size_t DecodeCharacter(const char* bytes, size_t length, bool final, InputEvent*
         return 1;
     }
     if (c < 0x20) return 1; // Ctrl+Space and the like: nothing a dialog uses
-    size_t size = Utf8Length(c);
+    size_t size = static_cast<size_t>(utf8::SequenceLength(c));
     if (size == 0) return 1; // a stray continuation or invalid lead byte
     if (size > length) {
         for (size_t i = 1; i < length; ++i) {

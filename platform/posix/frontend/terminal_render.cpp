@@ -3,6 +3,7 @@
 #include "platform/posix/frontend/terminal_frontend.h"
 
 #include "platform/posix/frontend/terminal_mode.h"
+#include "platform/posix/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::terminal_parts {
@@ -85,7 +86,7 @@ int TerminalFrontEnd::TextWidth(const char* text, int length) {
     const char* end = text + length;
     int cells = 0;
     while (text < end)
-        cells += terminal::CellWidth(terminal::NextCharacter(text));
+        cells += terminal::CellWidth(utf8::Decode(text));
     return cells * kCellWidth;
 }
 
@@ -186,7 +187,7 @@ void TerminalFrontEnd::Text(int x, int y, const char* text, int length, Shade sh
     if (shade == kShadeCaptionText) flags = terminal::kBold;
     while (text < end) {
         bool mnemonic = text - start == underline;
-        uint32_t c = terminal::NextCharacter(text);
+        uint32_t c = utf8::Decode(text);
         if (c < 0x20 || c == 0x7F) c = ' ';
         uint8_t cellFlags = flags | (mnemonic ? terminal::kUnderline : 0);
         PutKeep(column, row, c, kShadeColour[shade], cellFlags);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/posix/frontend/terminal_mode.h"
+#include "platform/posix/utf8.h"
 
 namespace win::terminal {
 
@@ -46,34 +47,6 @@ int CellWidth(uint32_t c) {
         return 2;
     }
     return 1;
-}
-
-uint32_t NextCharacter(const char*& text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    uint32_t c = p[0];
-    int extra = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        c &= 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        c &= 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        c &= 0x07;
-    } else if (c >= 0x80) {
-        ++text;
-        return 0xFFFD;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            ++text;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    text += extra + 1;
-    return c;
 }
 
 Screen::~Screen() {
@@ -136,7 +109,7 @@ void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
 int Screen::Text(int column, int row, const char* text, Attribute attribute, int limit) {
     if (limit > columns_) limit = columns_;
     while (*text != 0 && column < limit) {
-        uint32_t c = NextCharacter(text);
+        uint32_t c = utf8::Decode(text);
         if (c < 0x20 || c == 0x7F) c = ' ';
         if (CellWidth(c) == 2) {
             if (column + 1 >= limit) break; // does not fit: left out rather than cut in half
@@ -196,28 +169,8 @@ void Screen::EmitAttribute(Attribute attribute) {
 }
 
 void Screen::EmitCharacter(uint32_t c) {
-    char bytes[4];
-    int length;
-    if (c < 0x80) {
-        bytes[0] = static_cast<char>(c);
-        length = 1;
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 2;
-    } else if (c < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 4;
-    }
-    Emit(bytes, length);
+    char bytes[utf8::kLongestSequence];
+    Emit(bytes, utf8::Encode(c, bytes));
 }
 
 void Screen::Flush() {

@@ -60,10 +60,6 @@ TerminalTraits DetectTraits(const char* term, const char* noColor, const char* l
 // The number of cells the code point takes: 2 for East Asian wide and emoji ranges, else 1.
 int CellWidth(uint32_t character);
 
-// Decodes one UTF-8 character at text (not at its end); advances text. An invalid byte gives
-// U+FFFD.
-uint32_t NextCharacter(const char*& text);
-
 // The screen: the cells being drawn, and those the terminal shows.
 class Screen {
   public:

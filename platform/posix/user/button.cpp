@@ -5,7 +5,7 @@ namespace win::user {
 namespace {
 
 bool IsCheckBox(const Window* window) {
-    DWORD type = window->style & 0x0F;
+    DWORD type = window->style & BS_TYPEMASK;
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
 }
 
@@ -42,7 +42,7 @@ void Paint(Window* window) {
         return;
     }
     // The default button wears an extra outline.
-    if ((window->style & 0x0F) == BS_DEFPUSHBUTTON) {
+    if ((window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
         screen->Outline(rect, frontend::kShadeFrame);
         int16_t inset = metrics.bevelWidth;
         rect = RECT{static_cast<int16_t>(rect.left + inset), static_cast<int16_t>(rect.top + inset),
@@ -60,7 +60,7 @@ void Paint(Window* window) {
 void ClickButton(HWND button) {
     Window* window = Find(button);
     if (window == nullptr) return;
-    if ((window->style & 0x0F) == BS_AUTOCHECKBOX) {
+    if ((window->style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
         window->checked = !window->checked;
         Invalidate(button);
     }
@@ -73,8 +73,9 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_GETDLGCODE:
         if (IsCheckBox(window)) return DLGC_BUTTON;
-        return (window->style & 0x0F) == BS_DEFPUSHBUTTON ? DLGC_BUTTON | DLGC_DEFPUSHBUTTON
-                                                          : DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        return (window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON
+                   ? DLGC_BUTTON | DLGC_DEFPUSHBUTTON
+                   : DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     case BM_GETCHECK:
         return window->checked ? 1 : 0;
     case BM_SETCHECK:
@@ -87,7 +88,7 @@ LRESULT ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
         SetPressed(window, wParam != 0);
         return 0;
     case BM_SETSTYLE:
-        window->style = (window->style & ~0x0Fu) | (wParam & 0x0F);
+        window->style = (window->style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK);
         if (lParam != 0) Invalidate(button);
         return 0;
     case WM_LBUTTONDOWN:

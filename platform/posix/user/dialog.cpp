@@ -264,7 +264,7 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
             return -1;
         }
         Window* window = Find(dialog);
-        if (item.klass == kClassButton && (item.style & 0x0F) == BS_DEFPUSHBUTTON &&
+        if (item.klass == kClassButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
             window->defId == 0) {
             window->defId = item.id;
         }

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "platform/posix/user/window.h"
+#include "platform/posix/utf8.h"
 
 namespace win::user {
 namespace {
 
 bool IsContinuation(char c) {
-    return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+    return utf8::IsContinuation(static_cast<uint8_t>(c));
 }
 
 int Length(const Window* window) {
@@ -90,8 +91,9 @@ void Type(Window* window, char c) {
         from = window->selStart;
         to = window->selEnd;
     }
-    uint8_t lead = static_cast<uint8_t>(c);
-    int whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    // A byte that begins no character is taken as one of its own.
+    int sequence = utf8::SequenceLength(static_cast<uint8_t>(c));
+    int whole = sequence != 0 ? sequence : 1;
     if (Length(window) - (to - from) + whole > window->limit) {
         window->skipBytes = static_cast<uint8_t>(whole - 1);
         return;

@@ -50,11 +50,11 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     if (text == nullptr) text = "";
     if (title == nullptr) title = "Error";
     const frontend::Metrics& metrics = Metrics();
-    unsigned type = flags & 0x0F;
+    unsigned type = flags & MB_TYPEMASK;
     const ButtonSet& buttons = kButtonSets[type < 6 ? type : 0];
-    unsigned defaultIndex = (flags >> 8) & 0x03;
+    unsigned defaultIndex = (flags & MB_DEFMASK) >> 8;
     if (defaultIndex >= buttons.count) defaultIndex = 0;
-    unsigned iconFlags = flags & 0xF0;
+    unsigned iconFlags = flags & MB_ICONMASK;
     int icon = iconFlags == MB_ICONHAND       ? 1 + frontend::kIconStop
                : iconFlags == MB_ICONQUESTION ? 1 + frontend::kIconQuestion
                                               : 0;

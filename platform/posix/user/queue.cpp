@@ -1,6 +1,7 @@
 // The task's message queue: posted messages, input made from the front end's raw events, paint
 // messages made for invalid windows, key state and cursors.
 #include "platform/posix/user/window.h"
+#include "platform/posix/utf8.h"
 
 namespace win::user {
 namespace {
@@ -361,27 +362,11 @@ BOOL TranslateMessage(const MSG* message) {
     keyCharacters[slot] = 0;
     if (c == 0) return FALSE;
     // The ANSI character set is UTF-8: a character beyond ASCII comes as one WM_CHAR per byte.
-    uint8_t bytes[4];
-    int count;
-    if (c < 0x80) {
-        bytes[0] = static_cast<uint8_t>(c);
-        count = 1;
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
-        count = 2;
-    } else if (c < 0x10000) {
-        bytes[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
-        count = 3;
-    } else {
-        bytes[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-        count = 4;
-    }
-    for (int i = 1; i < count; ++i) {
-        bytes[i] = static_cast<uint8_t>(0x80 | ((c >> (6 * (count - 1 - i))) & 0x3F));
-    }
+    char bytes[utf8::kLongestSequence];
+    int count = utf8::Encode(c, bytes);
     UINT character = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     for (int i = 0; i < count; ++i) {
-        PostMessage(message->hwnd, character, bytes[i], message->lParam);
+        PostMessage(message->hwnd, character, static_cast<uint8_t>(bytes[i]), message->lParam);
     }
     return TRUE;
 }

@@ -13,7 +13,7 @@ LRESULT StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
         frontend::FrontEnd* screen = Screen();
         if (screen == nullptr) return 0;
         screen->Fill(rect, frontend::kShadeFace);
-        DWORD type = window->style & 0x0F;
+        DWORD type = window->style & SS_TYPEMASK;
         if (type == SS_ICON) {
             if (window->icon != 0) {
                 screen->DrawIcon(rect.left, rect.top,

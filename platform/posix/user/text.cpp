@@ -1,6 +1,7 @@
 // Text layout shared by the classes and message boxes: line breaks, word wrap and mnemonics.
 #include "platform/posix/user/window.h"
 #include "platform/posix/user/window_system.h"
+#include "platform/posix/utf8.h"
 
 namespace win::user {
 
@@ -37,13 +38,13 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
                 breakLength = length;
                 breakAt = next;
             }
-            if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) {
+            if (!utf8::IsContinuation(static_cast<uint8_t>(c))) {
                 charLength = length;
                 charAt = p;
             }
             line[length++] = c;
             p = next;
-            bool whole = (static_cast<uint8_t>(*p) & 0xC0) != 0x80;
+            bool whole = !utf8::IsContinuation(static_cast<uint8_t>(*p));
             if (length == sizeof line - 4 || (whole && width > 0 && screen != nullptr &&
                                               screen->TextWidth(line, length) > width)) {
                 if (breakLength > 0) {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/posix/frontend/frontend.h"
 #include "platform/user.h"
+#include "startup/buffers.h"
 #include "startup/message_table.h"
 
 namespace tarvel_test {
@@ -246,10 +246,7 @@ inline int RunMainDialog(DialogLog& log, HWND owner = 0) {
 // The program's message table, unpacked by its own decoder as at start-up.
 inline void LoadMessages() {
     if (sfx::messageBuffer != nullptr) return;
-    if (sfx::slidingWindow == nullptr) {
-        sfx::slidingWindow =
-            static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, sfx::kWindowBlockSize));
-    }
+    if (!sfx::AllocateBuffers()) ADD_FAILURE() << "no memory for the decoder's window";
     sfx::LoadMessageTable();
 }
 

@@ -1,11 +1,14 @@
-// The ZIP records that the builder reads and writes (PKWARE's APPNOTE), as constants with the
-// offsets of the fields used. Offsets count from the record's first byte, its signature included.
+// The ZIP records (PKWARE's APPNOTE) as named sizes and field offsets: the one description that
+// the archive walk, the end-record probe, the builder and the tests' ZIP writer all read and write
+// by. Offsets count from the record's first byte, its signature included; every field is
+// little-endian (archive/little_endian.h).
 #pragma once
 
 #include <cstdint>
 
-namespace sfxmake::zip {
+namespace zip {
 
+constexpr unsigned kSignatureSize = 4;
 constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kEndSignature = 0x06054B50;
@@ -25,6 +28,14 @@ constexpr unsigned kLocalCompressedSize = 18;
 constexpr unsigned kLocalUncompressedSize = 22;
 constexpr unsigned kLocalNameLength = 26;
 constexpr unsigned kLocalExtraLength = 28;
+static_assert(kLocalExtraLength + 2 == kLocalHeaderSize);
+
+// Data descriptor, in the form with its signature: CRC-32, compressed and uncompressed size.
+constexpr unsigned kDescriptorSize = 16;
+constexpr unsigned kDescriptorCrc = 4;
+constexpr unsigned kDescriptorCompressedSize = 8;
+constexpr unsigned kDescriptorUncompressedSize = 12;
+static_assert(kDescriptorUncompressedSize + 4 == kDescriptorSize);
 
 // Central directory header.
 constexpr unsigned kCentralHeaderSize = 46;
@@ -44,6 +55,7 @@ constexpr unsigned kCentralDiskStart = 34;
 constexpr unsigned kCentralInternalAttributes = 36;
 constexpr unsigned kCentralExternalAttributes = 38;
 constexpr unsigned kCentralLocalOffset = 42;
+static_assert(kCentralLocalOffset + 4 == kCentralHeaderSize);
 
 // End of central directory record.
 constexpr unsigned kEndRecordSize = 22;
@@ -55,6 +67,7 @@ constexpr unsigned kEndCentralSize = 12;
 constexpr unsigned kEndCentralOffset = 16;
 constexpr unsigned kEndCommentLength = 20;
 constexpr unsigned kLargestComment = 0xFFFF;
+static_assert(kEndCommentLength + 2 == kEndRecordSize);
 
 // The ZIP64 end record locator, which stands right in front of the end record when present.
 constexpr unsigned kZip64LocatorSize = 20;
@@ -75,11 +88,12 @@ constexpr uint16_t kZip64ExtraId = 0x0001;
 
 // General purpose flag bits.
 constexpr uint16_t kFlagEncrypted = 1 << 0;
-constexpr uint16_t kFlagDescriptor = 1 << 3;
+constexpr uint16_t kFlagDescriptor = 1 << 3; // a data descriptor follows the entry's data
 constexpr uint16_t kFlagStrongEncryption = 1 << 6;
 constexpr uint16_t kFlagUtf8 = 1 << 11;
 constexpr uint16_t kFlagMaskedHeaders = 1 << 13;
 
+// Compression methods.
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 
@@ -90,4 +104,4 @@ constexpr uint16_t kZip64Marker16 = 0xFFFF;
 // The most entries a plain end record can count.
 constexpr uint32_t kMostEntries = 0xFFFF;
 
-} // namespace sfxmake::zip
+} // namespace zip

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/frontend/script.h"
+#include "startup/abort.h"
 #include "support/temp_folder.h"
 
 namespace tarvel_test {
@@ -35,11 +36,10 @@ class ShownBoxes {
     size_t seen_ = 0;
 };
 
+// The transcript line of a stop box without owner, as ShowFatal shows one before the dialog.
 inline std::string StopBox(const std::string& text) {
-    return "box owner=none flags=0x0010 title=\"Tarvel Self-Extractor\" text=\"" + text + "\"";
+    return std::string("box owner=none flags=0x0010 title=\"") + sfx::kTitle + "\" text=\"" + text +
+           "\"";
 }
-
-inline const char kHeaderCorrupt[] =
-    "Tarvel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
 } // namespace tarvel_test

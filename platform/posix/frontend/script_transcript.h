@@ -1,0 +1,47 @@
+// The script front end's transcript: one line per event, in the forms that tests read (see
+// script.h). It knows nothing of windows; whoever watches the windows hands it what was shown.
+#pragma once
+
+#include <cstdio>
+
+namespace win::frontend::script {
+
+class TranscriptWriter {
+  public:
+    // Writes to out (standard error when out is null); each line is flushed when written.
+    explicit TranscriptWriter(FILE* out);
+    ~TranscriptWriter() { Close(); }
+    TranscriptWriter(const TranscriptWriter&) = delete;
+    TranscriptWriter& operator=(const TranscriptWriter&) = delete;
+
+    void Box(bool owned, unsigned flags, const char* title, const char* text);
+    // The button that answered a box, by its id (IDOK to IDNO).
+    void Answer(int id);
+    void Dialog(const char* caption);
+    // checked is -1 for a control that is no check box.
+    void Control(int id, const char* className, const char* text, bool visible, bool enabled,
+                 int checked);
+    void Focus(int id);
+    void Status(const char* text);
+    void Cursor(bool wait);
+    void Exec(const char* commandLine, unsigned result);
+    // "script-error LINE: WHAT", with detail quoted behind it when there is one.
+    void ScriptError(int line, const char* what, const char* detail = nullptr);
+    void Exit(int code);
+    // The last line has been written: the file is closed, and anything later goes to standard
+    // error.
+    void Close();
+
+  private:
+    // Writes one line: format as printf's with int arguments (%d, %u, %x with flags and width)
+    // and strings (%s), and %q for a text in double quotes with the transcript's escapes.
+    void Line(const char* format, ...);
+    void Quoted(const char* text);
+
+    FILE* out_;
+};
+
+// The button names of the transcript and of the answer step, by id (IDOK = 1 to IDNO = 7).
+extern const char kAnswerNames[7][7];
+
+} // namespace win::frontend::script

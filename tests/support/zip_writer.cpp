@@ -1,0 +1,110 @@
+#include "support/zip_writer.h"
+
+#include <zlib.h>
+
+#include "archive/little_endian.h"
+
+namespace tarvel_test {
+
+namespace {
+
+// Appends a record of size bytes, zero-filled, and returns its first byte for the fields.
+uint8_t* NewRecord(Bytes& out, unsigned size, uint32_t signature) {
+    out.resize(out.size() + size, 0);
+    uint8_t* record = out.data() + out.size() - size;
+    sfx::Store32(record, signature);
+    return record;
+}
+
+void Append(Bytes& out, const std::string& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+uint32_t Crc32(const std::string& data) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string DeflateRaw(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void ZipWriter::Add(const ZipEntry& e) {
+    using namespace zip;
+    std::string stored = e.method == kMethodDeflated ? DeflateRaw(e.data) : e.data;
+    uint32_t crc = e.crcOverride >= 0 ? static_cast<uint32_t>(e.crcOverride) : Crc32(e.data);
+    uint32_t compressed = e.compressedSizeOverride >= 0
+                              ? static_cast<uint32_t>(e.compressedSizeOverride)
+                              : static_cast<uint32_t>(stored.size());
+    auto size = static_cast<uint32_t>(e.data.size());
+    central_.push_back({e, crc, compressed, size, static_cast<uint32_t>(out_.size())});
+    uint8_t* local = NewRecord(out_, kLocalHeaderSize, kLocalSignature);
+    sfx::Store16(local + kLocalVersionNeeded, 20);
+    sfx::Store16(local + kLocalFlags, e.flags);
+    sfx::Store16(local + kLocalMethod, e.method);
+    sfx::Store16(local + kLocalTime, e.modTime);
+    sfx::Store16(local + kLocalDate, e.modDate);
+    sfx::Store32(local + kLocalCrc, e.zeroLocalSizes ? 0 : crc);
+    sfx::Store32(local + kLocalCompressedSize, e.zeroLocalSizes ? 0 : compressed);
+    sfx::Store32(local + kLocalUncompressedSize, e.zeroLocalSizes ? 0 : size);
+    sfx::Store16(local + kLocalNameLength, static_cast<uint16_t>(e.name.size()));
+    sfx::Store16(local + kLocalExtraLength, static_cast<uint16_t>(e.extra.size()));
+    Append(out_, e.name);
+    Append(out_, e.extra);
+    Append(out_, stored);
+    if (e.flags & kFlagDescriptor) {
+        uint8_t* descriptor = NewRecord(out_, kDescriptorSize, kDescriptorSignature);
+        sfx::Store32(descriptor + kDescriptorCrc, crc);
+        sfx::Store32(descriptor + kDescriptorCompressedSize, static_cast<uint32_t>(stored.size()));
+        sfx::Store32(descriptor + kDescriptorUncompressedSize, size);
+    }
+}
+
+Bytes ZipWriter::Finish(const std::string& comment) {
+    using namespace zip;
+    auto start = static_cast<uint32_t>(out_.size());
+    for (const Central& c : central_) {
+        uint8_t* header = NewRecord(out_, kCentralHeaderSize, kCentralSignature);
+        sfx::Store16(header + kCentralVersionMadeBy, 20);
+        sfx::Store16(header + kCentralVersionNeeded, 20);
+        sfx::Store16(header + kCentralFlags, c.entry.flags);
+        sfx::Store16(header + kCentralMethod, c.entry.method);
+        sfx::Store16(header + kCentralTime, c.entry.modTime);
+        sfx::Store16(header + kCentralDate, c.entry.modDate);
+        sfx::Store32(header + kCentralCrc, c.crc);
+        sfx::Store32(header + kCentralCompressedSize, c.compressed);
+        sfx::Store32(header + kCentralUncompressedSize, c.size);
+        sfx::Store16(header + kCentralNameLength, static_cast<uint16_t>(c.entry.name.size()));
+        sfx::Store16(header + kCentralExtraLength, static_cast<uint16_t>(c.entry.extra.size()));
+        sfx::Store32(header + kCentralLocalOffset, c.offset);
+        Append(out_, c.entry.name);
+        Append(out_, c.entry.extra);
+    }
+    auto size = static_cast<uint32_t>(out_.size()) - start;
+    uint8_t* end = NewRecord(out_, kEndRecordSize, kEndSignature);
+    sfx::Store16(end + kEndEntriesHere, static_cast<uint16_t>(central_.size()));
+    sfx::Store16(end + kEndEntries, static_cast<uint16_t>(central_.size()));
+    sfx::Store32(end + kEndCentralSize, size);
+    sfx::Store32(end + kEndCentralOffset, start);
+    sfx::Store16(end + kEndCommentLength, static_cast<uint16_t>(comment.size()));
+    Append(out_, comment);
+    return out_;
+}
+
+Bytes EmptyArchive() {
+    return ZipWriter().Finish();
+}
+
+} // namespace tarvel_test

@@ -1,0 +1,54 @@
+// Writes ZIP archives record by record, with every field under the test's control, so that a
+// fixture can hold exactly the fault it shows. Data is packed and checked with zlib, never with
+// the code under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/zip_records.h"
+
+namespace tarvel_test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ZipEntry {
+    std::string name = {};
+    std::string data = {};                // the file's bytes; packed when method is deflated
+    uint16_t method = zip::kMethodStored; // deflated: zlib at level 9; others: stored as is
+    uint16_t flags = 0;                   // with zip::kFlagDescriptor a descriptor follows
+    uint16_t modTime = 0x6000;            // 12:00:00
+    uint16_t modDate = 0x5A21;            // 2025-01-01
+    std::string extra = {};
+    bool zeroLocalSizes = false; // CRC and sizes 0 in the local header, as a stream writer does
+    int64_t crcOverride = -1;    // a CRC-32 other than the data's
+    int64_t compressedSizeOverride = -1;
+};
+
+// zlib's CRC-32 and raw DEFLATE (level 9).
+uint32_t Crc32(const std::string& data);
+std::string DeflateRaw(const std::string& data);
+
+class ZipWriter {
+  public:
+    void Add(const ZipEntry& entry);
+    // The central directory for every entry added, then the end record.
+    Bytes Finish(const std::string& comment = "");
+    // Raw bytes at the current point, for records the walk does not know.
+    void Raw(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+    const Bytes& bytes() const { return out_; }
+
+  private:
+    struct Central {
+        ZipEntry entry;
+        uint32_t crc, compressed, size, offset;
+    };
+    Bytes out_;
+    std::vector<Central> central_;
+};
+
+// An archive with no entries: only the end record.
+Bytes EmptyArchive();
+
+} // namespace tarvel_test
