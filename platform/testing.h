@@ -1,4 +1,5 @@
-// Seams through which tests put the platform into states that are hard to reach for real.
+// Seams through which tests put the platform into states that are hard to reach for real, and
+// watch what it is asked to do.
 #pragma once
 
 namespace win::testing {
@@ -6,5 +7,9 @@ namespace win::testing {
 // The nth allocation from now (1 = the next) through LocalAlloc or GlobalAlloc fails; 0 turns
 // the seam off.
 void FailAllocation(unsigned nth);
+
+// Every _lwrite from now on tells observer how many bytes it was asked to write, before it
+// writes them; null turns the seam off.
+void WatchWrites(void (*observer)(unsigned count));
 
 } // namespace win::testing

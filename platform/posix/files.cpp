@@ -5,6 +5,7 @@
 
 #include "platform/kernel.h"
 #include "platform/posix/posix_path.h"
+#include "platform/testing.h"
 
 namespace win {
 
@@ -61,7 +62,18 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
     return done < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(done);
 }
 
+namespace {
+
+void (*writeObserver)(unsigned count); // null: the seam is off
+
+} // namespace
+
+void testing::WatchWrites(void (*observer)(unsigned count)) {
+    writeObserver = observer;
+}
+
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+    if (writeObserver != nullptr) writeObserver(count);
     size_t done = 0;
     while (done < count) {
         ssize_t n = write(file, static_cast<const char*>(buffer) + done, count - done);

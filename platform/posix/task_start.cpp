@@ -21,6 +21,11 @@ bool OnlyWhenForced() {
     return false;
 }
 
+bool HasDisplay() {
+    const char* display = getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
 bool OnTerminal() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
@@ -28,6 +33,7 @@ bool OnTerminal() {
 // Tried in this order; the first that applies and opens shows the program.
 constexpr FrontEndChoice kFrontEnds[] = {
     {"script", OnlyWhenForced, win::frontend::OpenScriptFrontEnd},
+    {"x11", HasDisplay, win::frontend::OpenX11FrontEnd},
     {"terminal", OnTerminal, win::frontend::OpenTerminalFrontEnd},
 };
 

@@ -16,6 +16,7 @@
 #include "archive/local_header.h"
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
+#include "platform/testing.h"
 #include "startup/abort.h"
 #include "startup/buffers.h"
 #include "startup/crc32.h"
@@ -24,14 +25,13 @@
 #include "startup/startup.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/test_screen.h"
 
 using namespace sfx;
 
 namespace {
 
-std::vector<unsigned> writes;   // the count of every _lwrite
-unsigned polls;                 // PollForAbort calls
-std::vector<std::string> boxes; // every MessageBox text
+std::vector<unsigned> writes; // the count of every _lwrite
 
 std::vector<uint8_t> Pattern(size_t size) {
     std::vector<uint8_t> data(size);
@@ -53,8 +53,11 @@ class BufferedIo : public testing::Test {
         LoadMessageTable(); // the failure reports format their messages
         // No declared size limits these writes.
         localHeader.uncompressedSize = 0xFFFFFFFF;
+        writes.clear();
+        win::testing::WatchWrites([](unsigned count) { writes.push_back(count); });
     }
     void TearDown() override {
+        win::testing::WatchWrites(nullptr);
         if (selfFile != 0) win::_lclose(selfFile);
         if (outputFile != 0) win::_lclose(outputFile);
         selfFile = outputFile = 0;
@@ -86,6 +89,8 @@ class BufferedIo : public testing::Test {
     long Position() const { return win::_llseek(selfFile, 0, 1); }
 
     tarvel_test::TempFolder folder;
+    // Polls (a look for input that finds none) and message boxes, as the user's screen sees them.
+    tarvel_test::TestScreen screen;
 };
 
 // Runs step and returns the abort code it unwound with, 0 when it returned.
@@ -99,26 +104,6 @@ template <typename Step> int AbortCode(Step step) {
 }
 
 } // namespace
-
-extern "C" {
-uint16_t __real__ZN3win7_lwriteEiPKvt(int file, const void* buffer, uint16_t count);
-uint16_t __wrap__ZN3win7_lwriteEiPKvt(int file, const void* buffer, uint16_t count) {
-    writes.push_back(count);
-    return __real__ZN3win7_lwriteEiPKvt(file, buffer, count);
-}
-int __real__ZN3sfx12PollForAbortEv();
-int __wrap__ZN3sfx12PollForAbortEv() {
-    ++polls;
-    return __real__ZN3sfx12PollForAbortEv();
-}
-int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
-                                        uint16_t flags);
-int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
-                                        uint16_t flags) {
-    boxes.emplace_back(text);
-    return __real__ZN3win10MessageBoxEtPKcS1_t(owner, text, title, flags);
-}
-}
 
 TEST_F(BufferedIo, ReadsStayWithinTheBudget) {
     struct Case {
@@ -162,9 +147,9 @@ TEST_F(BufferedIo, FileEndingBeforeTheBudgetIsAReadError) {
             NextByte(slot);
     });
     EXPECT_EQ(code, kAbortFailed);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], std::string("Error reading ") + selfPath +
-                            ".  Possible cause: bad disk or file transfer error.");
+    ASSERT_EQ(screen.boxTexts.size(), 1u);
+    EXPECT_EQ(screen.boxTexts[0], std::string("Error reading ") + selfPath +
+                                      ".  Possible cause: bad disk or file transfer error.");
 }
 
 TEST_F(BufferedIo, OutputWrittenInPiecesWithAPollAfterEach) {
@@ -173,11 +158,11 @@ TEST_F(BufferedIo, OutputWrittenInPiecesWithAPollAfterEach) {
     std::memcpy(slidingWindow, data.data(), data.size());
     FlushWindow(5000);
     EXPECT_EQ(writes, (std::vector<unsigned>{2048, 2048}));
-    EXPECT_EQ(polls, 2u);
+    EXPECT_EQ(screen.polls, 2u);
     EXPECT_EQ(outputCount, 904);
     WriteLastPiece();
     EXPECT_EQ(writes, (std::vector<unsigned>{2048, 2048, 904}));
-    EXPECT_EQ(polls, 3u);
+    EXPECT_EQ(screen.polls, 3u);
     EXPECT_EQ(~runningCrc, Crc(data));
     win::_lclose(outputFile);
     outputFile = 0;
@@ -222,7 +207,7 @@ TEST_F(BufferedIo, FailedOrShortWriteIsAWriteError) {
     std::signal(SIGXFSZ, SIG_IGN);
     for (bool shortWrite : {false, true}) {
         SCOPED_TRACE(shortWrite ? "short write" : "failed write");
-        boxes.clear();
+        screen.boxTexts.clear();
         writes.clear();
         if (shortWrite) {
             rlimit limit{3000, 3000};
@@ -238,8 +223,8 @@ TEST_F(BufferedIo, FailedOrShortWriteIsAWriteError) {
         std::memcpy(slidingWindow, Pattern(4096).data(), 4096);
         int code = AbortCode([] { FlushWindow(4096); });
         EXPECT_EQ(code, kAbortFailed);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0],
+        ASSERT_EQ(screen.boxTexts.size(), 1u);
+        EXPECT_EQ(screen.boxTexts[0],
                   std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
         EXPECT_EQ(writes.size(), shortWrite ? 2u : 1u);
         win::_lclose(outputFile);
@@ -264,7 +249,7 @@ TEST_F(BufferedIo, MemoryModeFillsOneAreaAndTouchesNothingElse) {
     EXPECT_EQ(0, std::memcmp(area.data() + 1000, data.data(), 1852));
     EXPECT_EQ(area[2852], 0xEE);
     EXPECT_TRUE(writes.empty());
-    EXPECT_EQ(polls, 0u);
+    EXPECT_EQ(screen.polls, 0u);
     EXPECT_EQ(runningCrc, 0x5A5A5A5Au);
 
     // The end of the area is never passed: the rest of a too-long output is dropped.

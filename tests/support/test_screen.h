@@ -67,7 +67,7 @@ class TestScreen final : public FrontEnd {
             std::abort();
         }
         if (!boxes.empty()) {
-            UINT type = openFlags.back() & 0x0F;
+            UINT type = openFlags.back() & MB_TYPEMASK;
             bool escapes = type == MB_OK || type == MB_OKCANCEL || type == MB_YESNOCANCEL ||
                            type == MB_RETRYCANCEL;
             if (escapes) {

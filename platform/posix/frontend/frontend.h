@@ -164,6 +164,9 @@ FrontEnd* Installed();
 
 // The script front end: steps from $TARVEL_SFX_SCRIPT, transcript to $TARVEL_SFX_TRANSCRIPT.
 FrontEnd* OpenScriptFrontEnd();
+// The desktop window on the X display that DISPLAY names, or 0 when there is none or it refuses
+// the program.
+FrontEnd* OpenX11FrontEnd();
 // The terminal front end on standard input and output, or 0 when it cannot run there.
 FrontEnd* OpenTerminalFrontEnd();
 

@@ -1,0 +1,141 @@
+// DISPLAY parsing and connecting to the display's socket.
+#include "platform/posix/frontend/x11/display_address.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace win::frontend::x11 {
+namespace {
+
+constexpr int kTcpBasePort = 6000;
+constexpr int kConnectTimeoutMs = 5000;
+
+// Reads a decimal number of at most five digits; returns the text after it, or null.
+const char* Number(const char* text, int* value) {
+    int digits = 0;
+    *value = 0;
+    while (*text >= '0' && *text <= '9' && digits < 5) {
+        *value = *value * 10 + (*text++ - '0');
+        ++digits;
+    }
+    return digits > 0 ? text : nullptr;
+}
+
+bool Copy(char* to, size_t size, const char* from, size_t length) {
+    if (length >= size) return false;
+    memcpy(to, from, length);
+    to[length] = 0;
+    return true;
+}
+
+int Connected(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+    if (fd < 0) return -1;
+    if (connect(fd, address, length) != 0) {
+        struct pollfd wait = {fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (errno != EINPROGRESS || poll(&wait, 1, timeoutMs) != 1 ||
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    // Blocking from now on: every read and write waits for the server.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int ConnectLocal(const char* path, bool abstract) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    size_t length = strlen(path);
+    size_t offset = abstract ? 1 : 0; // an abstract name starts with a zero byte
+    if (length + offset >= sizeof address.sun_path) return -1;
+    memcpy(address.sun_path + offset, path, length);
+    return Connected(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
+                     reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + length),
+                     kConnectTimeoutMs);
+}
+
+int ConnectTcp(const char* host, int port) {
+    sockaddr_in6 address6 = {};
+    sockaddr_in address4 = {};
+    const char* name = strcmp(host, "localhost") == 0 ? "127.0.0.1" : host;
+    char inner[64];
+    int fd;
+    if (inet_pton(AF_INET, name, &address4.sin_addr) == 1) {
+        address4.sin_family = AF_INET;
+        address4.sin_port = htons(static_cast<uint16_t>(port));
+        fd = Connected(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
+                       reinterpret_cast<sockaddr*>(&address4), sizeof address4, kConnectTimeoutMs);
+    } else {
+        // An IPv6 address, bracketed or bare.
+        size_t length = strlen(host);
+        bool bracketed = length >= 2 && host[0] == '[' && host[length - 1] == ']';
+        if (!Copy(inner, sizeof inner, host + bracketed, length - 2 * bracketed) ||
+            inet_pton(AF_INET6, inner, &address6.sin6_addr) != 1) {
+            return -1;
+        }
+        address6.sin6_family = AF_INET6;
+        address6.sin6_port = htons(static_cast<uint16_t>(port));
+        fd = Connected(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
+                       reinterpret_cast<sockaddr*>(&address6), sizeof address6, kConnectTimeoutMs);
+    }
+    if (fd >= 0) {
+        // Requests are small and each waits for the one before to be seen.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return fd;
+}
+
+} // namespace
+
+bool ParseDisplay(const char* name, DisplayAddress* address) {
+    *address = DisplayAddress{};
+    if (name == nullptr) return false;
+    const char* colon = strrchr(name, ':');
+    if (colon == nullptr) return false;
+    size_t hostLength = static_cast<size_t>(colon - name);
+    if (name[0] == '/') {
+        if (!Copy(address->socketPath, sizeof address->socketPath, name, hostLength)) return false;
+    } else if (hostLength > 0 && !(hostLength == 4 && strncmp(name, "unix", 4) == 0)) {
+        address->tcp = true;
+        if (!Copy(address->host, sizeof address->host, name, hostLength)) return false;
+    }
+    const char* rest = Number(colon + 1, &address->display);
+    if (rest == nullptr) return false;
+    if (*rest == '.') rest = Number(rest + 1, &address->screen);
+    return rest != nullptr && *rest == 0;
+}
+
+int ConnectDisplay(const DisplayAddress& address) {
+    if (address.tcp) return ConnectTcp(address.host, kTcpBasePort + address.display);
+    if (address.socketPath[0] != 0) return ConnectLocal(address.socketPath, false);
+    char path[32] = "/tmp/.X11-unix/X";
+    int at = static_cast<int>(strlen(path));
+    char digits[8];
+    int count = 0;
+    int number = address.display;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0)
+        path[at++] = digits[--count];
+    path[at] = 0;
+    int fd = ConnectLocal(path, true);
+    return fd >= 0 ? fd : ConnectLocal(path, false);
+}
+
+} // namespace win::frontend::x11

@@ -1,0 +1,64 @@
+// Text from the built-in glyphs: each glyph is kGlyphHeight rows of up to eight columns, drawn
+// from its first column of ink and followed by the rest of its advance.
+#include "platform/posix/frontend/x11/glyphs.h"
+
+#include "platform/posix/frontend/x11/builtin_tables.h"
+#include "platform/posix/utf8.h"
+
+namespace win::frontend::x11 {
+namespace {
+
+unsigned GlyphOf(uint32_t c) {
+    unsigned index = 0;
+    for (const GlyphRun& run : kGlyphRuns) {
+        if (c >= run.first && c - run.first < run.count) return index + (c - run.first);
+        index += run.count;
+    }
+    return c == utf8::kReplacement ? kGlyphCount - 1 : GlyphOf(utf8::kReplacement);
+}
+
+uint8_t Spacing(unsigned glyph) {
+    return BuiltinTables()[kSpacingsOffset + glyph];
+}
+
+} // namespace
+
+int GlyphLineHeight() {
+    return kGlyphHeight;
+}
+
+int MeasureText(const char* text, int length) {
+    int width = 0;
+    for (const char* end = text + length; text < end;)
+        width += Spacing(GlyphOf(utf8::Decode(text))) & 0x0F;
+    return width;
+}
+
+void DrawText(Canvas* canvas, int x, int y, const char* text, int length, uint8_t ink,
+              int underline, int magnify) {
+    int size = canvas->scale * magnify;
+    const char* start = text;
+    const char* end = text + length;
+    while (text < end) {
+        bool underlined = text - start == underline;
+        unsigned glyph = GlyphOf(utf8::Decode(text));
+        uint8_t spacing = Spacing(glyph);
+        int advance = (spacing & 0x0F) * size;
+        const uint8_t* rows = BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;
+        for (unsigned row = 0; row < kGlyphHeight; ++row) {
+            unsigned bits = rows[row] >> (spacing >> 4);
+            for (int column = 0; bits != 0; ++column, bits >>= 1) {
+                if (!(bits & 1)) continue;
+                int left = x + column * size, top = y + static_cast<int>(row) * size;
+                FillBox(canvas, Box{left, top, left + size, top + size}, ink);
+            }
+        }
+        if (underlined) {
+            int line = y + (kGlyphAscent + 1) * size;
+            FillBox(canvas, Box{x, line, x + advance - size, line + size}, ink);
+        }
+        x += advance;
+    }
+}
+
+} // namespace win::frontend::x11

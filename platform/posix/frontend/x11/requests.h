@@ -1,0 +1,54 @@
+// The core protocol requests the front end sends, each built into the connection's buffer.
+// Arguments follow the protocol's own order and names.
+#pragma once
+
+#include <cstdint>
+
+namespace win::frontend::x11::requests {
+
+constexpr uint32_t kAtomString = 31;
+constexpr uint32_t kAtomWindow = 33;
+constexpr uint32_t kAtomAtom = 4;
+constexpr uint32_t kAtomCardinal = 6;
+constexpr uint32_t kAtomWmName = 39;
+constexpr uint32_t kAtomWmClientMachine = 36;
+constexpr uint32_t kAtomWmHints = 35;
+constexpr uint32_t kAtomWmNormalHints = 40;
+constexpr uint32_t kAtomWmSizeHints = 41;
+constexpr uint32_t kAtomWmClass = 67;
+constexpr uint32_t kAtomWmTransientFor = 68;
+constexpr uint32_t kAtomResourceManager = 23;
+
+// Window attribute bits, in the order their values follow a mask.
+constexpr uint32_t kCwBackPixel = 0x0002;
+constexpr uint32_t kCwEventMask = 0x0800;
+constexpr uint32_t kCwCursor = 0x4000;
+
+// values holds one 32-bit value for each bit of mask, lowest bit first.
+void CreateWindow(uint32_t window, uint32_t parent, int x, int y, int width, int height,
+                  uint32_t mask, const uint32_t* values, int valueCount);
+void ChangeWindowAttributes(uint32_t window, uint32_t mask, const uint32_t* values, int valueCount);
+void DestroyWindow(uint32_t window);
+void MapWindow(uint32_t window);
+// count in units of format (8, 16 or 32 bits); data in the server's order for 16 and 32 is
+// little-endian, as every request.
+void ChangeProperty(uint32_t window, uint32_t property, uint32_t type, int format, const void* data,
+                    unsigned count);
+void SetInputFocus(uint32_t window);
+void CreateGC(uint32_t gc, uint32_t drawable);
+void OpenFont(uint32_t font, const char* name);
+void CloseFont(uint32_t font);
+void CreateGlyphCursor(uint32_t cursor, uint32_t font, unsigned glyph);
+// Starts a ZPixmap PutImage and returns where its bytesPerRow * height bytes of data go.
+uint8_t* PutImage(uint32_t drawable, uint32_t gc, int x, int y, int width, int height, int depth,
+                  unsigned bytesPerRow);
+
+// Requests with replies: each returns the reply's bytes, or null when the request failed.
+// Those that return a sequence number are sent at once and answered by connection::Reply, so
+// that several go out before the first answer is awaited.
+uint16_t InternAtom(const char* name);
+const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, unsigned words);
+const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to);
+uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);
+
+} // namespace win::frontend::x11::requests

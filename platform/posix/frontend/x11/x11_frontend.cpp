@@ -1,0 +1,302 @@
+// The X11 front end: opening it on the display, drawing into the windows' pictures and showing
+// them, the pointer shape.
+#include "platform/posix/frontend/x11/x11_frontend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/frontend/x11/builtin_tables.h"
+#include "platform/posix/frontend/x11/glyphs.h"
+#include "platform/posix/frontend/x11/keyboard.h"
+#include "platform/posix/frontend/x11/requests.h"
+#include "platform/posix/user/window_system.h"
+#include "platform/user.h"
+
+namespace win::frontend {
+namespace x11 {
+namespace {
+
+constexpr const char* kAtomNames[kAtomCount] = {
+    "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME", "UTF8_STRING",
+    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",  "_NET_SUPPORTING_WM_CHECK",
+};
+
+// The colours of the inks: the Windows 3.x defaults.
+constexpr uint8_t kInkColours[kInkCount][3] = {
+    {192, 192, 192}, // face
+    {255, 255, 255}, // light
+    {128, 128, 128}, // shadow
+    {255, 255, 255}, // window
+    {0, 0, 0},       // text
+    {128, 128, 128}, // grey text
+    {0, 0, 128},     // selection
+    {255, 255, 255}, // selected text
+    {0, 0, 128},     // caption
+    {255, 255, 255}, // caption text
+    {0, 0, 0},       // frame
+    {255, 0, 0},     // red
+    {0, 0, 255},     // blue
+};
+
+// The cursor font's glyphs: left_ptr and watch.
+constexpr unsigned kCursorGlyphs[2] = {68, 150};
+
+constexpr int kReferenceDpi = 96;
+
+// Reads the value of "Xft.dpi:" from the resource database text; 0 when it is not there.
+int ResourceDpi(const char* text, unsigned length) {
+    static const char kName[] = "Xft.dpi:";
+    for (unsigned at = 0; at + sizeof kName - 1 <= length; ++at) {
+        if ((at > 0 && text[at - 1] != '\n') || memcmp(text + at, kName, sizeof kName - 1) != 0) {
+            continue;
+        }
+        at += sizeof kName - 1;
+        while (at < length && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        int dpi = 0;
+        while (at < length && text[at] >= '0' && text[at] <= '9' && dpi < 10000)
+            dpi = dpi * 10 + (text[at++] - '0');
+        return dpi;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool X11FrontEnd::Open() {
+    if (!UnpackBuiltinTables() || !connection::Open(&screen_)) return false;
+    uint16_t sequences[kAtomCount];
+    for (int i = 0; i < kAtomCount; ++i)
+        sequences[i] = requests::InternAtom(kAtomNames[i]);
+    for (int i = 0; i < kAtomCount; ++i) {
+        const uint8_t* reply = connection::Reply(sequences[i]);
+        atoms_[i] = reply != nullptr ? Get32(reply + 8) : 0;
+    }
+    const uint8_t* check = requests::GetProperty(screen_.root, atoms_[kNetSupportingWmCheck],
+                                                 requests::kAtomWindow, 1);
+    managed_ = check != nullptr && Get32(check + 16) == 1;
+    if (!SetUpInks()) {
+        connection::Close();
+        return false;
+    }
+    ReadScale();
+    SetUpCursors();
+    gc_ = connection::NewId();
+    requests::CreateGC(gc_, screen_.root);
+    LoadKeymap(screen_);
+
+    int s = scale_;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    metrics_.baseX = static_cast<int16_t>((MeasureText(kLetters, 52) * s / 26 + 1) / 2);
+    metrics_.baseY = static_cast<int16_t>(GlyphLineHeight() * s);
+    metrics_.screenWidth = static_cast<int16_t>(screen_.width < 32767 ? screen_.width : 32767);
+    metrics_.screenHeight = static_cast<int16_t>(screen_.height < 32767 ? screen_.height : 32767);
+    metrics_.lineHeight = metrics_.baseY;
+    metrics_.iconSize = static_cast<int16_t>(32 * s);
+    metrics_.checkSize = static_cast<int16_t>(13 * s);
+    // Without a window manager the window draws its own caption.
+    metrics_.captionHeight = static_cast<int16_t>(managed_ ? 0 : metrics_.lineHeight + 5 * s);
+    return true;
+}
+
+const Metrics& X11FrontEnd::GetMetrics() {
+    // The look is chosen before the first window: bevels of two pixels, plain outlines of one.
+    metrics_.bevelWidth = static_cast<int16_t>((user::Is3dLook() ? 2 : 1) * scale_);
+    metrics_.frameWidth = static_cast<int16_t>(metrics_.bevelWidth + (managed_ ? 0 : 2 * scale_));
+    return metrics_;
+}
+
+bool X11FrontEnd::SetUpInks() {
+    uint16_t sequences[kInkCount];
+    for (int i = 0; i < kInkCount; ++i) {
+        sequences[i] = requests::AllocColor(screen_.colormap, kInkColours[i][0], kInkColours[i][1],
+                                            kInkColours[i][2]);
+    }
+    unsigned bytes = screen_.bitsPerPixel / 8;
+    for (int i = 0; i < kInkCount; ++i) {
+        const uint8_t* reply = connection::Reply(sequences[i]);
+        if (reply == nullptr) return false;
+        uint32_t pixel = Get32(reply + 16);
+        if (i == kShadeFace) facePixel_ = pixel;
+        for (unsigned b = 0; b < bytes; ++b) {
+            unsigned shift = 8 * (screen_.msbFirst ? bytes - 1 - b : b);
+            pixelBytes_[i][b] = static_cast<uint8_t>(pixel >> shift);
+        }
+    }
+    return true;
+}
+
+void X11FrontEnd::SetUpCursors() {
+    uint32_t font = connection::NewId();
+    requests::OpenFont(font, "cursor");
+    for (int i = 0; i < 2; ++i) {
+        cursors_[i] = connection::NewId();
+        requests::CreateGlyphCursor(cursors_[i], font, kCursorGlyphs[i]);
+    }
+    requests::CloseFont(font);
+}
+
+void X11FrontEnd::ReadScale() {
+    // The desktop's own setting where there is one, else the screen's size.
+    const uint8_t* reply = requests::GetProperty(screen_.root, requests::kAtomResourceManager,
+                                                 requests::kAtomString, 16384);
+    int dpi = reply != nullptr && reply[1] == 8
+                  ? ResourceDpi(reinterpret_cast<const char*>(reply + 32), Get32(reply + 16))
+                  : 0;
+    if (dpi == 0 && screen_.widthMm > 0) dpi = screen_.width * 254 / (screen_.widthMm * 10);
+    scale_ = (dpi + kReferenceDpi / 2) / kReferenceDpi;
+    if (scale_ < 1) scale_ = 1;
+    if (scale_ > 8) scale_ = 8;
+}
+
+int X11FrontEnd::TextWidth(const char* text, int length) {
+    return MeasureText(text, length) * scale_;
+}
+
+Box X11FrontEnd::Local(const RECT& rect) const {
+    POINT origin = current_ != nullptr ? Origin(*current_) : POINT{};
+    return Box{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x,
+               rect.bottom - origin.y};
+}
+
+void X11FrontEnd::Clip(const RECT& rect) {
+    current_ = nullptr;
+    for (TopWindow& window : windows_) {
+        if (window.handle == 0) continue;
+        POINT origin = Origin(window);
+        if (rect.left >= origin.x && rect.left < origin.x + kRegionWidth) current_ = &window;
+    }
+    if (current_ != nullptr) {
+        Canvas& canvas = current_->canvas;
+        canvas.clip = Intersect(Local(rect), Box{0, 0, canvas.width, canvas.height});
+    }
+}
+
+void X11FrontEnd::Fill(const RECT& rect, Shade shade) {
+    if (current_ != nullptr) FillBox(&current_->canvas, Local(rect), shade);
+}
+
+void X11FrontEnd::Bevel(const RECT& rect, Edge edge) {
+    if (current_ != nullptr) DrawBevel(&current_->canvas, Local(rect), edge);
+}
+
+void X11FrontEnd::Outline(const RECT& rect, Shade shade) {
+    if (current_ != nullptr) {
+        Ring(&current_->canvas, Local(rect), GetMetrics().bevelWidth, shade, shade);
+    }
+}
+
+void X11FrontEnd::Text(int x, int y, const char* text, int length, Shade shade, int underline) {
+    if (current_ == nullptr) return;
+    Box at = Local(RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0});
+    DrawText(&current_->canvas, at.left, at.top, text, length, shade, underline);
+}
+
+void X11FrontEnd::FocusMark(const RECT& rect) {
+    if (current_ != nullptr) DrawFocusMark(&current_->canvas, Local(rect));
+}
+
+void X11FrontEnd::CheckMark(const RECT& rect, bool checked, bool enabled) {
+    if (current_ != nullptr) {
+        DrawCheckBox(&current_->canvas, Local(rect), checked, enabled, user::Is3dLook());
+    }
+}
+
+void X11FrontEnd::DrawIcon(int x, int y, Icon icon) {
+    if (current_ == nullptr) return;
+    Box at = Local(RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0});
+    DrawIconAt(&current_->canvas, at.left, at.top, metrics_.iconSize, icon);
+}
+
+void X11FrontEnd::Caret(int x, int y, int height) {
+    caretWindow_ = nullptr;
+    if (height <= 0) return;
+    for (TopWindow& window : windows_) {
+        POINT origin = Origin(window);
+        if (window.handle != 0 && x >= origin.x && x < origin.x + kRegionWidth) {
+            caretWindow_ = &window;
+            caret_ = Box{x - origin.x, y - origin.y, x - origin.x + scale_, y - origin.y + height};
+        }
+    }
+}
+
+void X11FrontEnd::Present() {
+    bool caretMoved =
+        caretWindow_ != shownCaretWindow_ || memcmp(&caret_, &shownCaret_, sizeof caret_) != 0;
+    TopWindow* oldWindow = shownCaretWindow_;
+    Box oldCaret = shownCaret_;
+    shownCaretWindow_ = caretWindow_;
+    shownCaret_ = caret_;
+    for (TopWindow& window : windows_) {
+        if (window.handle == 0) continue;
+        Box box = window.canvas.dirty;
+        if (caretMoved && &window == oldWindow) box = Unite(box, oldCaret);
+        if (caretMoved && &window == caretWindow_) box = Unite(box, caret_);
+        Send(&window, box);
+        window.canvas.dirty = Box{};
+    }
+    connection::Flush();
+}
+
+void X11FrontEnd::Send(TopWindow* window, Box box) {
+    const Canvas& canvas = window->canvas;
+    box = Intersect(box, Box{0, 0, canvas.width, canvas.height});
+    if (box.Empty()) return;
+    unsigned bytes = screen_.bitsPerPixel / 8;
+    unsigned pad = screen_.scanlinePad / 8;
+    int width = box.right - box.left;
+    unsigned rowBytes = (width * bytes + pad - 1) / pad * pad;
+    // Each request within the server's limit and the connection's buffer.
+    unsigned limit = screen_.maxRequestBytes < 65536 ? screen_.maxRequestBytes : 65536;
+    int rowsPerRequest = static_cast<int>((limit - 24) / rowBytes);
+    if (rowsPerRequest < 1) return;
+    bool hasCaret = window == shownCaretWindow_;
+    for (int top = box.top; top < box.bottom; top += rowsPerRequest) {
+        int rows = box.bottom - top < rowsPerRequest ? box.bottom - top : rowsPerRequest;
+        uint8_t* data = requests::PutImage(window->id, gc_, box.left, top, width, rows,
+                                           screen_.depth, rowBytes);
+        for (int y = top; y < top + rows; ++y) {
+            const uint8_t* source = canvas.pixels + y * canvas.width + box.left;
+            uint8_t* row = data + (y - top) * rowBytes;
+            for (int x = 0; x < width; ++x) {
+                uint8_t ink = source[x];
+                int column = box.left + x;
+                if (hasCaret && column >= shownCaret_.left && column < shownCaret_.right &&
+                    y >= shownCaret_.top && y < shownCaret_.bottom) {
+                    ink = ink == kShadeText ? kShadeWindow : kShadeText;
+                }
+                memcpy(row + x * bytes, pixelBytes_[ink], bytes);
+            }
+        }
+    }
+}
+
+void X11FrontEnd::SetPointer(Pointer pointer) {
+    if (pointer == pointer_) return;
+    pointer_ = pointer;
+    for (const TopWindow& window : windows_) {
+        if (window.handle != 0) {
+            requests::ChangeWindowAttributes(window.id, requests::kCwCursor, &cursors_[pointer], 1);
+        }
+    }
+    connection::Flush();
+}
+
+void X11FrontEnd::TextChanged(HWND handle) {
+    if (TopWindow* window = WindowOf(handle)) SetTitle(*window);
+}
+
+void X11FrontEnd::Finish(int) {
+    connection::Close();
+}
+
+} // namespace x11
+
+FrontEnd* OpenX11FrontEnd() {
+    // Made once and kept: the front end lives until the program ends.
+    static x11::X11FrontEnd* desktop = nullptr;
+    if (desktop == nullptr) desktop = new x11::X11FrontEnd;
+    return desktop->Open() ? desktop : nullptr;
+}
+
+} // namespace win::frontend

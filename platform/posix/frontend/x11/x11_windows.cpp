@@ -1,0 +1,148 @@
+// The X windows of the window system's top-level windows: made when a dialog or box starts,
+// placed (a dialog centred on the screen, a box centred over its owner), described to the window
+// manager, and destroyed when it ends.
+#include <cstring>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/posix/frontend/x11/requests.h"
+#include "platform/posix/frontend/x11/x11_frontend.h"
+#include "platform/posix/utf8.h"
+#include "platform/user.h"
+
+namespace win::frontend::x11 {
+namespace {
+
+constexpr uint32_t kEventMask = 0x0001 | 0x0002 | 0x0004 | 0x0008 // keys and buttons
+                                | 0x0040                          // pointer motion
+                                | 0x8000                          // exposure
+                                | 0x20000;                        // structure
+
+int Clamp(int value, int low, int high) {
+    return value > high ? high : value < low ? low : value;
+}
+
+void PutText(uint32_t window, uint32_t property, uint32_t type, const char* text) {
+    requests::ChangeProperty(window, property, type, 8, text, static_cast<unsigned>(strlen(text)));
+}
+
+} // namespace
+
+POINT X11FrontEnd::Origin(const TopWindow& window) const {
+    RECT rect;
+    GetWindowRect(window.handle, &rect);
+    return POINT{rect.left, rect.top};
+}
+
+TopWindow* X11FrontEnd::WindowOf(HWND handle) {
+    for (TopWindow& window : windows_) {
+        if (handle != 0 && window.handle == handle) return &window;
+    }
+    return nullptr;
+}
+
+TopWindow* X11FrontEnd::WindowWithId(uint32_t id) {
+    for (TopWindow& window : windows_) {
+        if (window.handle != 0 && window.id == id) return &window;
+    }
+    return nullptr;
+}
+
+void X11FrontEnd::AddWindow(HWND handle, HWND owner) {
+    int slot = 0;
+    while (slot < kMaxWindows && windows_[slot].handle != 0)
+        ++slot;
+    RECT rect;
+    GetWindowRect(handle, &rect);
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    TopWindow& window = windows_[slot < kMaxWindows ? slot : 0];
+    if (slot == kMaxWindows || width <= 0 || height <= 0 ||
+        !MakeCanvas(&window.canvas, width, height, scale_, kShadeFace)) {
+        return; // not shown: the window system still runs it, and Escape or Close ends it
+    }
+    window.handle = handle;
+    window.id = connection::NewId();
+    SetWindowPos(handle, 0, slot * kRegionWidth, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // Centred on the screen, or over the owner's window where it stands now.
+    int x = (screen_.width - width) / 2, y = (screen_.height - height) / 2;
+    TopWindow* ownerWindow = WindowOf(owner);
+    if (ownerWindow != nullptr) {
+        if (const uint8_t* reply = requests::TranslateCoordinates(ownerWindow->id, screen_.root)) {
+            x = static_cast<int16_t>(Get16(reply + 12)) + (ownerWindow->canvas.width - width) / 2;
+            y = static_cast<int16_t>(Get16(reply + 14)) + (ownerWindow->canvas.height - height) / 2;
+        }
+    }
+    x = Clamp(x, 0, screen_.width - width);
+    y = Clamp(y, 0, screen_.height - height);
+    uint32_t values[3] = {facePixel_, kEventMask, cursors_[pointer_]};
+    requests::CreateWindow(window.id, screen_.root, x, y, width, height,
+                           requests::kCwBackPixel | requests::kCwEventMask | requests::kCwCursor,
+                           values, 3);
+    SetTitle(window);
+    SetHints(window, owner, x, y);
+    requests::MapWindow(window.id);
+    connection::Flush();
+}
+
+void X11FrontEnd::RemoveWindow(HWND handle) {
+    TopWindow* window = WindowOf(handle);
+    if (window == nullptr) return;
+    requests::DestroyWindow(window->id);
+    FreeCanvas(&window->canvas);
+    if (current_ == window) current_ = nullptr;
+    if (caretWindow_ == window) caretWindow_ = nullptr;
+    if (shownCaretWindow_ == window) shownCaretWindow_ = nullptr;
+    *window = TopWindow{};
+    // The keyboard goes back to the window that takes input now.
+    if (TopWindow* active = WindowOf(ActiveWindow())) requests::SetInputFocus(active->id);
+    connection::Flush();
+}
+
+void X11FrontEnd::SetTitle(const TopWindow& window) {
+    char title[256];
+    GetWindowText(window.handle, title, sizeof title);
+    PutText(window.id, atoms_[kNetWmName], atoms_[kUtf8String], title);
+    // WM_NAME is Latin-1: characters beyond it become '?'.
+    char latin[256];
+    int length = 0;
+    for (const char* p = title; *p != 0;) {
+        uint32_t c = utf8::Decode(p);
+        latin[length++] = static_cast<char>(c < 0x100 ? c : '?');
+    }
+    latin[length] = 0;
+    PutText(window.id, requests::kAtomWmName, requests::kAtomString, latin);
+}
+
+void X11FrontEnd::SetHints(const TopWindow& window, HWND owner, int x, int y) {
+    uint32_t id = window.id;
+    // WM_NORMAL_HINTS: the place asked for, and one size only.
+    uint32_t size[18] = {4 | 8 | 16 | 32, static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+    size[3] = size[5] = size[7] = static_cast<uint32_t>(window.canvas.width);
+    size[4] = size[6] = size[8] = static_cast<uint32_t>(window.canvas.height);
+    requests::ChangeProperty(id, requests::kAtomWmNormalHints, requests::kAtomWmSizeHints, 32, size,
+                             18);
+    // WM_HINTS: takes the keyboard, starts in the normal state.
+    uint32_t hints[9] = {1 | 2, 1, 1};
+    requests::ChangeProperty(id, requests::kAtomWmHints, requests::kAtomWmHints, 32, hints, 9);
+    static const char kClass[] = "tarvel-sfx\0Tarvel-sfx";
+    requests::ChangeProperty(id, requests::kAtomWmClass, requests::kAtomString, 8, kClass,
+                             sizeof kClass);
+    requests::ChangeProperty(id, atoms_[kWmProtocols], requests::kAtomAtom, 32,
+                             &atoms_[kWmDeleteWindow], 1);
+    requests::ChangeProperty(id, atoms_[kNetWmWindowType], requests::kAtomAtom, 32,
+                             &atoms_[kNetWmWindowTypeDialog], 1);
+    uint32_t pid = static_cast<uint32_t>(getpid());
+    requests::ChangeProperty(id, atoms_[kNetWmPid], requests::kAtomCardinal, 32, &pid, 1);
+    struct utsname names;
+    if (uname(&names) == 0) {
+        PutText(id, requests::kAtomWmClientMachine, requests::kAtomString, names.nodename);
+    }
+    if (TopWindow* ownerWindow = WindowOf(owner)) {
+        requests::ChangeProperty(id, requests::kAtomWmTransientFor, requests::kAtomWindow, 32,
+                                 &ownerWindow->id, 1);
+    }
+}
+
+} // namespace win::frontend::x11

@@ -1,0 +1,169 @@
+// Unzipping from the desktop window: a folder typed into the field (in Greek and Cyrillic as well),
+// the run with its status line and hourglass, the abort question that a key brings up while the
+// run polls, and the end of the program when the display goes away mid-run.
+#include <filesystem>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "dialog_layout.h"
+#include "e2e/e2e_support.h"
+
+using namespace tarvel_test;
+
+namespace {
+
+constexpr unsigned kArrowGlyph = 68, kWatchGlyph = 150;
+constexpr size_t kLargeSize = 4 << 20;
+
+// Bytes that DEFLATE cannot shrink much, so that writing them takes many pieces.
+std::string NoiseBytes(size_t size) {
+    std::string bytes(size, 0);
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245 + 12345;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+struct RunFixture {
+    TempFolder folder;
+    Xvfb server;
+    Probe probe{server};
+    std::string program;
+
+    RunFixture() {
+        PutFile(folder / "files/a-large.bin", NoiseBytes(kLargeSize));
+        PutFile(folder / "files/b-readme.txt", "Read me.\n");
+        std::string archive = folder / "files.zip";
+        EXPECT_EQ(Shell("cd " + Quoted(folder / "files") + " && zip -q -r " + Quoted(archive) +
+                        " a-large.bin b-readme.txt"),
+                  0);
+        program =
+            BuildSfx(folder / "setup.run", {archive}, SfxOptions().Folder(folder / "unzipped"));
+    }
+
+    bool SameShape(const Probe::Shape& a, const Probe::Shape& b) {
+        return a.width == b.width && a.height == b.height && a.xhot == b.xhot && a.yhot == b.yhot;
+    }
+};
+
+// Keys that reach the program while it is stopped arrive together when it goes on, as keys typed
+// while a busy program does not read do: the later ones wait until the run polls.
+void KeysWhileStopped(const RunFixture& fixture, const DesktopRun& run, const std::string& keys) {
+    kill(run.pid(), SIGSTOP);
+    OnDisplay(fixture.server, "xdotool key --delay 0 " + keys + " 2>/dev/null");
+    OnDisplay(fixture.server, "xdotool sleep 0.2");
+    kill(run.pid(), SIGCONT);
+}
+
+TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
+    ASSERT_NE(dialog, 0u) << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    DialogLayout layout;
+    Image before = Screenshot(fixture.server, dialog, fixture.folder / "before.xwd");
+    EXPECT_EQ(Count(before, layout.StatusLine(), kBlack), 0) << "the status line starts empty";
+
+    // The field's text is selected, so typing replaces it.
+    std::string target = fixture.folder / "Ωμέγα-Жук";
+    Type(fixture.server, target);
+    Keys(fixture.server, "alt+u");
+    Window box = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor", 20);
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }))
+        << "no box after the run";
+    box = fixture.probe.Windows(run.pid()).back();
+    EXPECT_EQ(fixture.probe.Title(box), "Tarvel Self-Extractor");
+    EXPECT_EQ(fixture.probe.Cardinals(box, "WM_TRANSIENT_FOR"),
+              std::vector<long>{static_cast<long>(dialog)});
+    // Centred over the dialog.
+    Geometry over = fixture.probe.Place(dialog), it = fixture.probe.Place(box);
+    EXPECT_NEAR(it.x + it.width / 2, over.x + over.width / 2, 1);
+    EXPECT_NEAR(it.y + it.height / 2, over.y + over.height / 2, 1);
+
+    EXPECT_EQ(ReadText(target + "/b-readme.txt"), "Read me.\n");
+    EXPECT_EQ(std::filesystem::file_size(target + "/a-large.bin"), kLargeSize);
+    Image after = Screenshot(fixture.server, dialog, fixture.folder / "after.xwd");
+    EXPECT_GT(Count(after, layout.StatusLine(), kBlack), 100) << "no result in the status line";
+
+    Keys(fixture.server, "Return");
+    EXPECT_TRUE(fixture.probe.WaitUntilGone(box));
+    Keys(fixture.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
+}
+
+TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
+    ASSERT_NE(dialog, 0u) << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    DialogLayout layout;
+    MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 5);
+    Probe::Shape arrow = fixture.probe.CursorFontShape(kArrowGlyph);
+    Probe::Shape watch = fixture.probe.CursorFontShape(kWatchGlyph);
+    EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow));
+
+    KeysWhileStopped(fixture, run, "alt+u x");
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }))
+        << "a key during the run asked nothing";
+    // The run stands still while the question is up: the hourglass stays over the dialog.
+    MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 8);
+    EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), watch)) << "no hourglass";
+    EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+
+    Keys(fixture.server, "n");
+    // The run goes on to its end: the success box.
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt") &&
+               fixture.probe.Windows(run.pid()).size() == 2;
+    }));
+    EXPECT_EQ(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 6);
+    EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow))
+        << "the arrow did not come back";
+    Keys(fixture.server, "Return");
+    Keys(fixture.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
+}
+
+TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
+    ASSERT_NE(dialog, 0u) << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    KeysWhileStopped(fixture, run, "alt+u x");
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }));
+    Keys(fixture.server, "y");
+    EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
+    EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt"));
+}
+
+TEST(DesktopRun, EndsWithStatus2WhenTheDisplayGoesAwayMidRun) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
+    ASSERT_NE(dialog, 0u) << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    KeysWhileStopped(fixture, run, "alt+u x");
+    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }));
+    fixture.probe.Disconnect();
+    fixture.server.Kill();
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_EQ(run.Errors(), "tarvel-sfx: the connection to the X display was lost\n");
+}
+
+} // namespace
