@@ -16,6 +16,14 @@
 set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz -fno-exceptions)
 
 if(TARVEL_SANITIZE)
+    # The address sanitizer's red zones around every global, and the relocations of their
+    # descriptors, would take the instrumented program past the 1 MiB that may stand in front of
+    # an archive; the program checks the stack and the heap, the library's tests the globals too.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        list(APPEND TARVEL_PROGRAM_FLAGS --param=asan-globals=0)
+    else()
+        list(APPEND TARVEL_PROGRAM_FLAGS "SHELL:-mllvm -asan-globals=0")
+    endif()
     set(TARVEL_PROGRAM_LINK_FLAGS -Wl,--gc-sections)
     set(TARVEL_PROGRAM_LIBRARIES)
     set(TARVEL_PROGRAM_CORE_FLAGS)
@@ -28,12 +36,11 @@ set(TARVEL_STATIC_PROGRAM ON)
 
 # --- musl ----------------------------------------------------------------------------------------
 set(musl_places /usr/lib/x86_64-linux-musl /usr/lib/musl/lib /usr/local/musl/lib)
-find_file(TARVEL_MUSL_START rcrt1.o PATHS ${musl_places} NO_DEFAULT_PATH)
 find_file(TARVEL_MUSL_LIBC libc.a PATHS ${musl_places} NO_DEFAULT_PATH)
 find_path(TARVEL_MUSL_INCLUDE NAMES stdio.h
     PATHS /usr/include/x86_64-linux-musl /usr/lib/musl/include /usr/local/musl/include
     NO_DEFAULT_PATH)
-if(NOT TARVEL_MUSL_START OR NOT TARVEL_MUSL_LIBC OR NOT TARVEL_MUSL_INCLUDE)
+if(NOT TARVEL_MUSL_LIBC OR NOT TARVEL_MUSL_INCLUDE)
     message(FATAL_ERROR "the program is linked against musl, which is missing: install musl-dev "
                         "(tools/install-deps does)")
 endif()
@@ -72,13 +79,17 @@ set(TARVEL_PROGRAM_OTHER_FLAGS -fstack-protector)
 
 list(APPEND TARVEL_PROGRAM_FLAGS ${include_flags} ${hardening_flags})
 
-# Full RELRO: after musl's start-up has applied the relocations, the relocated data, the GOT and
-# the dynamic section are made read-only; BIND_NOW makes that cover everything, as nothing is
-# bound later. The linker ends the RELRO region on a page boundary, which pads the file by up to
-# 4 KB. No separate code segment: it would pad a page more.
-set(TARVEL_PROGRAM_LINK_FLAGS -static-pie -nostdlib ${TARVEL_MUSL_START}
-    -Wl,--gc-sections -Wl,-z,noseparate-code -Wl,--build-id=none -Wl,-O1
-    -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+# The program starts at its own entry point (platform/posix/runtime/start.cpp), which applies its
+# relocations, packed as DT_RELR (2 KB smaller than ordinary ones, which musl's start file would
+# need). Full RELRO: after that, the relocated data, the GOT and the dynamic section are made
+# read-only; BIND_NOW makes that cover everything, as nothing is bound later. The program's own
+# layout (platform/posix/runtime/program.ld) gives the relocated data pages of their own in memory
+# without padding the file: the usual one pads it by up to 4 KB to end them on a page boundary.
+set(TARVEL_RUNTIME_FOLDER ${CMAKE_SOURCE_DIR}/platform/posix/runtime)
+set(TARVEL_PROGRAM_LINK_FLAGS -static-pie -nostdlib
+    -Wl,-T,${TARVEL_RUNTIME_FOLDER}/program.ld -Wl,--orphan-handling=error
+    -Wl,--gc-sections -Wl,--build-id=none -Wl,--hash-style=gnu -Wl,-O1
+    -Wl,-z,pack-relative-relocs -Wl,-z,now -Wl,-z,noexecstack)
 set(TARVEL_PROGRAM_LIBRARIES ${TARVEL_MUSL_LIBC} ${TARVEL_COMPILER_LIBRARY})
 
 # --- link-time optimisation ----------------------------------------------------------------------

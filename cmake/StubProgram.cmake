@@ -26,9 +26,10 @@ if(TARVEL_STATIC_PROGRAM)
                              --files "${compiler_folder}/=compiler runtime")
 endif()
 
-# Links the program's objects into bin/NAME with its link map beside it, keeps the unstripped
-# copy as NAME.unstripped, and strips NAME and drops its section table (the loader reads only the
-# program headers; debuggers have the unstripped copy).
+# Links the program's objects into bin/NAME with its link map beside it, marks its RELRO region
+# (tools/mark_relro) when it has its own layout, keeps the unstripped copy as NAME.unstripped, and
+# strips NAME and drops its section table (the loader reads only the program headers; debuggers
+# have the unstripped copy).
 function(sfx_link_program name)
     add_executable(${name} ${program_objects})
     target_link_options(${name} PRIVATE ${TARVEL_PROGRAM_LINK_FLAGS} ${ARGN}
@@ -36,8 +37,16 @@ function(sfx_link_program name)
     target_link_libraries(${name} PRIVATE ${TARVEL_PROGRAM_LIBRARIES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
         LINKER_LANGUAGE CXX)
-    add_dependencies(${name} drop-section-table)
+    add_dependencies(${name} drop-section-table mark-relro)
+    if(TARVEL_STATIC_PROGRAM)
+        set(mark COMMAND mark-relro $<TARGET_FILE:${name}>)
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
+            ${TARVEL_RUNTIME_FOLDER}/program.ld)
+    else()
+        set(mark)
+    endif()
     add_custom_command(TARGET ${name} POST_BUILD
+        ${mark}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.unstripped
         COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${name}>
         COMMAND drop-section-table $<TARGET_FILE:${name}>

@@ -122,14 +122,20 @@ TEST(StaticProgram, ElfHeadersSayStaticPieWithFullRelroAndNoExecutableStack) {
     EXPECT_LE(relro->address, dynamic->address);
     EXPECT_GE(relro->address + relro->memorySize, dynamic->address + dynamic->memorySize)
         << "the dynamic section lies in the RELRO region";
-    // The region is made read-only page by page: it must end on a page, or its last part would
-    // stay writable.
-    EXPECT_EQ((relro->address + relro->memorySize) % kPage, 0u) << "RELRO ends inside a page";
-
+    // The region is made read-only page by page: no page of it may hold data that must stay
+    // writable, or that data would either stay writable in the region or stop the program.
+    uint64_t relroFirst = relro->address / kPage;
+    uint64_t relroLast = (relro->address + relro->memorySize - 1) / kPage;
     for (const Segment& segment : elf.segments) {
         if (segment.type != kLoad) continue;
         EXPECT_FALSE((segment.flags & kExecute) != 0 && (segment.flags & kWrite) != 0)
             << "a segment both writable and executable at " << segment.address;
+        bool isRelro = segment.address == relro->address;
+        if ((segment.flags & kWrite) == 0 || isRelro || segment.memorySize == 0) continue;
+        uint64_t first = segment.address / kPage;
+        uint64_t last = (segment.address + segment.memorySize - 1) / kPage;
+        EXPECT_TRUE(last < relroFirst || first > relroLast)
+            << "writable data at " << segment.address << " shares a page with the RELRO region";
     }
 }
 

@@ -12,8 +12,8 @@
 // CMake target TARGET (…/CMakeFiles/TARGET.dir/…) for that target's part, a file whose path
 // starts with PREFIX (the C library, the compiler's helper library) for NAME. What no part holds
 // is the rest: the ELF and program headers, what the linker makes itself (the dynamic section,
-// the relocations) and the padding in front of the data segment. The parts and the rest add up to
-// the parts program's size; link-time optimisation takes that to the shipped size.
+// the relocations) and alignment. The parts and the rest add up to the parts program's size;
+// link-time optimisation takes that to the shipped size.
 //
 // Prints the table; with a budget (not 0), exits 1 past it, naming the largest parts.
 #include <algorithm>
@@ -111,9 +111,10 @@ std::vector<uint8_t> ReadElf(const std::string& path) {
     return elf;
 }
 
-// The bytes between the end of the file's first loaded segment and the start of the next: the
-// padding that puts the end of the data made read-only after relocation on a page boundary.
-// Code and read-only data may grow by that much before the file grows by a page.
+// The bytes between the end of the file's first loaded segment and the start of the next. The
+// usual layout pads there to end the data made read-only after relocation on a page boundary,
+// so that code and read-only data may grow by that much before the file grows at all; the static
+// program's own layout needs none (platform/posix/runtime/program.ld).
 uint64_t PaddingBetweenSegments(const std::string& path) {
     std::vector<uint8_t> elf = ReadElf(path);
     uint64_t table = Load(elf, 32, 8), entrySize = Load(elf, 54, 2), count = Load(elf, 56, 2);
@@ -241,8 +242,13 @@ int main(int argc, char** argv) {
     std::map<std::string, uint64_t> parts;
     std::map<std::string, uint64_t> files;
     uint64_t attributed = 0;
+    // What the linker makes itself, which the map puts down to whichever file came first.
+    const std::set<std::string> linkerMade = {".gnu.hash", ".dynsym",  ".dynstr", ".rela.dyn",
+                                              ".relr.dyn", ".dynamic", ".got"};
     for (const Piece& piece : ReadMap(options.map)) {
-        if (piece.size == 0 || carried.count(piece.outputSection) == 0) continue;
+        if (piece.size == 0 || carried.count(piece.outputSection) == 0 ||
+            linkerMade.count(piece.outputSection) != 0)
+            continue;
         parts[PartOf(options, piece.file)] += piece.size;
         files[piece.file] += piece.size;
         attributed += piece.size;
@@ -258,12 +264,16 @@ int main(int argc, char** argv) {
         std::printf(", budget %s, %s %s", Grouped(options.budget).c_str(),
                     Grouped(over ? fileSize - options.budget : options.budget - fileSize).c_str(),
                     over ? "over" : "left");
-    std::printf("; %s of page padding, by which the code may grow before the file grows a page\n",
-                Grouped(PaddingBetweenSegments(options.program)).c_str());
+    uint64_t padding = PaddingBetweenSegments(options.program);
+    if (padding != 0)
+        std::printf("; %s of padding in front of the data, by which the code may grow before "
+                    "the file does",
+                    Grouped(padding).c_str());
+    std::printf("\n");
     for (const auto& [part, size] : sorted)
         std::printf("  %-24s %8s\n", part.c_str(), Grouped(size).c_str());
-    std::printf("  %-24s %8s  (ELF headers, dynamic section and relocations, page padding)\n",
-                "the rest", Grouped(partsSize - attributed).c_str());
+    std::printf("  %-24s %8s  (ELF headers, dynamic section, relocations, alignment)\n", "the rest",
+                Grouped(partsSize - attributed).c_str());
     if (partsSize != fileSize)
         std::printf(
             "  %-24s %7s%s  (the parts linked without it come to %s)\n", "link-time optimisation",
