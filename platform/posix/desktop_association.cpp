@@ -58,10 +58,9 @@ bool Search(const char* folders, const char* name, const char* section, const ch
         Path path;
         char value[kValueSize];
         wsprintfn(path, sizeof path, "%s/%s", folder, name);
-        FILE* file = fopen(path, "re");
-        if (file == nullptr) continue;
+        TextFile file(path);
+        if (!file.IsOpen()) continue;
         bool found = FindIniValue(file, section, key, value, sizeof value);
-        fclose(file);
         if (found && accept(value, context)) return true;
     }
     return false;

@@ -1,6 +1,5 @@
 // WIN.INI: an INI file named by TARVEL_SFX_WIN_INI, else ~/.config/tarvel-sfx/win.ini. The ZIP
 // association (section "extensions", key "zip") that no such file holds comes from the desktop.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,13 +10,13 @@ namespace win {
 
 namespace {
 
-bool OpenProfile(FILE** file) {
+// The profile's path into path; false when there is none to look at.
+bool ProfilePath(char (&path)[1024]) {
     const char* named = getenv("TARVEL_SFX_WIN_INI");
     if (named != nullptr && named[0] != '\0') {
-        *file = fopen(named, "re");
-        return *file != nullptr;
+        lstrcpyn(path, named, sizeof path);
+        return true;
     }
-    char path[1024];
     const char* config = getenv("XDG_CONFIG_HOME");
     const char* home = getenv("HOME");
     if (config != nullptr && config[0] != '\0')
@@ -26,8 +25,7 @@ bool OpenProfile(FILE** file) {
         wsprintfn(path, sizeof path, "%s/.config/tarvel-sfx/win.ini", home);
     else
         return false;
-    *file = fopen(path, "re");
-    return *file != nullptr;
+    return true;
 }
 
 char* Trim(char* text) {
@@ -42,11 +40,11 @@ char* Trim(char* text) {
 } // namespace
 
 // Finds key in section (both without regard to case); copies its value into value.
-bool posix::FindIniValue(FILE* file, const char* section, const char* key, char* value,
+bool posix::FindIniValue(posix::TextFile& file, const char* section, const char* key, char* value,
                          size_t bound) {
     char line[1024];
     bool inSection = false, found = false;
-    while (!found && fgets(line, sizeof line, file) != nullptr) {
+    while (!found && file.NextLine(line, sizeof line)) {
         char* text = Trim(line);
         if (*text == ';' || *text == '\0') continue;
         if (*text == '[') {
@@ -69,11 +67,10 @@ bool posix::FindIniValue(FILE* file, const char* section, const char* key, char*
 namespace {
 
 bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
-    FILE* file;
-    if (!OpenProfile(&file)) return false;
-    bool found = posix::FindIniValue(file, section, key, value, bound);
-    fclose(file);
-    return found;
+    char path[1024];
+    if (!ProfilePath(path)) return false;
+    posix::TextFile file(path);
+    return file.IsOpen() && posix::FindIniValue(file, section, key, value, bound);
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
 #include "platform/posix/frontend/script.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -37,8 +38,7 @@ struct PendingPoll {
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, FILE* transcript)
-        : steps_(steps), reader_(steps), out_(transcript) {}
+    ScriptFrontEnd(char* steps, int transcript) : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
     const Metrics& GetMetrics() override { return kScriptMetrics; }
@@ -379,27 +379,34 @@ void ScriptFrontEnd::Finish(int code) {
     out_.Close();
 }
 
+// The whole file at path, ended by a zero, or nullptr when it cannot be read. Plain reads: the
+// program carries none of the C library's stdio.
 char* ReadWhole(const char* path) {
-    FILE* in = path != nullptr ? fopen(path, "re") : nullptr;
-    if (in == nullptr) return nullptr;
+    int in = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (in < 0) return nullptr;
     size_t size = 0, capacity = 4096;
     char* text = static_cast<char*>(malloc(capacity));
     while (text != nullptr) {
-        size += fread(text + size, 1, capacity - 1 - size, in);
-        if (size < capacity - 1) break;
+        ssize_t got = read(in, text + size, capacity - 1 - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<size_t>(got);
+        if (size < capacity - 1) continue;
         capacity *= 2;
         char* bigger = static_cast<char*>(realloc(text, capacity));
         if (bigger == nullptr) free(text);
         text = bigger;
     }
-    fclose(in);
+    close(in);
     if (text != nullptr) text[size] = 0;
     return text;
 }
 
 FrontEnd* Make(char* steps, const char* transcriptPath) {
-    FILE* out = transcriptPath != nullptr ? fopen(transcriptPath, "we") : nullptr;
-    if (out == nullptr) out = stderr;
+    // Standard error when there is no transcript file.
+    int out = transcriptPath != nullptr
+                  ? open(transcriptPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                  : -1;
     bool readable = steps != nullptr;
     if (!readable) steps = static_cast<char*>(calloc(1, 1));
     auto* frontEnd = steps != nullptr ? new (std::nothrow) ScriptFrontEnd(steps, out) : nullptr;

@@ -32,4 +32,10 @@ void free(void* block) {
     tarvel::heap::Release(block);
 }
 
+// musl's own allocation inside the C library (the time zone's rules, for one) asks for
+// __libc_malloc, which would otherwise bring a second allocator of 700 bytes along.
+void* __libc_malloc(size_t size) {
+    return NoteFailure(tarvel::heap::Allocate(size));
+}
+
 } // extern "C"
