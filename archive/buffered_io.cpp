@@ -6,6 +6,7 @@
 
 #include "archive/entry.h"
 #include "archive/local_header.h"
+#include "archive/path_text.h"
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
@@ -73,20 +74,21 @@ void WriteOutputPiece() {
     outputCount = static_cast<uint16_t>(budget);
     budget = 0;
     if (outputCount != 0) CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-    win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc, localHeader.crc32);
+    FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,
+                   localHeader.crc32);
     ShowFatal(messageText);
 }
 
 void CheckWrite(uint16_t written) {
     if (written == 0xFFFF || written != outputCount) {
-        win::wsprintf(messageText, LookupMessage(kMsgWriteError), ansiPath);
+        FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
         ShowFatal(messageText);
     }
     if (PollForAbort() != 0) AbortUnzip(kAbortFailed);
 }
 
 void ReportReadError() {
-    win::wsprintf(messageText, LookupMessage(kMsgReadError), selfPath);
+    FormatWithPath(messageText, LookupMessage(kMsgReadError), selfPath);
     ShowFatal(messageText);
 }
 

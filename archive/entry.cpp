@@ -6,9 +6,11 @@
 
 #include "archive/buffered_io.h"
 #include "archive/local_header.h"
+#include "archive/path_text.h"
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
+#include "platform/paths.h"
 #include "platform/user.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
@@ -21,46 +23,23 @@ namespace sfx {
 char nameBuffer[kPathSize];
 char ansiPath[kPathSize];
 win::HFILE outputFile;
-uint16_t filesUnzipped;
+uint32_t filesUnzipped;
 
 namespace {
 
 constexpr char kEllipsis[] = "...";
 constexpr unsigned kEllipsisLength = sizeof kEllipsis - 1;
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 // A component of exactly two dots climbs out of the folder.
 bool HasParentComponent(const char* name) {
     const char* start = name;
     for (const char* p = name;; ++p) {
-        if (*p == '\0' || IsSeparator(*p)) {
+        if (*p == '\0' || IsNameSeparator(*p)) {
             if (p - start == 2 && start[0] == '.' && start[1] == '.') return true;
             if (*p == '\0') return false;
             start = p + 1;
         }
     }
-}
-
-// Formats a message whose one %s is a path into text, so that the whole sentence always fits:
-// a path too long for the room left is shown as "..." and its tail, which keeps the file name.
-template <unsigned N> void FormatWithPath(char (&text)[N], const char* format, const char* path) {
-    unsigned fixed = static_cast<unsigned>(win::lstrlen(format)) - 2; // less the "%s"
-    unsigned room = N - 1 > fixed ? N - 1 - fixed : 0;
-    unsigned length = static_cast<unsigned>(win::lstrlen(path));
-    char shortened[kPathSize];
-    if (length > room && room > kEllipsisLength) {
-        const char* tail = path + length - (room - kEllipsisLength);
-        // Never start inside a UTF-8 sequence.
-        while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80)
-            ++tail;
-        win::lstrcpy(shortened, kEllipsis);
-        win::lstrcat(shortened, tail);
-        path = shortened;
-    }
-    win::wsprintf(text, format, path);
 }
 
 [[noreturn]] void ShowCannotCreate(const char* path) {
@@ -94,13 +73,16 @@ int BuildTargetPath() {
     };
     for (const char* p = unzipToFolder; *p != '\0'; ++p)
         append(*p);
-    if (length > 0 && !IsSeparator(work[length - 1])) append('\\');
+    if (length > 0 && !win::IsPathSeparator(work[length - 1])) append(win::kPathSeparator);
     const char* name = nameBuffer;
-    while (IsSeparator(*name))
+    while (IsNameSeparator(*name))
         ++name;
     for (; *name != '\0'; ++name) {
-        if (IsSeparator(*name) && IsSeparator(name[1])) continue;
-        append(*name);
+        if (!IsNameSeparator(*name)) {
+            append(*name);
+        } else if (!IsNameSeparator(name[1])) {
+            append(win::kPathSeparator);
+        }
     }
     work[length] = '\0';
     if (tooLong) {
@@ -110,9 +92,6 @@ int BuildTargetPath() {
         win::lstrcat(work, kEllipsis);
         win::OemToAnsi(work, ansiPath);
         ShowCannotCreate(ansiPath);
-    }
-    for (char* p = work; *p != '\0'; ++p) {
-        if (*p == '/') *p = '\\';
     }
     win::lstrcpy(nameBuffer, work);
     return kGoOn;
@@ -134,16 +113,15 @@ int CreateParentDirs() {
     char work[kPathSize];
     win::lstrcpy(work, nameBuffer);
     char* p = work;
-    if (IsSeparator(*p)) ++p; // the root is never tested
+    if (win::IsPathSeparator(*p)) ++p; // the root is never tested
     const char* end = FileNamePart(work);
     uint8_t findArea[kFindAreaSize];
     while (p < end) {
-        while (!IsSeparator(*p))
+        while (!win::IsPathSeparator(*p))
             ++p; // end follows a separator, so one comes at or before it
         char separator = *p;
         *p = '\0';
-        bool bareDrive = work[1] == ':' && work[2] == '\0';
-        if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !bareDrive &&
+        if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work) &&
             DosMakeDir(work) != 0) {
             win::OemToAnsi(work, work);
             FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), work);
@@ -173,27 +151,10 @@ void ExtractEntry() {
     runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
     switch (localHeader.method) {
-    case zip::kMethodStored: {
+    case zip::kMethodStored:
         ShowUnzipping();
-        // NextByte hands out one byte and refills the input when it is empty; the rest of each
-        // input piece is then moved in runs, which reads and writes exactly the same pieces.
-        uint16_t slot = 0;
-        while (NextByte(slot)) {
-            *outputPos++ = static_cast<uint8_t>(slot);
-            if (++outputCount == kPieceSize) FlushOutput();
-            while (inputLeft > 0) {
-                unsigned run = kPieceSize - outputCount;
-                if (run > inputLeft) run = inputLeft;
-                memcpy(outputPos, inputPos, run);
-                inputPos += run;
-                inputLeft = static_cast<uint16_t>(inputLeft - run);
-                outputPos += run;
-                outputCount = static_cast<uint16_t>(outputCount + run);
-                if (outputCount == kPieceSize) FlushOutput();
-            }
-        }
+        CopyStoredEntry();
         break;
-    }
     case zip::kMethodDeflated:
         ShowUnzipping();
         Inflate(); // damage shows in the CRC-32 below
@@ -208,14 +169,34 @@ void ExtractEntry() {
     win::HFILE closed = win::_lclose(outputFile);
     outputFile = 0;
     if (closed != 0) {
-        win::wsprintf(messageText, LookupMessage(kMsgWriteError), ansiPath);
+        FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
         ShowFatal(messageText);
     }
     runningCrc = ~runningCrc;
     if (runningCrc != localHeader.crc32) {
-        win::wsprintf(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
-                      localHeader.crc32);
+        FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
+                       localHeader.crc32);
         ShowFatal(messageText);
+    }
+}
+
+// NextByte hands out one byte and refills the input when it is empty; the rest of each input piece
+// is then moved in runs, which reads and writes exactly the pieces a byte-by-byte copy would.
+void CopyStoredEntry() {
+    uint16_t slot = 0;
+    while (NextByte(slot)) {
+        *outputPos++ = static_cast<uint8_t>(slot);
+        if (++outputCount == kPieceSize) FlushOutput();
+        while (inputLeft > 0) {
+            unsigned run = kPieceSize - outputCount;
+            if (run > inputLeft) run = inputLeft;
+            memcpy(outputPos, inputPos, run);
+            inputPos += run;
+            inputLeft = static_cast<uint16_t>(inputLeft - run);
+            outputPos += run;
+            outputCount = static_cast<uint16_t>(outputCount + run);
+            if (outputCount == kPieceSize) FlushOutput();
+        }
     }
 }
 
@@ -242,7 +223,7 @@ void SetOutputFileTime() {
 
 const char* FileNamePart(const char* path) {
     for (int i = win::lstrlen(path) - 1; i >= 1; --i) {
-        if (IsSeparator(path[i])) return path + i + 1;
+        if (win::IsPathSeparator(path[i])) return path + i + 1;
     }
     return path;
 }

@@ -15,7 +15,7 @@ namespace sfx {
 extern char nameBuffer[kPathSize]; // the entry's name, then its target path; OEM
 extern char ansiPath[kPathSize];   // the target path in ANSI
 extern win::HFILE outputFile;      // 0 while no entry is being written
-extern uint16_t filesUnzipped;
+extern uint32_t filesUnzipped;     // as many as an archive of up to 4 GiB can hold
 
 // The longest path or name that nameBuffer and ansiPath hold.
 constexpr unsigned kLongestPath = kPathSize - 1;
@@ -47,11 +47,19 @@ int CreateParentDirs();
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();
+// Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
+void CopyStoredEntry();
 void CreateOutputFile();
 void ShowUnzipping();
 void SetOutputFileTime();
 
-// The text behind path's last '\' or '/' (the first character is never taken as one).
+// Names inside an archive separate their components with '/' or '\' (archives made on Windows),
+// whatever the platform; a target path uses the platform's separator (platform/paths.h).
+constexpr bool IsNameSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// The text behind path's last separator (the first character is never taken as one).
 const char* FileNamePart(const char* path);
 
 // Thin wrappers of the MS-DOS services. Each returns 0 on success, else the DOS error code.

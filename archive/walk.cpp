@@ -50,10 +50,6 @@ void Skip(uint32_t length) {
     if (length != 0) win::_llseek(selfFile, static_cast<win::LONG>(length), 1);
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 } // namespace
 
 // The run's abort frame: every AbortUnzip and ShowFatal of the run comes back here with its code.
@@ -92,7 +88,9 @@ int WalkArchive() {
 }
 
 // The sizes and the CRC-32 are always those of the local header, also when a data descriptor
-// follows: the walk reads the archive strictly in file order and never looks ahead.
+// follows: the walk reads the archive strictly in file order and never looks ahead. Every entry
+// takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
+// 16-byte descriptor, whatever its kind and whether it is written or not.
 void ProcessLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadExactly(raw, sizeof raw);
@@ -108,18 +106,17 @@ void ProcessLocalEntry() {
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     Skip(localHeader.extraLength);
-    // A directory entry carries neither data nor a descriptor; directories are made only as the
-    // parents of files.
-    if (IsSeparator(last)) return;
-    // An empty name has no file to become, so the entry is passed over with its data.
-    bool write = nameBuffer[0] != '\0' && BuildTargetPath() == kGoOn &&
-                 CheckInUse(nameBuffer) == kNotInUse && CreateParentDirs() == kGoOn &&
-                 ConfirmOverwrite() == kGoOn;
-    if (write) {
-        ExtractEntry(); // reads the data through the input buffer, up to its end
-    } else {
-        Skip(localHeader.compressedSize);
+    // A directory entry makes nothing: directories come into being as the parents of files. An
+    // empty name has no file to become. Both are passed over with their data, like any entry.
+    bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
+    if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
+        ExtractEntry();
     }
+    // The budget is what the entry's data still holds unread: all of it when the entry was passed
+    // over, and whatever lies behind the end of its stream when it was written. The next record
+    // starts behind the whole of the data, as every other tool reads it, never inside it.
+    Skip(localHeader.compressedSize);
     if (localHeader.generalFlags & zip::kFlagDescriptor) Skip(zip::kDescriptorSize);
 }
 

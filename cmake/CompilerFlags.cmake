@@ -1,8 +1,11 @@
 # Warnings for everything we compile; size-oriented flags for the program's layers.
 add_compile_options(-Wall -Wextra -Werror)
 
+# The layers are built without RTTI, so the check of a polymorphic object's dynamic type (vptr)
+# cannot work on their classes; a test that calls one would not link.
 if(TARVEL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -5,29 +5,27 @@
 
 namespace sfx {
 
-// One table entry.
+// One table entry, four bytes.
 //
-//   op     bits 0-7 of the first word: what the entry is
+//   op     bits 0-7: what the entry is
 //            0..13   a length or distance symbol; value is its base, op the number of extra
 //                    bits that follow the code
 //            15      end of block (literal/length symbol 256 and up, below simpleCount)
 //            16      a symbol below 256 taken as itself: a literal byte, or a code-length symbol
-//            17..32  link: the sub-table at next is indexed by the following op - 16 bits
+//            17..32  link: the sub-table that begins value entries after the first-level table
+//                    is indexed by the following op - 16 bits
 //            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is
-//            99
+//                    99
 //   bits   bits 8-15: code bits this entry consumes at its level; in a link, the index width of
 //          the table holding the link, dropped before the sub-table is indexed
-//   value  bits 16-31: the symbol, or the base length or distance; nothing in links and invalid
-//          entries
-//   next   in a link, the sub-table; in a chain entry, the next table of the same build. A table
-//          reference is wider than value on this machine, so it has a field of its own, used only
-//          by those two kinds of entry.
+//   value  bits 16-31: the symbol, the base length or distance, or in a link the sub-table's
+//          place; nothing in an invalid entry
 struct HuffmanEntry {
     uint8_t op;
     uint8_t bits;
     uint16_t value;
-    HuffmanEntry* next;
 };
+static_assert(sizeof(HuffmanEntry) == 4, "an entry is the four bytes described above");
 
 constexpr uint8_t kOpEndOfBlock = 15;
 constexpr uint8_t kOpLiteral = 16;
@@ -49,15 +47,17 @@ constexpr unsigned kMaxCodeLength = 15;
 // lookupBits is the requested first-level width; it is bounded to the shortest and longest code
 // lengths and written back before the code space is tested. On return table is the first-level
 // table, whose first lookupBits input bits (first bit read lowest) index it. Sub-tables hold the
-// rest of the longer codes, at most lookupBits wide each.
+// rest of the longer codes, at most lookupBits wide each, each sized to the codes it holds. All
+// tables of one build lie in one heap block, the first-level table at its start, so that a link
+// reaches its sub-table by a 16-bit place.
 //
 // Results:
 //   kTableComplete        the code is complete, or a single one-bit code, or has no codes at all
 //                         (then table is null and lookupBits 0, nothing allocated)
 //   kTableIncomplete      the tables are built, the free patterns decode as op 99, and the caller
-//                         must free them. (An incomplete code whose shortest code is longer than a
-//                         heap block's table can index gets no table at all; no caller decodes
-//                         with an incomplete code of that kind.)
+//                         must free them. (An incomplete code whose tables would not fit one
+//                         heap block gets no table at all; no caller decodes with an incomplete
+//                         code of that kind.)
 //   kTableOverSubscribed  the lengths over-subscribe the code space; nothing is allocated and
 //                         table is not written
 // Running out of memory releases what this call has made and shows "not enough memory"; it does
@@ -73,7 +73,7 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
                               const uint16_t* bases, const uint16_t* extraBits,
                               HuffmanEntry*& table, unsigned& lookupBits);
 
-// Releases every table of the chain that begins at table; null releases nothing.
+// Releases the tables of one build, given its first-level table; null releases nothing.
 void FreeHuffmanTable(HuffmanEntry* table);
 
 // The tables of the block being decoded, held program-wide rather than on the stack: the shipped

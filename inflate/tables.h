@@ -16,10 +16,10 @@ extern const uint16_t DistanceExtraBits[30];
 extern const uint8_t CodeLengthOrder[19];
 
 // First-level widths requested for dynamic blocks, read afresh for every block.
-extern unsigned LiteralLookupBits;  // 9
-extern unsigned DistanceLookupBits; // 6
+extern unsigned LiteralLookupBits;  // 10
+extern unsigned DistanceLookupBits; // 8
 
-constexpr unsigned kFixedLiteralLookupBits = 7;
+constexpr unsigned kFixedLiteralLookupBits = 9;
 constexpr unsigned kFixedDistanceLookupBits = 5;
 constexpr unsigned kCodeLengthLookupBits = 7;
 

@@ -1,6 +1,6 @@
 // The MS-DOS services of interrupt 21h that the program calls. Each returns 0 when the carry flag
 // would be clear, otherwise the DOS error code (2 file not found, 3 path not found, 5 access
-// denied, 18 no more files). Paths are OEM, with '\' or '/' separators.
+// denied, 18 no more files). Paths are OEM, in the platform's form (platform/paths.h).
 #pragma once
 
 #include "platform/win_types.h"

@@ -10,13 +10,17 @@
 namespace win {
 
 // --- Files ---------------------------------------------------------------------------------
-// Paths may use '\' or '/' as separators. Handles are close-on-exec.
+// Paths are in the platform's own form (platform/paths.h). Handles are close-on-exec.
 
 constexpr int OF_READ = 0x0000;
 constexpr int OF_SHARE_DENY_WRITE = 0x0020;
 
 // Opens an existing file for reading. Returns HFILE_ERROR on failure.
 HFILE _lopen(const char* path, int mode);
+// Opens the running program's own file as _lopen(path, OF_READ | OF_SHARE_DENY_WRITE) would, but
+// without going through its path, which may be longer than any buffer of the program's or spelled
+// in a way that no conversion keeps (on Linux through /proc/self/exe). HFILE_ERROR on failure.
+HFILE OpenProgramFile();
 // Creates a file, or empties an existing one, for reading and writing. Never follows a symbolic
 // link at the last component: an existing link makes the call fail. Returns HFILE_ERROR on failure.
 HFILE _lcreat(const char* path, int attribute);
@@ -55,11 +59,13 @@ DWORD GlobalSize(HGLOBAL block);
 // The running program's own instance handle, as the task start-up hands it to WinMain.
 constexpr HINSTANCE kProgramInstance = 1;
 
-// Copies the module's full path (in the OEM character set, '\' separators) with a terminator into
-// buffer, at most size - 1 characters. Returns the number of characters copied, 0 on failure.
+// Copies the module's full path (in the OEM character set, in the platform's form) with a
+// terminator into buffer, at most size - 1 characters. Returns the number of characters copied, 0
+// on failure.
 int GetModuleFileName(HMODULE module, char* buffer, int size);
-// The loaded module whose file is the named path (the program itself or a shared library mapped
-// into it), compared without regard to '\' versus '/'; 0 when none is.
+// The loaded module (the program itself or a shared library mapped into it) whose file is the
+// file that name names, however it is spelled (links, '.', doubled separators, a relative path):
+// on POSIX the same device and inode. 0 when none is.
 HMODULE GetModuleHandle(const char* name);
 // Major version in the low byte, minor version in the high byte of the low word.
 DWORD GetVersion();
@@ -79,8 +85,15 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 constexpr UINT SW_HIDE = 0;
 constexpr UINT SW_SHOWNORMAL = 1;
 constexpr UINT SW_SHOW = 5;
-// Starts a program. Returns 32 or more on success, an error below 32 on failure.
+// Starts a program. Returns 32 or more on success (the started program's instance), an error below
+// 32 on failure.
 UINT WinExec(const char* commandLine, UINT show);
+// Not a Windows 3.x call (a task could not wait for another there): waits until the program that
+// WinExec started as instance has ended and returns its exit status, its exit code or 128 plus the
+// number of the signal that ended it, as a shell reports it. Meanwhile a keyboard interrupt is the
+// started program's to act on and does not end the caller. A platform that leaves the programs it
+// starts to themselves returns 0 at once; an instance that names no started program gives 2.
+int WaitForProgram(HINSTANCE instance);
 
 // Returns a module handle of 32 or more, or an error below 32.
 HINSTANCE LoadLibrary(const char* name);

@@ -1,8 +1,8 @@
 // Windows KEYBOARD operations: the OEM and ANSI character sets.
 //
-// On POSIX both character sets are UTF-8. They differ in one thing only: the OEM form, which goes
-// to the MS-DOS services, separates paths with '\'; the ANSI form, which is shown on screen and
-// handed to programs, separates them with '/'. So paths read naturally wherever a person sees them.
+// On POSIX both character sets are UTF-8, as in the UTF-8 mode of current Windows, and the
+// conversions copy bytes; they are still called where the program converts, for the Windows
+// target, which converts for real.
 #pragma once
 
 #include "platform/win_types.h"

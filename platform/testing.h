@@ -8,6 +8,10 @@ namespace win::testing {
 // the seam off.
 void FailAllocation(unsigned nth);
 
+// OpenProgramFile opens the file at path, as though the running program were that file; nullptr
+// gives the running program's own file back.
+void UseProgramFile(const char* path);
+
 // Every _lwrite from now on tells observer how many bytes it was asked to write, before it
 // writes them; null turns the seam off.
 void WatchWrites(void (*observer)(unsigned count));

@@ -10,8 +10,9 @@ namespace sfx {
 
 win::HFILE selfFile;
 
+// Not through selfPath: an intact file whose path is long or oddly spelled must still open.
 void OpenSelf() {
-    selfFile = win::_lopen(selfPath, win::OF_READ | win::OF_SHARE_DENY_WRITE);
+    selfFile = win::OpenProgramFile();
     if (selfFile == win::HFILE_ERROR) {
         selfFile = 0;
         ShowHeaderCorrupt();

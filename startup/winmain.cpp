@@ -14,17 +14,22 @@
 
 using namespace sfx;
 
+int sfx::exitStatus = kExitNoRun;
+
 namespace {
 
 // The dialog runs from a zero-filled copy of its template; without memory for it there is no
-// dialog and nothing is said.
+// dialog and nothing is said, but the exit status tells that nothing could be done.
 void RunMainDialog(win::HINSTANCE instance) {
     win::HGLOBAL block =
         win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, kDialogTemplateBlock);
     void* bytes = win::GlobalLock(block);
-    if (bytes == nullptr) return;
+    if (bytes == nullptr) {
+        exitStatus = kExitFailed;
+        return;
+    }
     memcpy(bytes, LookupMessage(kMsgDialogTemplate), kDialogTemplateSize);
-    win::DialogBoxIndirect(instance, block, 0, MainDialogProc);
+    if (win::DialogBoxIndirect(instance, block, 0, MainDialogProc) == -1) exitStatus = kExitFailed;
     win::GlobalUnlock(block);
     win::GlobalFree(block);
 }
@@ -40,11 +45,11 @@ void sfx::NoteWindowsVersion(win::DWORD version) {
 int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::SetErrorMode(win::SEM_FAILCRITICALERRORS | win::SEM_NOOPENFILEERRORBOX);
     NoteWindowsVersion(win::GetVersion());
-    win::GetModuleFileName(instance, selfPath, 261);
+    win::GetModuleFileName(instance, selfPath, kPathSize - 1);
     win::OemToAnsi(selfPath, selfPath);
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
-    if (WithAbortFrame(InitSelfExtractor) != kNoAbort) return 0;
+    if (WithAbortFrame(InitSelfExtractor) != kNoAbort) return kExitFailed;
 
     Use3dControls(HeaderUse3dControls(), instance);
 
@@ -58,5 +63,8 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     RunMainDialog(instance);
     Use3dControls(0, instance);
     ReleaseResources();
-    return 0;
+    // The program ends only after the command it ran after unzipping, which owns the terminal
+    // until then, and passes its status on.
+    if (commandToWaitFor != 0) exitStatus = win::WaitForProgram(commandToWaitFor);
+    return exitStatus;
 }

@@ -7,6 +7,8 @@
 
 namespace sfx {
 
+int16_t abortConfirmed;
+
 int PollForAbort() {
     win::MSG message;
     for (;;) {
@@ -36,7 +38,9 @@ int PollForAbort() {
         if (message.hwnd != dialogWindow && win::GetParent(message.hwnd) != dialogWindow) continue;
         int answer = win::MessageBox(dialogWindow, LookupMessage(kMsgAbortQuestion), kTitle,
                                      win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2);
-        return answer == win::IDYES ? 1 : 0;
+        if (answer != win::IDYES) return 0;
+        abortConfirmed = 1;
+        return 1;
     }
 }
 

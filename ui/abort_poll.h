@@ -11,8 +11,11 @@ namespace sfx {
 extern win::HWND dialogWindow;
 
 // Empties the queue; a click or key press on the dialog asks "Abort unzip operation?". Returns 1
-// when the user confirmed, else 0.
+// when the user confirmed, and sets abortConfirmed, else 0.
 int PollForAbort();
+// 1 once the user has confirmed the abort question; the Unzip command clears it before each run,
+// so that it can tell a run the user stopped from one that a failure ended.
+extern int16_t abortConfirmed;
 void SetCursorShape(win::UINT cursorId);
 
 } // namespace sfx

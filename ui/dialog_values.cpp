@@ -5,6 +5,7 @@ namespace sfx {
 char unzipToFolder[kPathSize];
 char afterUnzipCommand[kCommandSize];
 int16_t overwriteFlag = 1;
+win::HINSTANCE commandToWaitFor;
 
 } // namespace sfx
 

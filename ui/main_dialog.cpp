@@ -8,6 +8,7 @@
 #include "platform/user.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "startup/startup.h"
 #include "ui/abort_poll.h"
 #include "ui/commands.h"
 
@@ -61,9 +62,13 @@ void ProposeFolder() {
         win::lstrcpy(unzipToFolder, temp);
     // Without a Windows directory that fits, the field stays empty rather than proposing "\TEMP",
     // a folder at the root.
+    // Message 8 is "\TEMP": its separator is written as the platform's.
     if (unzipToFolder[0] == '\0' &&
-        win::GetWindowsDirectory(unzipToFolder, kWindowsFolderRead) != 0)
-        win::lstrcat(unzipToFolder, LookupMessage(kMsgTempFolder));
+        win::GetWindowsDirectory(unzipToFolder, kWindowsFolderRead) != 0) {
+        const char separator[] = {win::kPathSeparator, '\0'};
+        win::lstrcat(unzipToFolder, separator);
+        win::lstrcat(unzipToFolder, LookupMessage(kMsgTempFolder) + 1);
+    }
 }
 
 void OfferCommand(win::HWND dialog) {
@@ -96,14 +101,24 @@ void StartDialog(win::HWND dialog, char (&text)[kTextSize]) {
     OfferCommand(dialog);
 }
 
-// After a successful run with the run-after box checked: into the folder, run, and close.
+// After a successful run with the run-after box checked: into the folder, run, and close. The
+// command is waited for once the dialog has gone (WinMain), and its status becomes the program's.
 void RunAfterUnzip(win::HWND dialog) {
     if (ChangeToFolder(unzipToFolder) != 0) {
+        exitStatus = kExitFailed;
         win::MessageBox(dialog, LookupMessage(kMsgErrorChangingDir), kTitle, win::MB_OK);
         return;
     }
-    if (afterUnzipCommand[0] != '\0') RunCommand(afterUnzipCommand);
+    if (afterUnzipCommand[0] != '\0' && RunCommand(afterUnzipCommand) != 0)
+        commandToWaitFor = startedProgram;
     win::EndDialog(dialog, 1);
+}
+
+// A run that the user stopped (Cancel at a question, Yes to the abort question) completed nothing;
+// one that a failure ended failed.
+int RunOutcome(int result) {
+    if (result == kNoAbort) return kExitUnzipped;
+    return result == kAbortCancelled || abortConfirmed != 0 ? kExitNoRun : kExitFailed;
 }
 
 void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
@@ -122,7 +137,9 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
     } else {
         win::SetDlgItemText(dialog, kIdStatus, "");
         filesUnzipped = 0;
+        abortConfirmed = 0;
         int result = ExtractAll();
+        exitStatus = RunOutcome(result);
         win::SetDlgItemText(dialog, kIdStatus, "");
         if (result != kNoAbort) {
             win::SetDlgItemText(dialog, kIdStatus, LookupMessage(kMsgUnzipAborted));

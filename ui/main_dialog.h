@@ -13,6 +13,8 @@ constexpr int kCommandSize = 100;
 extern char unzipToFolder[kPathSize];        // OEM during a run, ANSI while the dialog shows it
 extern char afterUnzipCommand[kCommandSize]; // the builder's command, empty for none
 extern int16_t overwriteFlag;                // 1 before any unzip
+// The command after unzipping once it has started, for WinMain to wait for; 0 when none has.
+extern win::HINSTANCE commandToWaitFor;
 
 // Control ids of the main dialog.
 constexpr int kIdUnzip = 1;

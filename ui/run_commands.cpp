@@ -5,6 +5,7 @@
 #include "platform/user.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "startup/startup.h"
 #include "ui/abort_poll.h"
 #include "ui/commands.h"
 
@@ -64,9 +65,16 @@ int16_t RunArchiver() {
     return 0;
 }
 
+win::HINSTANCE startedProgram;
+
 // 300 bytes hold the text for a command line of up to 277 characters; a longer one is cut.
 int16_t RunCommand(const char* commandLine) {
-    if (win::WinExec(commandLine, win::SW_SHOWNORMAL) > 31) return 1;
+    win::UINT result = win::WinExec(commandLine, win::SW_SHOWNORMAL);
+    if (result > 31) {
+        startedProgram = result;
+        return 1;
+    }
+    exitStatus = kExitFailed;
     char text[300];
     win::wsprintf(text, LookupMessage(kMsgErrorRunning), commandLine);
     win::MessageBox(dialogWindow, text, kTitle, win::MB_OK);

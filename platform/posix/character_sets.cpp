@@ -1,31 +1,22 @@
-// OEM and ANSI are both UTF-8 here; only the path separator differs (see keyboard.h).
+// OEM and ANSI are both UTF-8 here, so every conversion copies the bytes as they stand.
 #include "platform/keyboard.h"
 
 namespace win {
 
-namespace {
-
-void Copy(const char* source, char* destination, char from, char to) {
+void OemToAnsi(const char* source, char* destination) {
     for (;; ++source, ++destination) {
-        char c = *source;
-        *destination = c == from ? to : c;
-        if (c == '\0') return;
+        *destination = *source;
+        if (*source == '\0') return;
     }
 }
 
-} // namespace
-
-void OemToAnsi(const char* source, char* destination) {
-    Copy(source, destination, '\\', '/');
-}
-
 void AnsiToOem(const char* source, char* destination) {
-    Copy(source, destination, '/', '\\');
+    OemToAnsi(source, destination);
 }
 
 void OemToAnsiBuff(const char* source, char* destination, UINT length) {
     for (UINT i = 0; i < length; ++i)
-        destination[i] = source[i] == '\\' ? '/' : source[i];
+        destination[i] = source[i];
 }
 
 } // namespace win

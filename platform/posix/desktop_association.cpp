@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/ini_file.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/text_file.h"
 
 namespace win::posix {
 
@@ -60,7 +62,7 @@ bool Search(const char* folders, const char* name, const char* section, const ch
         wsprintfn(path, sizeof path, "%s/%s", folder, name);
         TextFile file(path);
         if (!file.IsOpen()) continue;
-        bool found = FindIniValue(file, section, key, value, sizeof value);
+        bool found = common::FindIniValue(file, section, key, value, sizeof value);
         if (found && accept(value, context)) return true;
     }
     return false;

@@ -3,13 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/posix/text_file.h"
-
 namespace win::posix {
-
-// Finds key in section of an INI-style file (both without regard to case) and copies its value,
-// blanks trimmed, into value (at most bound - 1 characters). Returns whether it was found.
-bool FindIniValue(TextFile& file, const char* section, const char* key, char* value, size_t bound);
 
 // The default application for application/zip by the XDG MIME associations (mimeapps.list, then
 // the caches of installed applications), as "PROGRAM" or "PROGRAM ARGUMENTS": the first word

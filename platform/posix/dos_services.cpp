@@ -7,7 +7,6 @@
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
-#include "platform/posix/posix_path.h"
 
 namespace win {
 
@@ -55,28 +54,22 @@ void Int21SetDta(void* area) {
 // POSIX has no hidden or system attribute: every existing entry that is not a directory counts
 // as a plain file.
 WORD Int21FindFirst(const char* path, WORD attributes) {
-    char posixPath[posix::kMaxPosixPath];
-    if (!posix::ToPosixPath(path, posixPath)) return kPathNotFound;
     struct stat entry;
-    if (stat(posixPath, &entry) != 0) return ErrorCode(errno);
+    if (stat(path, &entry) != 0) return ErrorCode(errno);
     if (S_ISDIR(entry.st_mode) && (attributes & DOS_ATTR_DIRECTORY) == 0) return kNoMoreFiles;
-    FillTransferArea(entry, posixPath);
+    FillTransferArea(entry, path);
     return 0;
 }
 
 WORD Int21MakeDir(const char* path) {
-    char posixPath[posix::kMaxPosixPath];
-    if (!posix::ToPosixPath(path, posixPath)) return kPathNotFound;
-    if (mkdir(posixPath, 0777) == 0) return 0;
+    if (mkdir(path, 0777) == 0) return 0;
     return errno == ENOENT ? kPathNotFound : kAccessDenied;
 }
 
 void Int21SelectDrive(BYTE /*drive*/) {}
 
 WORD Int21ChangeDir(const char* path) {
-    char posixPath[posix::kMaxPosixPath];
-    if (!posix::ToPosixPath(path, posixPath)) return kPathNotFound;
-    return chdir(posixPath) == 0 ? 0 : kPathNotFound;
+    return chdir(path) == 0 ? 0 : kPathNotFound;
 }
 
 WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {

@@ -9,10 +9,12 @@
 // absolute folders of PATH only, never in the current folder, so that a file planted next to a
 // self-extracting file cannot run in place of the program meant.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/kernel.h"
@@ -31,8 +33,14 @@ constexpr UINT kFileNotFound = 2;
 constexpr UINT kPathNotFound = 3;
 constexpr UINT kAccessDenied = 5;
 constexpr UINT kInvalidProgram = 11;
-// POSIX has no instance handle for another program; any value of 32 or more means started.
-constexpr UINT kStarted = 33;
+// What WaitForProgram gives when there is no status to pass on: the code of a failure.
+constexpr int kNotStarted = 2;
+// A started program's instance is kFirstInstance plus its place among the latest few started,
+// which are remembered until they are waited for.
+constexpr UINT kFirstInstance = 32;
+constexpr UINT kRemembered = 8;
+pid_t startedPrograms[kRemembered];
+UINT startCount;
 
 constexpr size_t kMaxLine = 2048;
 constexpr size_t kMaxWords = 64;
@@ -124,7 +132,16 @@ UINT Start(Words& words) {
     // Handlers the front end set up do not survive the exec; nothing else needs undoing.
     pid_t child;
     int error = posix_spawn(&child, program, nullptr, nullptr, words.word, environ);
-    return error == 0 ? kStarted : SpawnError(error);
+    if (error != 0) return SpawnError(error);
+    UINT place = startCount++ % kRemembered;
+    startedPrograms[place] = child;
+    return static_cast<UINT>(kFirstInstance + place);
+}
+
+// The exit status as a shell reports it.
+int ExitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kNotStarted;
 }
 
 } // namespace
@@ -137,6 +154,27 @@ UINT WinExec(const char* commandLine, UINT /*show*/) {
     UINT result = SplitWords(commandLine, words) ? Start(words) : kOutOfMemory;
     user::AfterExec(commandLine, result);
     return result;
+}
+
+// As system() does while its command runs: Ctrl+C and Ctrl+\ reach the started program, which is
+// in the same process group, and end it if it wants; the status then says so.
+int WaitForProgram(HINSTANCE instance) {
+    UINT place = instance - kFirstInstance;
+    if (instance < kFirstInstance || place >= kRemembered || startedPrograms[place] == 0)
+        return kNotStarted;
+    pid_t child = startedPrograms[place];
+    startedPrograms[place] = 0;
+    struct sigaction ignore = {}, interrupt, quit;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &interrupt);
+    sigaction(SIGQUIT, &ignore, &quit);
+    int status = 0;
+    pid_t ended;
+    while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGQUIT, &quit, nullptr);
+    return ended == child ? ExitStatus(status) : kNotStarted;
 }
 
 } // namespace win

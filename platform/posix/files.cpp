@@ -1,10 +1,10 @@
 // _lopen and friends over POSIX descriptors.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "platform/kernel.h"
-#include "platform/posix/posix_path.h"
 #include "platform/testing.h"
 
 namespace win {
@@ -20,14 +20,14 @@ HFILE KeepOffZero(int fd) {
 }
 
 HFILE OpenPath(const char* path, int flags) {
-    char posixPath[posix::kMaxPosixPath];
-    if (!posix::ToPosixPath(path, posixPath)) return HFILE_ERROR;
     int fd;
     do {
-        fd = open(posixPath, flags | O_CLOEXEC, 0666);
+        fd = open(path, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     return KeepOffZero(fd);
 }
+
+const char* programFileInstead; // a test's stand-in for the program's file
 
 } // namespace
 
@@ -35,6 +35,21 @@ HFILE OpenPath(const char* path, int flags) {
 // running program's own file, Linux enforces by itself (ETXTBSY).
 HFILE _lopen(const char* path, int /*mode*/) {
     return OpenPath(path, O_RDONLY);
+}
+
+void testing::UseProgramFile(const char* path) {
+    programFileInstead = path;
+}
+
+// The kernel's own link to the program's file holds whatever its path is; without /proc, the path
+// the program was started by serves (relative to the folder it was started in, which is still the
+// current one at start-up).
+HFILE OpenProgramFile() {
+    if (programFileInstead != nullptr) return OpenPath(programFileInstead, O_RDONLY);
+    HFILE file = OpenPath("/proc/self/exe", O_RDONLY);
+    if (file != HFILE_ERROR) return file;
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    return started != nullptr ? OpenPath(started, O_RDONLY) : HFILE_ERROR;
 }
 
 // O_NOFOLLOW: an archive must not write through a link planted where one of its files goes.

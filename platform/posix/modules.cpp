@@ -57,9 +57,8 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
 
 // A module is the same file, so a path through another link or a relative path finds it too.
 HMODULE GetModuleHandle(const char* name) {
-    char posixName[posix::kMaxPosixPath];
     struct stat wanted;
-    if (!posix::ToPosixPath(name, posixName) || stat(posixName, &wanted) != 0) return 0;
+    if (stat(name, &wanted) != 0) return 0;
     return ForEachModule([&](const char* path) {
         struct stat mapped;
         return stat(path, &mapped) == 0 && mapped.st_dev == wanted.st_dev &&

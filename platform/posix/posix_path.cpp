@@ -1,6 +1,11 @@
 #include "platform/posix/posix_path.h"
 
+#include <climits>
+
 namespace win::posix {
+
+static_assert(kMaxPosixPath == PATH_MAX, "the platform's path limit is the system's");
+static_assert(kLongestName == NAME_MAX, "the platform's name limit is the system's");
 
 bool ToPosixPath(const char* path, char (&buffer)[kMaxPosixPath]) {
     size_t i = 0;
@@ -9,7 +14,7 @@ bool ToPosixPath(const char* path, char (&buffer)[kMaxPosixPath]) {
             buffer[0] = '\0';
             return false;
         }
-        buffer[i] = path[i] == '\\' ? '/' : path[i];
+        buffer[i] = path[i];
     }
     buffer[i] = '\0';
     return true;

@@ -1,14 +1,17 @@
-// Paths as the core hands them to the platform use '\'; the file system wants '/'.
+// Paths reach the POSIX platform in their own form: the core builds them with the platform's
+// separator, and a '\' in them is an ordinary character.
 #pragma once
 
 #include <cstddef>
 
+#include "platform/paths.h"
+
 namespace win::posix {
 
-constexpr size_t kMaxPosixPath = 1024;
+// PATH_MAX: the longest path with its terminator.
+constexpr size_t kMaxPosixPath = kLongestPath + 1;
 
-// Copies path into buffer with every '\' turned into '/'. Returns false (and an empty buffer)
-// when the path does not fit.
+// Copies path into buffer as it stands. Returns false (and an empty buffer) when it does not fit.
 bool ToPosixPath(const char* path, char (&buffer)[kMaxPosixPath]);
 
 } // namespace win::posix

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/ini_file.h"
 #include "platform/kernel.h"
 #include "platform/posix/desktop_association.h"
+#include "platform/posix/text_file.h"
 
 namespace win {
 
@@ -28,49 +30,11 @@ bool ProfilePath(char (&path)[1024]) {
     return true;
 }
 
-char* Trim(char* text) {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    char* end = text + strlen(text);
-    while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
-        *--end = '\0';
-    return text;
-}
-
-} // namespace
-
-// Finds key in section (both without regard to case); copies its value into value.
-bool posix::FindIniValue(posix::TextFile& file, const char* section, const char* key, char* value,
-                         size_t bound) {
-    char line[1024];
-    bool inSection = false, found = false;
-    while (!found && file.NextLine(line, sizeof line)) {
-        char* text = Trim(line);
-        if (*text == ';' || *text == '\0') continue;
-        if (*text == '[') {
-            char* close = strchr(text, ']');
-            if (close == nullptr) continue;
-            *close = '\0';
-            inSection = lstrcmpi(Trim(text + 1), section) == 0;
-            continue;
-        }
-        char* equals = strchr(text, '=');
-        if (!inSection || equals == nullptr) continue;
-        *equals = '\0';
-        if (lstrcmpi(Trim(text), key) != 0) continue;
-        lstrcpyn(value, Trim(equals + 1), bound);
-        found = true;
-    }
-    return found;
-}
-
-namespace {
-
 bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
     char path[1024];
     if (!ProfilePath(path)) return false;
     posix::TextFile file(path);
-    return file.IsOpen() && posix::FindIniValue(file, section, key, value, bound);
+    return file.IsOpen() && common::FindIniValue(file, section, key, value, bound);
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
+#include "platform/common/ini_file.h"
+
 namespace win::posix {
 
-class TextFile {
+class TextFile final : public common::LineSource {
   public:
     // Opens path for reading, close-on-exec; IsOpen tells whether that worked.
     explicit TextFile(const char* path);
@@ -18,7 +20,7 @@ class TextFile {
     bool IsOpen() const { return fd_ >= 0; }
     // The next line as fgets gives it: at most bound - 1 bytes, ending with its line feed when it
     // fits, then a terminating zero. False at the end of the file, or when it cannot be read.
-    bool NextLine(char* line, size_t bound);
+    bool NextLine(char* line, size_t bound) override;
 
   private:
     int fd_;

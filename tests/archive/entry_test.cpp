@@ -20,6 +20,19 @@ using testing::IsEmpty;
 
 namespace {
 
+// The time an entry's packed local date and time stand for.
+time_t EntryTime(const ZipEntry& entry) {
+    struct tm local = {};
+    local.tm_year = 80 + (entry.modDate >> 9);
+    local.tm_mon = (entry.modDate >> 5 & 0x0F) - 1;
+    local.tm_mday = entry.modDate & 0x1F;
+    local.tm_hour = entry.modTime >> 11;
+    local.tm_min = entry.modTime >> 5 & 0x3F;
+    local.tm_sec = (entry.modTime & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
 Bytes OneEntry(const ZipEntry& entry) {
     ZipWriter zip;
     zip.Add(entry);
@@ -33,10 +46,11 @@ TEST(FileNamePart, IsTheTextBehindTheLastSeparator) {
         const char* path;
         const char* part;
     } cases[] = {
-        {"C:\\OUT\\A.TXT", "A.TXT"},
         {"/tmp/out/a.txt", "a.txt"},
+        {"/tmp/we\\ird.sfx", "we\\ird.sfx"}, // a backslash is part of a POSIX name
+        {"C:\\OUT\\A.TXT", "C:\\OUT\\A.TXT"},
         {"A.TXT", "A.TXT"},
-        {"\\A.TXT", "\\A.TXT"}, // the first character is never taken as a separator
+        {"/A.TXT", "/A.TXT"}, // the first character is never taken as a separator
         {"dir/", ""},
         {"", ""},
     };
@@ -73,14 +87,26 @@ TEST(TargetPath, NamesLandUnderTheFolder) {
     }
 }
 
-// With a trailing separator the folder gets no second one.
-TEST(TargetPath, AFolderEndingInASeparatorGetsNoSecond) {
-    for (const char* suffix : {"/", "\\"}) {
+// With a trailing separator the folder gets no second one. A backslash in the folder is a
+// character of its name.
+TEST(TargetPath, TheFolderIsTakenAsItStands) {
+    struct Case {
+        const char* folder;
+        const char* target;
+    } cases[] = {
+        {"out/", "out/a.txt"},
+        {"out", "out/a.txt"},
+        {"out\\", "out\\/a.txt"},
+        {"we\\ird", "we\\ird/a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
         TempFolder temp;
         SelfExtractor sfx(temp);
         sfx.Open(OneEntry({.name = "a.txt", .data = "x"}));
-        EXPECT_EQ(sfx.Run(temp / "out" + suffix), 0);
-        EXPECT_STREQ(sfx::ansiPath, (temp / "out/a.txt").c_str());
+        EXPECT_EQ(sfx.Run(temp / c.folder), 0);
+        EXPECT_STREQ(sfx::ansiPath, (temp / c.target).c_str());
+        EXPECT_EQ(ReadText(temp / c.target), "x");
     }
 }
 
@@ -209,6 +235,7 @@ TEST(Writing, ABadCrcLeavesTheCompleteFile) {
                  (temp / "out/bad.bin").c_str(), Crc32(data));
         EXPECT_THAT(sfx.Boxes(), ElementsAre(expected));
         EXPECT_EQ(ReadText(temp / "out/bad.bin"), data);
+        EXPECT_EQ(ModifiedAt(temp / "out/bad.bin"), EntryTime(ZipEntry{})) << "it is stamped";
         EXPECT_EQ(sfx::filesUnzipped, 1);
         EXPECT_EQ(sfx::outputFile, 0);
     }
@@ -264,11 +291,8 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     TempFolder temp;
     SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");
     sfx::isWindows95 = 1;
-    char self[1024];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    std::string program = self;
+    std::string program = RunningProgram();
+    ASSERT_FALSE(program.empty());
     std::string folder = program.substr(0, program.rfind('/'));
     std::string name = program.substr(program.rfind('/') + 1);
     std::string before = ReadText(program);
@@ -276,11 +300,8 @@ TEST(InUse, TheRunningProgramIsPassedOver) {
     zip.Add({.name = name, .data = "not the program"});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(folder, false), 0);
-    std::string oem = program;
-    for (char& c : oem)
-        if (c == '/') c = '\\';
     EXPECT_THAT(sfx.Boxes(),
-                ElementsAre("File " + oem + " is in use by the system.  Skipping ..."));
+                ElementsAre("File " + program + " is in use by the system.  Skipping ..."));
     EXPECT_EQ(sfx::filesUnzipped, 0);
     EXPECT_TRUE(ReadText(program) == before);
 }

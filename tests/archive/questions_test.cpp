@@ -63,15 +63,25 @@ TEST(Overwrite, FoldersAreMadeBeforeTheQuestion) {
     EXPECT_THAT(sfx.ScriptErrors(), testing::IsEmpty());
 }
 
+// Nothing stands where a file goes whose folders the run has only just made, so nothing is asked.
+TEST(Overwrite, NoQuestionForAFileInFoldersNotThereYet) {
+    TempFolder temp;
+    SelfExtractor sfx(temp); // a question would be answered Cancel
+    ZipWriter zip;
+    zip.Add({.name = "fresh/deep/new.txt", .data = "new"});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out", false), 0);
+    EXPECT_EQ(ReadText(temp / "out/fresh/deep/new.txt"), "new");
+    EXPECT_THAT(sfx.Boxes(), testing::IsEmpty());
+}
+
 // Cancel at message 1 ends the run with code 1; nothing has been made for the entry.
 TEST(InUse, CancelEndsTheRun) {
     TempFolder temp;
     SelfExtractor sfx(temp, "wait box is in use by the system\nanswer Cancel\n");
     sfx::isWindows95 = 1;
-    char self[1024];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    std::string program(self, static_cast<size_t>(length));
+    std::string program = RunningProgram();
+    ASSERT_FALSE(program.empty());
     ZipWriter zip;
     zip.Add({.name = program.substr(program.rfind('/') + 1), .data = "not the program"});
     zip.Add({.name = "later.txt", .data = "later"});

@@ -1,5 +1,7 @@
 #include "run_fixture.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "archive/buffered_io.h"
@@ -49,12 +51,16 @@ void SelfExtractor::Open(const Bytes& archive, uint32_t prefix) {
     std::string bytes(prefix, 'S');
     bytes.append(archive.begin(), archive.end());
     WriteFile(selfPath_, bytes);
-    for (int i = 0; i < 4; ++i)
-        sfx::sfxHeader[sfx::kHeaderZipStart + i] = static_cast<uint8_t>(prefix >> (8 * i));
+    MoveZipStart(prefix);
     win::lstrcpy(sfx::selfPath, selfPath_.c_str());
     if (sfx::selfFile != 0) win::_lclose(sfx::selfFile);
     sfx::selfFile = win::_lopen(sfx::selfPath, win::OF_READ | win::OF_SHARE_DENY_WRITE);
     ASSERT_GT(sfx::selfFile, 0);
+}
+
+void SelfExtractor::MoveZipStart(uint32_t zipStart) {
+    for (int i = 0; i < 4; ++i)
+        sfx::sfxHeader[sfx::kHeaderZipStart + i] = static_cast<uint8_t>(zipStart >> (8 * i));
 }
 
 int SelfExtractor::Run(const std::string& folder, bool overwrite) {
@@ -76,6 +82,13 @@ std::vector<std::string> SelfExtractor::Boxes() const {
 std::vector<std::string> SelfExtractor::ScriptErrors() const {
     FinishScript();
     return LinesStarting(Transcript(), "script-error");
+}
+
+std::string RunningProgram() {
+    char self[1024];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    return std::string(self, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 std::string Noise(size_t size, uint32_t seed) {

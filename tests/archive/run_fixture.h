@@ -26,6 +26,8 @@ class SelfExtractor {
     SelfExtractor& operator=(const SelfExtractor&) = delete;
     // Writes the self file (prefix stub bytes, then archive) and opens it as the program does.
     void Open(const Bytes& archive, uint32_t prefix = 100);
+    // Points the record's zipStart somewhere else, as a damaged record would.
+    void MoveZipStart(uint32_t zipStart);
     // One unzip run into folder (ANSI form); returns the code of ExtractAll.
     int Run(const std::string& folder, bool overwrite = true);
     const std::string& selfFilePath() const { return selfPath_; }
@@ -42,6 +44,8 @@ class SelfExtractor {
     void FinishScript() const;
 };
 
+// The path of the running test program, which counts as a loaded module.
+std::string RunningProgram();
 // Bytes that do not compress well and differ from run to run of the pattern.
 std::string Noise(size_t size, uint32_t seed);
 

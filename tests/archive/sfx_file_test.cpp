@@ -101,14 +101,11 @@ TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
         0);
     std::string program = BuildSetup(temp, zip, temp.path());
     std::string before = ReadText(program);
-    std::string oem = program;
-    for (char& c : oem)
-        if (c == '/') c = '\\';
     ScriptRun run = RunSetup(temp, program,
                              "wait dialog\n"
                              "click 1\n"
                              "wait box File " +
-                                 oem +
+                                 program +
                                  " is in use by the system.  Skipping ...\n"
                                  "answer OK\n"
                                  "wait box 1 files unzipped successfully\n"
@@ -117,4 +114,56 @@ TEST(SelfExtractingFile, ItsOwnFileIsInUse) {
     ExpectStepsFitted(run);
     EXPECT_TRUE(ReadText(program) == before);
     EXPECT_EQ(ReadText(temp / "other.txt"), "other");
+}
+
+// A backslash is an ordinary character of a POSIX name, and a path may be far longer than the
+// Windows 3.x buffers: an intact file opens and checks whatever its path, and shows its own name.
+TEST(SelfExtractingFile, RunsFromAnyPathItCanHave) {
+    TempFolder temp;
+    mkdir((temp / "src").c_str(), 0777);
+    WriteFile(temp / "src/a.txt", "a");
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " a.txt"), 0);
+    std::string built = BuildSetup(temp, zip, temp / "ours");
+    std::string deep = temp / "we\\ird";
+    for (int i = 0; i < 6; ++i)
+        deep += "/" + std::string(60, static_cast<char>('a' + i));
+    ASSERT_EQ(Shell("mkdir -p " + Quoted(deep)), 0);
+    struct Case {
+        const char* label;
+        std::string path;
+    } cases[] = {
+        {"a backslash in its name", temp / "set\\up.exe"},
+        {"a path of more than 400 characters", deep + "/setup.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(Shell("cp " + Quoted(built) + " " + Quoted(c.path)), 0);
+        ScriptRun run = RunSetup(
+            temp, c.path,
+            "wait dialog\nclick 1\nwait box 1 files unzipped successfully\nanswer OK\nclick 2\n");
+        ExpectStepsFitted(run);
+        std::string name = c.path.substr(c.path.rfind('/') + 1);
+        EXPECT_EQ(QuotedField(LineStarting(run.transcript, "dialog "), "caption"),
+                  "Tarvel Self-Extractor - " + name);
+        EXPECT_EQ(ReadText(temp / "ours/a.txt"), "a");
+        ASSERT_EQ(Shell("rm -rf " + Quoted(temp / "ours")), 0);
+    }
+}
+
+// The builder's command reaches the program it starts byte for byte, backslashes included.
+TEST(SelfExtractingFile, TheCommandKeepsItsBackslashes) {
+    TempFolder temp;
+    mkdir((temp / "src").c_str(), 0777);
+    WriteFile(temp / "src/a.txt", "a");
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q " + Quoted(zip) + " a.txt"), 0);
+    std::string program =
+        BuildSfx(temp / "setup.exe", {zip},
+                 SfxOptions().Folder(temp / "ours").Command("sh -c \"printf 'a\\tb' > ran.txt\""));
+    ScriptRun run = RunSetup(temp, program,
+                             "wait dialog\nclick 1\nwait box unzipped successfully\nanswer OK\n");
+    ExpectStepsFitted(run);
+    ASSERT_TRUE(WaitForFile(temp / "ours/ran.txt")) << run.Joined();
+    EXPECT_EQ(ReadText(temp / "ours/ran.txt"), "a\tb");
 }

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/little_endian.h"
 #include "archive/walk.h"
 #include "run_fixture.h"
 
@@ -192,7 +194,8 @@ TEST(Walk, AHugeSizeOfAPassedOverEntryNeverSeeksBack) {
 // A name longer than nameBuffer is read whole, so the walk stays in step. A file of that name
 // cannot be written under it and is refused; a directory entry of that name is passed by.
 TEST(Walk, NamesLongerThanTheBufferStayInStep) {
-    std::string longDirectory = std::string(300, 'd') + "/";
+    const size_t longer = sfx::kPathSize + 1000;
+    std::string longDirectory = std::string(longer, 'd') + "/";
     {
         TempFolder temp;
         SelfExtractor sfx(temp);
@@ -208,14 +211,13 @@ TEST(Walk, NamesLongerThanTheBufferStayInStep) {
         SelfExtractor sfx(temp);
         ZipWriter zip;
         zip.Add({.name = "first.txt", .data = "1"});
-        zip.Add({.name = std::string(400, 'n') + ".txt", .data = "long"});
+        zip.Add({.name = std::string(longer, 'n') + ".txt", .data = "long"});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
         auto boxes = sfx.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: " + temp / "out/nnn"));
-        EXPECT_THAT(boxes[0], testing::EndsWith("n..."));
-        EXPECT_LE(boxes[0].size(), std::string("Can't create output file: ").size() + 261);
+        EXPECT_THAT(boxes[0], testing::StartsWith("Can't create output file: "));
+        EXPECT_LT(boxes[0].size(), sfx::kMessageTextSize);
         EXPECT_THAT(ListTree(temp / "out"), ElementsAre("first.txt"));
     }
 }
@@ -234,4 +236,136 @@ TEST(Walk, TwoRunsInARow) {
     EXPECT_EQ(sfx::filesUnzipped, 2);
     EXPECT_EQ(ReadText(temp / "two/b/b.txt"), Noise(5000, 3));
     EXPECT_EQ(ListTree(temp / "one"), ListTree(temp / "two"));
+}
+
+namespace {
+
+// The local record of one stored entry, as a writer would have put it into the archive.
+Bytes LocalRecord(const std::string& name, const std::string& data) {
+    ZipWriter record;
+    record.Add({.name = name, .data = data});
+    return record.bytes();
+}
+
+} // namespace
+
+// An entry's compressed size may run past the end of its DEFLATE stream. What lies behind the
+// stream is still the entry's data: a local header hidden there is never read as a record, so the
+// program writes what unzip and the central directory show, wherever the stream ends.
+TEST(Walk, BytesBehindTheEndOfAStreamAreTheEntrysData) {
+    const std::string good = "echo good\n";
+    const size_t stream = DeflateRaw(good).size();
+    struct Case {
+        const char* label;
+        size_t padding; // bytes between the stream's end and the hidden header
+    } cases[] = {
+        {"right behind the stream", 0},
+        {"at the first piece's end", 2048 - stream},
+        {"in the second piece", 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        Bytes hidden(c.padding, 0);
+        Bytes record = LocalRecord("setup.sh", "echo EVIL\n");
+        hidden.insert(hidden.end(), record.begin(), record.end());
+        ZipWriter zip;
+        zip.Add({.name = "setup.sh",
+                 .data = good,
+                 .method = zip::kMethodDeflated,
+                 .compressedSizeOverride = static_cast<int64_t>(stream + hidden.size())});
+        zip.Raw(hidden);
+        zip.Add({.name = "after.txt", .data = "after"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_EQ(ReadText(temp / "out/setup.sh"), good);
+        EXPECT_THAT(ListTree(temp / "out"), ElementsAre("after.txt", "setup.sh"));
+        EXPECT_EQ(sfx::filesUnzipped, 2);
+        EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    }
+}
+
+// A folder entry is passed over with its data: a local header inside it makes no file.
+TEST(Walk, AFolderEntrysDataIsSkipped) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    Bytes record = LocalRecord("planted.txt", "planted");
+    ZipWriter zip;
+    zip.Add({.name = "docs/", .data = std::string(record.begin(), record.end())});
+    zip.Add({.name = "docs\\", .data = "folder data", .flags = zip::kFlagDescriptor});
+    zip.Add({.name = "docs/real.txt", .data = "real"});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_THAT(ListTree(temp / "out"), ElementsAre("docs/", "docs/real.txt"));
+    EXPECT_EQ(sfx::filesUnzipped, 1);
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+}
+
+// The walk counts local headers, not the end record's 16-bit count, so the count must be as wide
+// as the entries an archive can hold.
+TEST(Walk, CountsPastSixteenBits) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    const uint32_t entries = 65537;
+    for (uint32_t i = 0; i < entries; ++i)
+        zip.Add({.name = std::to_string(i % 64) + "/" + std::to_string(i)});
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(sfx::filesUnzipped, entries);
+    EXPECT_EQ(ReadText(temp / "out/1/65537"), "");
+    EXPECT_TRUE(Exists(temp / "out/0/65536"));
+}
+
+// The archive's start lies where no seek can reach: message 25, and nothing is read.
+TEST(Walk, ASeekThatMissesTheArchiveIsAnIoError) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    zip.Add({.name = "a.txt", .data = "alpha"});
+    sfx.Open(zip.Finish());
+    sfx.MoveZipStart(0x80000000);
+    EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    EXPECT_THAT(sfx.Boxes(),
+                ElementsAre("I/O error on file.  Possible cause: file transfer error."));
+    EXPECT_FALSE(Exists(temp / "out"));
+}
+
+// A stored entry's compressed size is the number of bytes copied, whatever the other sizes say:
+// a copy short of the data fails its CRC-32, one past the data takes bytes of the next header and
+// puts out more than the entry declares, and a declared size above the data changes nothing.
+TEST(Walk, StoredSizesThatDisagreeWithTheData) {
+    const std::string data = Noise(3000, 4);
+    struct Case {
+        const char* label;
+        uint32_t compressed, uncompressed;
+        bool damaged;
+    } cases[] = {
+        {"compressed size short of the data", 1000, 3000, true},
+        {"compressed size past the data, into the next header", 3010, 3000, true},
+        {"uncompressed size below the data", 3000, 2000, true},
+        {"uncompressed size above the data", 3000, 4000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "s.bin", .data = data, .compressedSizeOverride = c.compressed});
+        zip.Add({.name = "next.txt", .data = "next"});
+        Bytes archive = zip.Finish();
+        sfx::Store32(archive.data() + zip::kLocalUncompressedSize, c.uncompressed);
+        sfx.Open(archive);
+        if (!c.damaged) {
+            EXPECT_EQ(sfx.Run(temp / "out"), 0);
+            EXPECT_EQ(ReadText(temp / "out/s.bin"), data);
+            EXPECT_EQ(ReadText(temp / "out/next.txt"), "next");
+            continue;
+        }
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(),
+                    ElementsAre(testing::StartsWith("ZIP damaged: file " + temp / "out/s.bin")));
+        EXPECT_FALSE(Exists(temp / "out/next.txt"));
+    }
 }

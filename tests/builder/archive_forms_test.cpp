@@ -74,32 +74,3 @@ TEST(ArchiveForms, TheArchiveCommentIsKept) {
 }
 
 } // namespace
-
-namespace {
-
-// An archive without entries is its end record alone, right at the archive's start.
-TEST(ArchiveForms, EmptyArchiveAndEmptyFolderGiveAnEndRecordAlone) {
-    TempFolder folder;
-    ASSERT_EQ(Shell(folder.path(), "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', "
-                                   "'w').close()\" && mkdir nothing")
-                  .exitCode,
-              0);
-    for (const char* input : {"in.zip", "nothing"}) {
-        ShellRun built = RunBuilder(folder.path(), std::string("out.sfx ") + input);
-        ASSERT_EQ(built.exitCode, 0) << input << ": " << built.err;
-        sfxmake::InputFile file(folder / "out.sfx");
-        sfxmake::Inspection inspection = sfxmake::Inspect(file);
-        EXPECT_TRUE(inspection.entries.empty()) << input;
-        EXPECT_EQ(inspection.endOffset, inspection.record.zipStart) << input;
-        EXPECT_EQ(RunBuilder(folder.path(), "--test out.sfx").exitCode, 0) << input;
-        EXPECT_EQ(
-            Shell(
-                folder.path(),
-                "python3 -c \"import zipfile; assert zipfile.ZipFile('out.sfx').namelist() == []\"")
-                .exitCode,
-            0)
-            << input;
-    }
-}
-
-} // namespace

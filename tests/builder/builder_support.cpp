@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "startup/abort.h"
+
 namespace builder_test {
 
 const Maker kArchiveMakers[8] = {
@@ -44,6 +46,16 @@ std::string MakeInput(const std::string& folder, const Maker& maker) {
     ShellRun made = Shell(folder, WithSource(maker.command));
     EXPECT_EQ(made.exitCode, 0) << made.err;
     return "in.zip";
+}
+
+std::string ExpectStarts(const std::string& folder, const std::string& file) {
+    int exitCode = -1;
+    std::string transcript = RunSelfExtractor(folder, file, &exitCode);
+    EXPECT_EQ(exitCode, 1) << file << ": closed without a run";
+    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
+        << "the dialog came up: " << transcript;
+    return transcript;
 }
 
 void MakeSampleTree(const std::string& folder) {

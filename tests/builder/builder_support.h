@@ -26,6 +26,11 @@ ShellRun RunBuilder(const std::string& folder, const std::string& arguments);
 std::string RunSelfExtractor(const std::string& folder, const std::string& file,
                              int* exitCode = nullptr, const std::string& steps = "");
 
+// Runs a built file in folder with no steps and checks that it starts as a sound file does: no
+// header-corrupt box, the dialog comes up, and the program ends with 0. Returns the transcript,
+// for further checks.
+std::string ExpectStarts(const std::string& folder, const std::string& file);
+
 // A small tree of files that exercises the builder: text that compresses, random bytes that do
 // not, an empty file, an empty folder, nested folders and a name that is not plain ASCII.
 void MakeSampleTree(const std::string& folder);

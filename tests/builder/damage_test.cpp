@@ -40,12 +40,7 @@ const sfxmake::WalkedEntry& EntryNamed(const sfxmake::Inspection& inspection,
 TEST(Damage, IntactFilePassesSelfCheckAndTest) {
     TempFolder folder;
     Built built = BuildSample(folder);
-    int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.path(), folder / "good.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
-        << "the dialog came up: " << transcript;
+    ExpectStarts(folder.path(), folder / "good.sfx");
     ShellRun test = RunBuilder(folder.path(), "--test good.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
     EXPECT_NE(test.out.find("passed"), std::string::npos) << test.out;
@@ -121,7 +116,7 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
 
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "bad.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, GetParam().programRefuses ? 2 : 1) << "refused, or closed without a run";
     size_t boxes = 0;
     for (size_t at = transcript.find(sfx::kHeaderCorruptText); at != std::string::npos;
          at = transcript.find(sfx::kHeaderCorruptText, at + 1))
@@ -136,6 +131,27 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Damaged, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) {
                              return std::string(info.param.label);
                          });
+
+// A file that the builder would refuse to make, made by hand: behind the end of setup.sh's DEFLATE
+// stream, inside its compressed size, hides a local header that says "echo EVIL". unzip and the
+// central directory show "echo good"; --test finds the bytes that the walk and they read apart.
+TEST(Damage, TestFindsAnEntryHiddenBehindAStream) {
+    TempFolder folder;
+    ShellRun made =
+        Shell(folder.path(), WithSource("python3 \"$SOURCE/make_archives.py\" hidden-sfx "
+                                        "hidden.sfx " +
+                                        Quoted(TARVEL_SFX_PROGRAM)));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(Shell(folder.path(), "unzip -p hidden.sfx setup.sh").out, "echo good\n");
+    ShellRun test = RunBuilder(folder.path(), "--test hidden.sfx");
+    EXPECT_EQ(test.exitCode, 1) << test.out;
+    EXPECT_NE(test.out.find("FAILED  entry \"setup.sh\": has 48 bytes behind the end of its "
+                            "DEFLATE stream"),
+              std::string::npos)
+        << test.out;
+    EXPECT_NE(test.out.find("ok      program and configuration block"), std::string::npos)
+        << "the file is whole but for the hidden entry: " << test.out;
+}
 
 TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     TempFolder folder;
@@ -188,7 +204,7 @@ TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
         Shell(folder.path(), "chmod 755 cut.sfx");
         int exitCode = -1;
         std::string transcript = RunSelfExtractor(folder.path(), folder / "cut.sfx", &exitCode);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, check ? 2 : 1) << "refused, or closed without a run";
         EXPECT_EQ(transcript.find(kChanged) != std::string::npos, check) << transcript;
         EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
         ShellRun test = RunBuilder(folder.path(), "--test cut.sfx");

@@ -6,6 +6,7 @@ import os
 import struct
 import sys
 import zipfile
+import zlib
 
 
 class Unseekable:
@@ -66,8 +67,130 @@ def huge_entry(output):
         f.write(local + central + end)
 
 
+def raw_entry(name, data, method=0, packed=None, **local):
+    """One entry for raw_zip: data is the file's bytes; packed what is stored (the data itself,
+    or its raw DEFLATE stream when method is 8). Keyword arguments change the local header only:
+    local_name, local_method, crc, csize, usize, flags, and tail (bytes put behind the data,
+    counted in the central directory's compressed size)."""
+    if packed is None:
+        packed = data if method == 0 else deflate(data)
+    return dict(name=name, data=data, method=method, packed=packed, local=local)
+
+
+def deflate(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def raw_zip(entries, base=0, central=None):
+    """Writes the entries record by record with every offset counted from base. central, when
+    given, lists (entry index, central name) pairs for the central directory instead of one
+    header per entry; an index that is a pair (entry index, offset) points that header at offset
+    instead, for records that lie inside another entry's data."""
+    body, offsets = b'', []
+    for e in entries:
+        local, name = e['local'], e['name'].encode()
+        stored = e['packed'] + local.get('tail', b'')
+        crc = zlib.crc32(e['data'])
+        e.update(crc=crc, csize=len(stored), usize=len(e['data']))
+        offsets.append(base + len(body))
+        body += struct.pack('<IHHHHHIIIHH', 0x04034B50, 20, local.get('flags', 0),
+                            local.get('local_method', e['method']), 0, 0x5A21,
+                            local.get('crc', crc), local.get('csize', len(stored)),
+                            local.get('usize', len(e['data'])),
+                            len(local.get('local_name', e['name']).encode()), 0)
+        body += local.get('local_name', e['name']).encode() + stored
+    if central is None:
+        central = [(i, e['name']) for i, e in enumerate(entries)]
+    directory = b''
+    for index, name in central:
+        index, offset = index if isinstance(index, tuple) else (index, offsets[index])
+        e, name = entries[index], name.encode()
+        directory += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, e['method'], 0,
+                                 0x5A21, e['crc'], e['csize'], e['usize'], len(name), 0, 0, 0,
+                                 0, 0, offset) + name
+    end = struct.pack('<IHHHHIIH', 0x06054B50, 0, 0, len(central), len(central), len(directory),
+                      base + len(body), 0)
+    return body + directory + end
+
+
+def hidden_entry_archive(base=0):
+    """setup.sh reads as "echo good" in the central directory and in unzip; behind the end of its
+    DEFLATE stream, inside its compressed size, lies a second local header for setup.sh that
+    says "echo EVIL"."""
+    evil = raw_zip([raw_entry('setup.sh', b'echo EVIL\n')])
+    evil = evil[:evil.index(b'PK\x01\x02')]
+    return raw_zip([raw_entry('setup.sh', b'echo good\n', 8, tail=evil)], base)
+
+
+def nested_entry_archive():
+    """The stored data of outer.bin is a whole local record of inner.txt, which the central
+    directory lists as an entry of its own."""
+    inner = raw_entry('inner.txt', b'inside\n')
+    record = raw_zip([inner])
+    record = record[:record.index(b'PK\x01\x02')]
+    outer = raw_entry('outer.bin', record)
+    entries = [outer, inner]
+    return raw_zip(entries, central=[(0, 'outer.bin'), ((1, 30 + len('outer.bin')), 'inner.txt')])
+
+
+def wrong_central_size():
+    """The end record gives the central directory 10 bytes more than it has."""
+    archive = bytearray(raw_zip([raw_entry('a.txt', b'a\n')]))
+    end = archive.rindex(b'PK\x05\x06')
+    size, = struct.unpack_from('<I', archive, end + 12)
+    struct.pack_into('<I', archive, end + 12, size + 10)
+    return bytes(archive)
+
+
+def seal(program, archive_at, output):
+    """A self-extracting file made without the builder: the program, then the archive that
+    archive_at(base) writes with its offsets counted from the start of the file, then the
+    record's fields and its CRC-32."""
+    image = bytearray(open(program, 'rb').read())
+    record = image.index(b'kfr\x01sfx\x02')
+    archive = archive_at(len(image))
+    end = len(image) + archive.rindex(b'PK\x05\x06')
+    struct.pack_into('<IIIH', image, record + 12, len(image), 0, end, 0)
+    struct.pack_into('<I', image, record + 8, zlib.crc32(bytes(image)))
+    with open(output, 'wb') as f:
+        f.write(bytes(image) + archive)
+    os.chmod(output, 0o755)
+
+
+def write(output, data):
+    with open(output, 'wb') as f:
+        f.write(data)
+
+
+# Archives that the program's walk would read otherwise than the central directory says, or
+# whose names it cannot make: each holds the one fault its name says.
+RAW = {
+    'hidden': lambda: hidden_entry_archive(),
+    'shared-header': lambda: raw_zip([raw_entry('a.txt', b'x' * 1000)],
+                                     central=[(0, 'a.txt')] * 300),
+    'nested': lambda: nested_entry_archive(),
+    'disagree-name': lambda: raw_zip([raw_entry('good.sh', b'echo\n', local_name='evil.sh')]),
+    'disagree-crc': lambda: raw_zip([raw_entry('a.txt', b'a\n', crc=1)]),
+    'disagree-size': lambda: raw_zip([raw_entry('a.txt', b'a' * 100, 8, usize=5)]),
+    'disagree-method': lambda: raw_zip([raw_entry('a.txt', b'a\n', local_method=8)]),
+    'descriptor-missing': lambda: raw_zip([raw_entry('a.txt', b'a\n', flags=8, crc=0)]),
+    'file-and-folder': lambda: raw_zip([raw_entry('lnk', b'file\n'), raw_entry('lnk/x', b'x\n')]),
+    'file-beside-folder': lambda: raw_zip([raw_entry('a/b', b'file\n'), raw_entry('a/b/', b'')]),
+    'dot': lambda: raw_zip([raw_entry('fine.txt', b'fine\n'), raw_entry('.', b'dot\n')]),
+    'same-file': lambda: raw_zip([raw_entry('x', b'1\n'), raw_entry('./x', b'2\n')]),
+    'bad-crc': lambda: raw_zip([raw_entry('a.txt', b'hello\n', packed=b'hellx\n')]),
+    'bad-deflate': lambda: raw_zip([raw_entry('a.txt', b'hello\n', 8, packed=b'\xff\xff\xff\xff')]),
+    'wrong-central-size': lambda: wrong_central_size(),
+    'folder-holds': lambda: raw_zip([raw_entry('dir/', b'', 8, packed=deflate(b'hello'))]),
+}
+
 kind, output = sys.argv[1], sys.argv[2]
-if kind in ('file', 'stream'):
+if kind in RAW:
+    write(output, RAW[kind]())
+elif kind == 'hidden-sfx':
+    seal(sys.argv[3], hidden_entry_archive, output)
+elif kind in ('file', 'stream'):
     walk(output, sys.argv[3], kind == 'stream')
 elif kind == 'lzma':
     one_entry(output, 'packed.txt', zipfile.ZIP_LZMA)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
-#include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
@@ -95,12 +94,7 @@ TEST_P(Options, LandInTheFile) {
     GetParam().expect(inspection);
     ShellRun test = RunBuilder(folder.path(), "--test out.sfx");
     EXPECT_EQ(test.exitCode, 0) << test.out;
-    int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
-        << "the dialog came up: " << transcript;
+    std::string transcript = ExpectStarts(folder.path(), folder / "out.sfx");
     if (GetParam().shown != nullptr) {
         EXPECT_NE(transcript.find(GetParam().shown), std::string::npos) << transcript;
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
-#include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
@@ -56,12 +55,7 @@ TEST_P(RealArchives, OpenInOtherToolsAndPassEveryCheck) {
         }
     }
 
-    int exitCode = -1;
-    std::string transcript = RunSelfExtractor(folder.path(), folder / "out.sfx", &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(transcript.find(sfx::kHeaderCorruptText), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("dialog caption="), std::string::npos)
-        << "the dialog came up: " << transcript;
+    ExpectStarts(folder.path(), folder / "out.sfx");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealArchives, testing::ValuesIn(kArchiveMakers),

@@ -21,6 +21,9 @@ struct Refusal {
     "printf 'kfr\\001sfx\\002' > prog && head -c 18 /dev/zero >> prog && truncate -s " #size " pr" \
     "og"
 
+// An archive that make_archives.py writes record by record.
+#define RAW(kind) "python3 \"$SOURCE/make_archives.py\" " kind " in.zip"
+
 const Refusal kRefusals[] = {
     // Archives that are no ZIP or that the walk cannot take.
     {"NotAZip", "echo text > in.zip", "out.sfx in.zip", "in.zip: is not a ZIP archive"},
@@ -37,16 +40,52 @@ const Refusal kRefusals[] = {
     {"MultiDisk", "head -c 200000 /dev/urandom > tree/big.bin && zip -q -s 64k -r in.zip tree",
      "out.sfx in.zip", "in.zip: spans several disks"},
     {"EntryOf4GiB", "python3 \"$SOURCE/make_archives.py\" huge in.zip", "out.sfx in.zip",
-     "entry \"huge.bin\" is 4 GiB or more"},
+     "entry \"huge.bin\" is 4 GiB − 1 or more, the ZIP64 marker"},
     {"ParentComponent", "python3 \"$SOURCE/make_archives.py\" parent in.zip", "out.sfx in.zip",
      "entry \"a/../../escape.txt\" has a \"..\" component"},
     {"LongName", "python3 \"$SOURCE/make_archives.py\" longname in.zip", "out.sfx in.zip",
      "has a name of 300 bytes; at most 261 can be extracted (39 too many)"},
     {"EmptyName", "python3 \"$SOURCE/make_archives.py\" empty-name in.zip", "out.sfx in.zip",
      "has an empty name"},
+    {"EmptyArchive", "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', 'w').close()\"",
+     "out.sfx in.zip", "in.zip: holds no entries"},
+    {"WrongCentralSize", RAW("wrong-central-size"), "out.sfx in.zip",
+     "gives the central directory's size as 61 bytes, but the directory at offset 37 takes 51 "
+     "bytes; the recorded size is wrong"},
+    // What the program's walk would read otherwise than the central directory says.
+    {"DataBehindTheStream", RAW("hidden"), "out.sfx in.zip",
+     "entry \"setup.sh\" has 48 bytes behind the end of its DEFLATE stream"},
+    {"SharedLocalHeader", RAW("shared-header"), "out.sfx in.zip",
+     "entries \"a.txt\" and \"a.txt\" overlap"},
+    {"EntryInsideAnother", RAW("nested"), "out.sfx in.zip",
+     "entries \"outer.bin\" and \"inner.txt\" overlap"},
+    {"LocalNameDiffers", RAW("disagree-name"), "out.sfx in.zip",
+     "entry \"good.sh\" has a local header whose name \"evil.sh\" differs"},
+    {"LocalCrcDiffers", RAW("disagree-crc"), "out.sfx in.zip", "local header whose CRC-32 differs"},
+    {"LocalSizeDiffers", RAW("disagree-size"), "out.sfx in.zip", "local header whose size differs"},
+    {"LocalMethodDiffers", RAW("disagree-method"), "out.sfx in.zip",
+     "local header whose compression method differs"},
+    {"DescriptorMissing", RAW("descriptor-missing"), "out.sfx in.zip",
+     "has no data descriptor that repeats the central directory's CRC-32 and sizes"},
+    {"FolderEntryHoldsData", RAW("folder-holds"), "out.sfx in.zip",
+     "entry \"dir/\" is a folder entry that holds data"},
+    {"BadCrc", RAW("bad-crc"), "out.sfx in.zip",
+     "entry \"a.txt\" has the CRC-32 33b9b4b6, the archive says 363a3020"},
+    {"BadDeflateData", RAW("bad-deflate"), "out.sfx in.zip",
+     "entry \"a.txt\" has damaged DEFLATE data"},
+    // Names the program cannot make side by side.
+    {"FileAndFolderOfOneName", RAW("file-and-folder"), "out.sfx in.zip",
+     "entry \"lnk\" makes \"lnk\" a file, and entry \"lnk/x\" needs it as a folder"},
+    {"FileBesideFolderEntry", RAW("file-beside-folder"), "out.sfx in.zip",
+     "entry \"a/b\" makes \"a/b\" a file, and entry \"a/b/\" needs it as a folder"},
+    {"DotName", RAW("dot"), "out.sfx in.zip", "entry \".\" has a name that ends in \".\""},
+    {"SameFileTwice", RAW("same-file"), "out.sfx in.zip",
+     "entry \"x\" and entry \"./x\" both make the file \"x\""},
+    {"FileBesideFolderOnDisk", "echo f > docs", "out.sfx docs tree",
+     "entry \"docs\" makes \"docs\" a file, and entry \"docs/\" needs it as a folder"},
     // Files and folders that cannot be represented.
     {"FileOf4GiB", "mkdir big && truncate -s 4G big/huge.bin", "out.sfx big",
-     "big/huge.bin: is 4294967296 bytes; files must be smaller than 4 GiB"},
+     "big/huge.bin: is 4294967296 bytes, 4 GiB − 1 or more, the ZIP64 marker"},
     {"TooManyEntries", "mkdir many && cd many && seq 65536 | xargs touch", "out.sfx many",
      "the inputs give 65536 entries; at most 65535 fit in this archive form (1 too many)"},
     {"SpecialFile", "mkfifo tree/docs/pipe", "out.sfx tree",
@@ -57,6 +96,7 @@ const Refusal kRefusals[] = {
      "tree/docs/gone: cannot read: No such file or directory"},
     {"SameNameTwice", "mkdir a b && echo 1 > a/x.txt && echo 2 > b/x.txt", "out.sfx a b",
      "gives the entry name \"x.txt\", as a/x.txt does"},
+    {"EmptyFolder", "mkdir nothing", "out.sfx nothing", "the inputs give no entries"},
     {"MissingInput", "", "out.sfx nothing-here",
      "nothing-here: cannot read: No such file or directory"},
     // The settings' limits, by how much they are exceeded.

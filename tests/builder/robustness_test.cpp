@@ -9,6 +9,8 @@
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/input_archive.h"
 #include "tools/sfxmake/sfx_inspect.h"
+#include "tools/sfxmake/sfx_listing.h"
+#include "tools/sfxmake/sfx_test.h"
 
 using namespace builder_test;
 

@@ -10,6 +10,7 @@
 #include "tools/sfxmake/input_file.h"
 #include "tools/sfxmake/sfx_builder.h"
 #include "tools/sfxmake/sfx_inspect.h"
+#include "tools/sfxmake/sfx_test.h"
 
 using namespace builder_test;
 

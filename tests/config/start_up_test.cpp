@@ -10,6 +10,7 @@
 
 #include "config/self_extractor_file.h"
 #include "platform/kernel.h"
+#include "platform/testing.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
@@ -39,6 +40,7 @@ int StartUp(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     tarvel_test::WriteFile(path, file.bytes);
     file.CopyRecordTo(sfxHeader);
     win::lstrcpy(selfPath, path.c_str());
+    win::testing::UseProgramFile(selfPath);
     try {
         EXPECT_EQ(InitSelfExtractor(), 1);
     } catch (const AbortSignal& abort) {
@@ -138,7 +140,7 @@ TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
                                      tarvel_test::Quoted(folder / "in.zip")),
                   0);
         tarvel_test::ScriptRun run = tarvel_test::RunScript(path, "", folder);
-        EXPECT_EQ(run.exitCode, 0) << run.Joined() << run.stderrText;
+        EXPECT_EQ(run.exitCode, 1) << "closed without a run: " << run.Joined() << run.stderrText;
 
         auto isBox = [](const std::string& line) { return line.rfind("box ", 0) == 0; };
         auto firstBox = std::find_if(run.transcript.begin(), run.transcript.end(), isBox);

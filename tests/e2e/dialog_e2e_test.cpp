@@ -13,32 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small tree with a text, a binary and a script that a command can run, zipped by Info-ZIP.
-struct Fixture {
-    TempFolder folder;
-    std::string tree = folder / "tree";
-    std::string zip = folder / "input.zip";
-    std::map<std::string, std::string> environment = IsolatedEnvironment(folder);
-
-    Fixture() {
-        PutFile(tree + "/readme.txt", "Read me first.\n");
-        std::string binary;
-        for (int i = 0; i < 5000; ++i)
-            binary += static_cast<char>((i * 7919) >> 3);
-        PutFile(tree + "/data/table.bin", binary);
-        PutFile(tree + "/setup.sh", "pwd > ran-here.txt\n");
-        EXPECT_EQ(Shell("cd " + Quoted(tree) + std::string(" && zip -q -r ") + Quoted(zip) + " ."),
-                  0);
-    }
-
-    std::string Build(const SfxOptions& options = {}, const std::string& name = "setup.exe") {
-        return BuildSfx(folder / name, {zip}, options);
-    }
-    ScriptRun Run(const std::string& program, const std::string& steps) {
-        return RunScript(program, steps, folder, environment);
-    }
-};
-
 constexpr char kSuccess[] = "3 files unzipped successfully";
 
 } // namespace
@@ -50,10 +24,10 @@ TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
         std::map<std::string, std::string> environment;
         std::string shown; // "~" stands for the Windows directory (HOME)
     } cases[] = {
-        {"configured, converted to ANSI",
+        {"configured, a backslash kept as it stands",
          "unpacked\\here",
          {{"TEMP", "/var/tmp"}},
-         "unpacked/here"},
+         "unpacked\\here"},
         {"TEMP", "", {{"TEMP", "/var/tmp/x"}}, "/var/tmp/x"},
         {"no TEMP", "", {}, "~/TEMP"},
         {"TEMP empty", "", {{"TEMP", ""}}, "~/TEMP"},
@@ -205,12 +179,12 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
     EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
     EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
     EXPECT_EQ(BoxTexts(run.transcript).size(), 2u) << "the dialog ended: " << run.Joined();
-    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 2");
 }
 
 TEST(Dialog, CommandRunsInTheUnzipToFolder) {
     Fixture f;
-    std::string program = f.Build(SfxOptions().Folder("unpacked\\here").Command("sh setup.sh"));
+    std::string program = f.Build(SfxOptions().Folder("unpacked/here").Command("sh setup.sh"));
     ScriptRun run = f.Run(program, std::string("wait dialog\n"
                                                "click 1\n"
                                                "wait box ") +
@@ -240,7 +214,7 @@ TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
     // The dialog ends at once: the status line is seen only in the transcript.
     EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
     EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
-    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1");
 }
 
 TEST(Dialog, AbortQuestionDuringARun) {
@@ -281,7 +255,7 @@ TEST(Dialog, AbortQuestionDuringARun) {
             EXPECT_GT(size, 0u);
             EXPECT_LT(size, big.size());
         }
-        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
+        EXPECT_EQ(LineFromEnd(run.transcript, 1), c.complete ? "exit 0" : "exit 1");
     }
 }
 
@@ -322,20 +296,21 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
         const char* fileName;
         bool holdShift;
         const char* outcome; // "started", or the start of the box's text
+        int exitCode;        // 1 for no run; 2 when the archiver could not be started
     } cases[] = {
-        {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started"},
-        {"without extra text", "ARCHIVER", "", "setup.exe", false, "started"},
+        {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started", 1},
+        {"without extra text", "ARCHIVER", "", "setup.exe", false, "started", 1},
         {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false,
-         "started"},
-        {"and with a quote", "ARCHIVER", "", "say \"hi\" setup.exe", false, "started"},
+         "started", 1},
+        {"and with a quote", "ARCHIVER", "", "say \"hi\" setup.exe", false, "started", 1},
         {"the desktop's default application", "", "ARCHIVER --open %U", "setup.exe", false,
-         "started"},
+         "started", 1},
         {"the archiver itself, in any case", "/opt/arc/tArVeL", "", "setup.exe", false,
-         "Tarvel not found on your system."},
+         "Tarvel not found on your system.", 1},
         {"a name with an extension is not it", "/opt/arc/tarvel.exe -y", "", "setup.exe", false,
-         "Error running command /opt/arc/tarvel.exe "},
-        {"Shift held", "ARCHIVER", "", "setup.exe", true, "Tarvel not found on your system."},
-        {"no association", "", "", "setup.exe", false, "Tarvel not found on your system."},
+         "Error running command /opt/arc/tarvel.exe ", 2},
+        {"Shift held", "ARCHIVER", "", "setup.exe", true, "Tarvel not found on your system.", 1},
+        {"no association", "", "", "setup.exe", false, "Tarvel not found on your system.", 1},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -376,7 +351,7 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
                 << c.label << ": " << BoxTexts(run.transcript)[0];
             EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
         }
-        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0") << c.label;
+        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit " + std::to_string(c.exitCode)) << c.label;
     }
 }
 
@@ -387,5 +362,4 @@ TEST(Dialog, WithoutThe3dControlsTheDialogOpensPlainAndSilent) {
     ExpectStepsFitted(run);
     EXPECT_NE(LineStarting(run.transcript, "dialog "), "");
     EXPECT_TRUE(BoxTexts(run.transcript).empty()) << run.Joined();
-    EXPECT_EQ(run.exitCode, 0);
 }

@@ -34,6 +34,32 @@ inline std::map<std::string, std::string> IsolatedEnvironment(const TempFolder& 
     };
 }
 
+// A small tree with a text, a binary and a script that a command can run, zipped by Info-ZIP.
+struct Fixture {
+    TempFolder folder;
+    std::string tree = folder / "tree";
+    std::string zip = folder / "input.zip";
+    std::map<std::string, std::string> environment = IsolatedEnvironment(folder);
+
+    Fixture() {
+        PutFile(tree + "/readme.txt", "Read me first.\n");
+        std::string binary;
+        for (int i = 0; i < 5000; ++i)
+            binary += static_cast<char>((i * 7919) >> 3);
+        PutFile(tree + "/data/table.bin", binary);
+        PutFile(tree + "/setup.sh", "pwd > ran-here.txt\n");
+        EXPECT_EQ(Shell("cd " + Quoted(tree) + std::string(" && zip -q -r ") + Quoted(zip) + " ."),
+                  0);
+    }
+
+    std::string Build(const SfxOptions& options = {}, const std::string& name = "setup.exe") {
+        return BuildSfx(folder / name, {zip}, options);
+    }
+    ScriptRun Run(const std::string& program, const std::string& steps) {
+        return RunScript(program, steps, folder, environment);
+    }
+};
+
 // True when two trees hold the same files with the same bytes.
 inline bool SameTree(const std::string& a, const std::string& b) {
     return Shell("diff -r " + Quoted(a) + std::string(" ") + Quoted(b) + " >/dev/null") == 0;

@@ -49,11 +49,11 @@ TEST(HuffmanTable, ResultsAndWidths) {
         {"over-subscribed deeper", {1, 2, 2, 2}, 6, kTableOverSubscribed, 2, false},
         {"width bounded to the longest code", {1, 2, 3, 4, 5, 6, 7, 7}, 9, kTableComplete, 7, true},
         {"width raised to the shortest code", {3, 3, 3, 3, 3, 3, 3, 3}, 2, kTableComplete, 3, true},
-        {"incomplete and too wide for a heap block",
-         {12, 0, 0, 13},
+        {"incomplete, its tables too large for a heap block",
+         {1, 0, 0, 15},
          9,
          kTableIncomplete,
-         12,
+         9,
          false},
         {"complete with sub-tables",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10},
@@ -88,49 +88,55 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
     EXPECT_EQ(built.table[0].value, 4);
     EXPECT_EQ(built.table[0].bits, 1);
     EXPECT_EQ(built.table[1].op, kOpInvalid);
-    EXPECT_EQ(built.table[-1].next, nullptr) << "one block only";
     FreeHuffmanTable(built.table);
 }
 
 // Every symbol of the fixed literal/length code decodes through the tables, level by level as the
-// block loop follows them, and consumes exactly its code's bits.
+// block loop follows them, and consumes exactly its code's bits: with sub-tables of one and two
+// bits below a 7-bit table, and in one 9-bit table.
 TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
-    Built built = Build(lengths, kFixedLiteralLookupBits, 257, LengthBase, LengthExtraBits);
-    ASSERT_EQ(built.result, kTableComplete);
-    ASSERT_EQ(built.lookupBits, 7u);
-
-    // Decode every symbol of the fixed code through the tables, as the block loop does.
     tarvel_test::CodeSet fixed(tarvel_test::FixedLiteralLengths());
-    for (unsigned symbol = 0; symbol < 288; ++symbol) {
-        uint32_t reversed = 0;
-        for (unsigned i = 0; i < fixed.lengths[symbol]; ++i)
-            reversed |= ((fixed.codes[symbol] >> (fixed.lengths[symbol] - 1 - i)) & 1) << i;
-        const HuffmanEntry* entry = &built.table[reversed & 127];
-        unsigned used = 0;
-        while (entry->op > 16 && entry->op != kOpInvalid) {
+    for (unsigned width : {7u, 9u}) {
+        SCOPED_TRACE(width);
+        Built built = Build(lengths, width, 257, LengthBase, LengthExtraBits);
+        ASSERT_EQ(built.result, kTableComplete);
+        ASSERT_EQ(built.lookupBits, width);
+        unsigned subTableSteps = 0;
+        for (unsigned symbol = 0; symbol < 288; ++symbol) {
+            uint32_t reversed = 0;
+            for (unsigned i = 0; i < fixed.lengths[symbol]; ++i)
+                reversed |= ((fixed.codes[symbol] >> (fixed.lengths[symbol] - 1 - i)) & 1) << i;
+            const HuffmanEntry* entry = &built.table[reversed & ((1u << width) - 1)];
+            unsigned used = 0;
+            while (entry->op > 16 && entry->op != kOpInvalid) {
+                used += entry->bits;
+                entry = built.table + entry->value +
+                        ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+                ++subTableSteps;
+            }
             used += entry->bits;
-            entry = entry->next + ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+            SCOPED_TRACE(symbol);
+            EXPECT_EQ(used, fixed.lengths[symbol]);
+            if (symbol < 256) {
+                EXPECT_EQ(entry->op, kOpLiteral);
+                EXPECT_EQ(entry->value, symbol);
+            } else if (symbol == 256) {
+                EXPECT_EQ(entry->op, kOpEndOfBlock);
+            } else if (symbol < 286) {
+                EXPECT_EQ(entry->op, LengthExtraBits[symbol - 257]);
+                EXPECT_EQ(entry->value, LengthBase[symbol - 257]);
+            } else {
+                EXPECT_EQ(entry->op, kOpInvalid);
+            }
         }
-        used += entry->bits;
-        SCOPED_TRACE(symbol);
-        EXPECT_EQ(used, fixed.lengths[symbol]);
-        if (symbol < 256) {
-            EXPECT_EQ(entry->op, kOpLiteral);
-            EXPECT_EQ(entry->value, symbol);
-        } else if (symbol == 256) {
-            EXPECT_EQ(entry->op, kOpEndOfBlock);
-        } else if (symbol < 286) {
-            EXPECT_EQ(entry->op, LengthExtraBits[symbol - 257]);
-            EXPECT_EQ(entry->value, LengthBase[symbol - 257]);
-        } else {
-            EXPECT_EQ(entry->op, kOpInvalid);
-        }
+        // The 8- and 9-bit codes continue in sub-tables below 7 bits, and in none at 9.
+        EXPECT_EQ(subTableSteps != 0, width == 7);
+        FreeHuffmanTable(built.table);
+        EXPECT_EQ(trace.liveBlocks, 0);
     }
-    FreeHuffmanTable(built.table);
-    EXPECT_EQ(trace.liveBlocks, 0);
 }
 
 TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
@@ -142,7 +148,6 @@ TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
     EXPECT_EQ(built.table[15].op, kOpInvalid);
     EXPECT_EQ(built.table[31].op, kOpInvalid);
     EXPECT_EQ(built.table[0].value, 1); // code 00000: distance 1
-    EXPECT_EQ(built.table[-1].next, nullptr);
     FreeHuffmanTable(built.table);
 }
 

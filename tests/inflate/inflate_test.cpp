@@ -301,36 +301,48 @@ TEST(Inflate, LongestCopyAtDistanceOne) {
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(259, 'b'));
 }
 
+// Each copy runs once at the end of its stream, where every step is taken with all its tests, and
+// once with literals behind it, so that it is decoded by the fast steps where it fits the window.
 TEST(Inflate, CopiesAcrossTheWindowEnd) {
     struct Case {
         const char* what;
         size_t before; // bytes written by stored blocks first
         unsigned length;
         unsigned distance;
-        std::vector<unsigned> flushes;
+        std::vector<unsigned> flushes; // without the literals behind the copy
     };
     const Case cases[] = {
         {"destination crosses the end", 32760, 20, 1000, {32768, 12}},
         {"destination crosses, overlapping copy", 32765, 30, 3, {32768, 27}},
         {"source crosses the end", 32773, 20, 10, {32768, 25}},
         {"source crosses, far back", 32768 + 100, 258, 32768, {32768, 358}},
+        {"source just ahead of the destination", 32768 + 100, 20, 32765, {32768, 120}},
+        {"source ahead, a word away", 32768 + 100, 40, 32760, {32768, 140}},
+        {"source ahead, short period", 32768 + 100, 30, 32766, {32768, 130}},
     };
+    constexpr unsigned kLiteralsBehind = 40;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> data = Pattern(c.before, 3);
-        DeflateWriter w;
-        StoredBlocks(w, data, false)
-            .BlockHeader(true, 1)
-            .FixedCopy(c.length, c.distance)
-            .FixedLiteral(256);
-        std::vector<uint8_t> expected = data;
-        for (unsigned i = 0; i < c.length; ++i)
-            expected.push_back(expected[expected.size() - c.distance]);
-        trace.flushes.clear();
-        tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
-        EXPECT_EQ(decoded.result, kInflateOk);
-        EXPECT_EQ(decoded.output, expected);
-        EXPECT_EQ(trace.flushes, c.flushes);
+        for (unsigned behind : {0u, kLiteralsBehind}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", literals behind: " << behind);
+            std::vector<uint8_t> data = Pattern(c.before, 3);
+            DeflateWriter w;
+            StoredBlocks(w, data, false).BlockHeader(true, 1).FixedCopy(c.length, c.distance);
+            std::vector<uint8_t> expected = data;
+            for (unsigned i = 0; i < c.length; ++i)
+                expected.push_back(expected[expected.size() - c.distance]);
+            for (unsigned i = 0; i < behind; ++i) {
+                w.FixedLiteral('a' + i % 26);
+                expected.push_back(static_cast<uint8_t>('a' + i % 26));
+            }
+            w.FixedLiteral(256);
+            std::vector<unsigned> flushes = c.flushes;
+            flushes.back() += behind;
+            trace.flushes.clear();
+            tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
+            EXPECT_EQ(decoded.result, kInflateOk);
+            EXPECT_EQ(decoded.output, expected);
+            EXPECT_EQ(trace.flushes, flushes);
+        }
     }
 }
 

@@ -42,8 +42,8 @@ TEST(MessageTable, EveryMessageByNumberInAnsi) {
         EXPECT_EQ(LookupMessage(message.id), Ansi(message.text)) << "message " << message.id;
     ExpectArchiverNotFoundShape(LookupMessage(kMsgArchiverNotFound));
     ExpectAboutShape(LookupMessage(kMsgAbout));
-    // The one text whose OEM and ANSI forms differ here: the folder separator.
-    EXPECT_STREQ(LookupMessage(kMsgTempFolder), "/TEMP");
+    // Both character sets are UTF-8 here: the conversion keeps every byte, the backslash too.
+    EXPECT_STREQ(LookupMessage(kMsgTempFolder), "\\TEMP");
 }
 
 TEST(MessageTable, TemplateEndsTheTableUnconvertedAndTheTailIsZero) {

@@ -13,7 +13,7 @@ using namespace win;
 TEST(Files, CreateWriteSeekRead) {
     char folder[] = "/tmp/tarvel-files-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string path = std::string(folder) + "\\data.bin"; // the core's separator
+    std::string path = std::string(folder) + "/data.bin";
     HFILE file = _lcreat(path.c_str(), 0);
     ASSERT_NE(file, HFILE_ERROR);
     EXPECT_NE(file, 0);

@@ -24,12 +24,6 @@ std::string OwnPath() {
     return path;
 }
 
-std::string InOemForm(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 // A shared library this test has mapped (libc), as /proc/self/maps names it.
 std::string MappedLibrary() {
     std::ifstream maps("/proc/self/maps");
@@ -47,7 +41,7 @@ std::string MappedLibrary() {
 TEST(Modules, TheProgramIsModuleOne) {
     char name[300];
     int length = GetModuleFileName(kProgramInstance, name, sizeof name);
-    EXPECT_EQ(std::string(name), InOemForm(OwnPath()));
+    EXPECT_EQ(std::string(name), OwnPath());
     EXPECT_EQ(length, lstrlen(name));
     EXPECT_EQ(GetModuleHandle(name), kProgramInstance);
     EXPECT_EQ(GetModuleHandle(OwnPath().c_str()), kProgramInstance);
@@ -56,11 +50,11 @@ TEST(Modules, TheProgramIsModuleOne) {
 TEST(Modules, MappedLibrariesAreModulesToo) {
     std::string library = MappedLibrary();
     ASSERT_FALSE(library.empty());
-    HMODULE module = GetModuleHandle(InOemForm(library).c_str());
+    HMODULE module = GetModuleHandle(library.c_str());
     ASSERT_GT(module, kProgramInstance);
     char name[300];
     GetModuleFileName(module, name, sizeof name);
-    EXPECT_EQ(std::string(name), InOemForm(library));
+    EXPECT_EQ(std::string(name), library);
     tarvel_test::TempFolder folder;
     tarvel_test::WriteFile(folder / "not-loaded", "x");
     EXPECT_EQ(GetModuleHandle((folder / "not-loaded").c_str()), 0);
@@ -139,16 +133,17 @@ TEST(Memory, BlocksAreZeroFilledAndFailuresCanBeInjected) {
     LocalFree(third);
 }
 
-TEST(CharacterSets, OnlyTheSeparatorDiffers) {
-    char path[] = "\\home\\user\\out\\caf\xc3\xa9.txt";
+// Both character sets are UTF-8: every byte is kept, a backslash too (an ordinary character of a
+// POSIX name).
+TEST(CharacterSets, ConversionsKeepEveryByte) {
+    char path[] = "/home/user/we\\ird/caf\xc3\xa9.txt";
+    const std::string original = path;
     OemToAnsi(path, path);
-    EXPECT_STREQ(path, "/home/user/out/caf\xc3\xa9.txt");
+    EXPECT_EQ(path, original);
     AnsiToOem(path, path);
-    EXPECT_STREQ(path, "\\home\\user\\out\\caf\xc3\xa9.txt");
-    char bytes[4] = {'\\', '\0', '\\', 'x'};
-    OemToAnsiBuff(bytes, bytes, 3);
-    EXPECT_EQ(bytes[0], '/');
-    EXPECT_EQ(bytes[1], '\0');
-    EXPECT_EQ(bytes[2], '/');
-    EXPECT_EQ(bytes[3], 'x') << "nothing past the length";
+    EXPECT_EQ(path, original);
+    char bytes[4] = {'\\', '\0', '/', 'x'};
+    char copy[4] = {'-', '-', '-', '-'};
+    OemToAnsiBuff(bytes, copy, 3);
+    EXPECT_EQ(std::string(copy, 4), std::string("\\\0/-", 4)) << "nothing past the length";
 }

@@ -58,6 +58,7 @@ int Check(const tarvel_test::TempFolder& folder, const SelfFile& file, uint32_t 
     std::string path = folder / "self.exe";
     tarvel_test::WriteFile(path, file.bytes);
     win::lstrcpy(selfPath, path.c_str());
+    win::testing::UseProgramFile(selfPath);
     BuildCrc32Table();
     try {
         OpenSelf();
@@ -128,6 +129,7 @@ TEST(SelfCheck, RecordAtTheRegionsEndIsNotOverrun) {
 
 TEST(SelfCheck, MissingFileOrMemoryIsHeaderCorrupt) {
     win::lstrcpy(selfPath, "/nonexistent/tarvel/self.exe");
+    win::testing::UseProgramFile(selfPath);
     try {
         OpenSelf();
         FAIL() << "opened a missing file";

@@ -77,9 +77,9 @@ int CountBoxes(const ScriptRun& run) {
 TEST_F(StartupEndToEnd, BuiltFileIsAZipAndPassesTheSelfCheck) {
     EXPECT_EQ(Shell("unzip -tq " + Quoted(folder / "good.sfx") + " >/dev/null"), 0);
     ScriptRun run = Run(good);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1) << "the dialog came up and was closed without a run";
     EXPECT_FALSE(run.Has(kHeaderCorruptBox)) << run.Joined();
-    EXPECT_TRUE(run.Has("exit 0")) << run.Joined();
+    EXPECT_TRUE(run.Has("exit 1")) << run.Joined();
 }
 
 // The system's loader checks the program's headers and loaded segments before the program runs;
@@ -102,7 +102,7 @@ TEST_F(StartupEndToEnd, ChangedCoveredByteIsRefusedWithOneBox) {
         std::vector<uint8_t> damaged = good;
         damaged[c.offset] ^= 0x21;
         ScriptRun run = Run(damaged);
-        EXPECT_EQ(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_EQ(CountBoxes(run), 1) << c.what << "\n" << run.Joined();
         EXPECT_TRUE(run.Has(kHeaderCorruptBox)) << c.what << "\n" << run.Joined();
         for (const std::string& line : run.transcript)
@@ -117,7 +117,7 @@ TEST_F(StartupEndToEnd, ArchiveBytesAreNotCoveredAndTruncationIs) {
 
     std::vector<uint8_t> cut(good.begin(), good.begin() + zipStart - 2); // inside the block
     ScriptRun run = Run(cut);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(CountBoxes(run), 1);
     EXPECT_TRUE(run.Has(kHeaderCorruptBox)) << run.Joined();
 }
@@ -133,6 +133,6 @@ TEST_F(StartupEndToEnd, OwnPathOf260CharactersIsTakenWhole) {
     WriteFile(path, good);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     ScriptRun run = RunScript(path, "", folder);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1) << "the dialog came up and was closed without a run";
     EXPECT_FALSE(run.Has(kHeaderCorruptBox)) << run.Joined();
 }

@@ -86,7 +86,7 @@ TEST_F(CoveredRegion, RegionsBeyond64KUpToTheLimitPassTheSelfCheck) {
         ScriptRun run = RunScript(folder / output, "wait dialog\n", folder);
         EXPECT_FALSE(Shows(run, kHeaderCorruptText)) << run.Joined();
         EXPECT_TRUE(Shows(run, "dialog caption=")) << run.Joined();
-        EXPECT_EQ(run.exitCode, 0) << run.Joined();
+        EXPECT_EQ(run.exitCode, 1) << "closed without a run: " << run.Joined();
     }
 }
 

@@ -102,7 +102,9 @@ struct Fixture {
     TempFolder folder;
     std::string file = folder / "demo-sfx";
 
-    explicit Fixture(const std::string& options) {
+    // installer: the text of source/install.sh, when not empty.
+    explicit Fixture(const std::string& options, const std::string& installer = "") {
+        if (!installer.empty()) PutFile(folder / "source/install.sh", installer);
         std::string make = "cd " + Quoted(folder.path().string()) +
                            " && mkdir -p source/docs && printf 'hello\\n' > source/hello.txt"
                            " && seq 1 30000 > source/docs/numbers.txt"
@@ -119,8 +121,9 @@ struct Fixture {
     std::string Text(const std::string& name) const { return ReadText(folder / name); }
 };
 
-void ExpectTerminalGivenBack(Fixture& fixture, TmuxSession& terminal) {
-    std::string screen = terminal.WaitFor("ENDED 0");
+// Waits for the program to end with exitCode (0: it unzipped, 1: closed without a run).
+void ExpectTerminalGivenBack(Fixture& fixture, TmuxSession& terminal, int exitCode) {
+    std::string screen = terminal.WaitFor("ENDED " + std::to_string(exitCode));
     EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << "the dialog is still on the screen";
     EXPECT_EQ(fixture.Text("after"), fixture.Text("before")) << "the terminal's settings changed";
 }
@@ -184,7 +187,7 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
 
     // Close is the default button now; Escape closes as well.
     terminal.Keys("Escape");
-    ExpectTerminalGivenBack(withTarget, terminal);
+    ExpectTerminalGivenBack(withTarget, terminal, 0);
 }
 
 TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
@@ -231,7 +234,7 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     ASSERT_GT(column, 0) << screen;
     terminal.Bytes(Click(column, row, true));
     terminal.Bytes(Click(column, row, false));
-    ExpectTerminalGivenBack(fixture, terminal);
+    ExpectTerminalGivenBack(fixture, terminal, 0);
 }
 
 TEST(TerminalDialog, ResizeCentresTheDialogAgain) {
@@ -250,7 +253,7 @@ TEST(TerminalDialog, ResizeCentresTheDialogAgain) {
     EXPECT_GE(RowOf(screen, "Tarvel Self-Extractor - demo-sfx"), 10) << screen;
     EXPECT_TRUE(Shows(screen, "Overwrite Files Without Prompting")) << "redrawn whole";
     terminal.Keys("M-c");
-    ExpectTerminalGivenBack(fixture, terminal);
+    ExpectTerminalGivenBack(fixture, terminal, 1);
 }
 
 // Every control of the main dialog lies on its own cells: nothing overlaps, nothing is cut, the
@@ -292,7 +295,7 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
         EXPECT_TRUE(Shows(ReverseText(styled), "Tarvel Self-Extractor - demo-sfx") || colour)
             << "without colour the caption is in reverse video";
         terminal.Keys("M-c");
-        ExpectTerminalGivenBack(fixture, terminal);
+        ExpectTerminalGivenBack(fixture, terminal, 1);
     }
 }
 
@@ -329,7 +332,7 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
     terminal.Keys("Space");
     terminal.WaitFor("Abort unzip operation?");
     terminal.Keys("y");
-    terminal.WaitFor("ENDED 0", 20);
+    terminal.WaitFor("ENDED 1", 20);
     EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
     int unzipped = 0;
     for (int f = 1; f <= 3000; ++f)
@@ -365,6 +368,42 @@ TEST(TerminalDialog, TerminalGivenBackOnCtrlCAndToTheCommand) {
     EXPECT_EQ(ReadText(elsewhere.path().string() + "/during"), fixture.Text("before"))
         << "the command ran in the program's terminal settings";
     EXPECT_EQ(fixture.Text("after"), fixture.Text("before"));
+}
+
+// An installer run after unzipping owns the terminal until it ends: it asks a question and gets
+// every key of the answer, no shell prompt comes back before it is done, Ctrl+C is its own to
+// handle, and the shell gets the terminal as the installer left it, with its exit status.
+TEST(TerminalDialog, TheCommandAfterUnzippingOwnsTheTerminalUntilItEnds) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string target = (elsewhere.path() / "out").string();
+    Fixture fixture("-d " + Quoted(target) + " -c 'sh install.sh'",
+                    "trap 'echo STOPPED; stty -g > ../left; exit 4' INT\n"
+                    "printf 'Install now? '\n"
+                    "read answer\n"
+                    "echo \"answer=$answer\" > ../answer.txt\n"
+                    "stty -echo\n"
+                    "printf 'Press Ctrl+C to finish: '\n"
+                    "while :; do sleep 1; done\n");
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    terminal.WaitFor("sh install.sh");
+    terminal.Keys("Enter");
+    terminal.WaitFor("4 files unzipped successfully", 20);
+    terminal.Keys("Enter");
+    std::string screen = terminal.WaitFor("Install now?");
+    EXPECT_FALSE(Shows(screen, "ENDED")) << screen;
+    EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << "the dialog is gone:\n" << screen;
+    terminal.Keys("yes", true);
+    terminal.Keys("Enter");
+    screen = terminal.WaitFor("Press Ctrl+C to finish:");
+    EXPECT_EQ(ReadText(elsewhere.path().string() + "/answer.txt"), "answer=yes\n");
+    EXPECT_FALSE(Shows(screen, "ENDED")) << "the program ended before its command:\n" << screen;
+    terminal.Keys("C-c");
+    terminal.WaitFor("STOPPED");
+    terminal.WaitFor("ENDED 4");
+    EXPECT_EQ(fixture.Text("after"), ReadText(elsewhere.path().string() + "/left"))
+        << "the terminal as the installer left it";
+    EXPECT_NE(fixture.Text("after"), fixture.Text("before")) << "the installer turned echo off";
 }
 
 } // namespace

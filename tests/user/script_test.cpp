@@ -166,7 +166,8 @@ key Alt+T
 expect status no shift
 )");
     std::vector<std::string> tail(transcript.end() - 5, transcript.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{R"(status "shift held")", R"(exec "/bin/true" -> 33)",
+    // Each program started has an instance of its own.
+    EXPECT_EQ(tail, (std::vector<std::string>{R"(status "shift held")", R"(exec "/bin/true" -> 32)",
                                               R"(status "no shift")", R"(exec "/bin/true" -> 33)",
                                               "exit 1"}));
 }
@@ -221,8 +222,8 @@ TEST(ScriptProgram, RecordsTheStartUpBoxAndTheExit) {
               0u)
         << run.transcript[0];
     EXPECT_EQ(run.transcript[1], "answer OK");
-    EXPECT_EQ(run.transcript[2], "exit 0");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.transcript[2], "exit 2");
+    EXPECT_EQ(run.exitCode, 2);
 }
 
 TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
@@ -234,7 +235,7 @@ TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
               0u)
         << run.transcript[1];
     EXPECT_EQ(run.transcript[2], "answer OK") << "Escape answers a lone OK";
-    EXPECT_EQ(run.transcript[3], "exit 0");
+    EXPECT_EQ(run.transcript[3], "exit 2");
 }
 
 TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitTwo) {
@@ -281,7 +282,7 @@ answer Yes
             "answer Yes",
             R"(status "")",
             R"(status "Unzip Aborted")",
-            "exit 0",
+            "exit 1",
         }))
         << run.Joined();
     // Three full buffers were written and polled before the question.

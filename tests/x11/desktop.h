@@ -177,6 +177,29 @@ inline Image Screenshot(const Xvfb& server, unsigned long window, const std::str
     return ReadXwd(ReadBytes(path));
 }
 
+// Screenshots of window until check holds for one, or seconds have passed; returns the last. A
+// program on a busy machine may paint a moment after the input that made it.
+template <typename Check>
+Image ScreenshotWhen(const Xvfb& server, unsigned long window, const std::string& path, Check check,
+                     int seconds = 10) {
+    Image image;
+    WaitUntil(
+        [&] {
+            image = Screenshot(server, window, path);
+            return check(image);
+        },
+        seconds);
+    return image;
+}
+
+// True once a window shows text: at least count black pixels.
+inline bool ShowsText(const Image& image, int count = 500) {
+    int black = 0;
+    for (uint32_t pixel : image.pixels)
+        black += pixel == 0;
+    return black >= count;
+}
+
 // Input through XTEST, as a keyboard and a mouse would give it, to the window with the focus or
 // under the pointer.
 inline void Keys(const Xvfb& server, const std::string& keys) {
@@ -420,5 +443,16 @@ class DesktopRun {
     int exitCode_ = kRunning;
     std::string errors_;
 };
+
+// The dialog's window of the program in run once it is up and has the keyboard; 0 when it did not
+// come (the test has failed then).
+inline Window WaitForDialog(const Probe& probe, const DesktopRun& run) {
+    Window dialog = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - ");
+    EXPECT_NE(dialog, 0u) << "no dialog came: " << run.Errors();
+    if (dialog != 0 && !WaitUntil([&] { return probe.Focus() == dialog; }, 5)) {
+        ADD_FAILURE() << "the dialog did not take the keyboard";
+    }
+    return dialog;
+}
 
 } // namespace tarvel_test

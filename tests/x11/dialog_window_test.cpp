@@ -31,8 +31,8 @@ TEST(DesktopWindow, IsOneFixedSizeDialogCentredOnTheScreenWithItsTitleAndTheFocu
     Probe probe(desktop.server);
     DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
                    IsolatedEnvironment(desktop.folder));
-    Window window = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor");
-    ASSERT_NE(window, 0u) << run.Errors();
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
 
     EXPECT_EQ(probe.Title(window), "Tarvel Self-Extractor - архив-Ωμέγα.run");
     // WM_NAME is Latin-1, which holds none of these letters.
@@ -74,11 +74,11 @@ TEST(DesktopWindow, DrawsTheWholeDialogAndMovesTheFocusMarkWithTab) {
     Probe probe(desktop.server);
     DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
                    IsolatedEnvironment(desktop.folder));
-    Window window = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor");
-    ASSERT_NE(window, 0u) << run.Errors();
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
     DialogLayout layout;
-    Pause(300);
-    Image shot = Screenshot(desktop.server, window, desktop.folder / "dialog.xwd");
+    Image shot = ScreenshotWhen(desktop.server, window, desktop.folder / "dialog.xwd",
+                                [](const Image& image) { return ShowsText(image); });
     ASSERT_EQ(shot.width, layout.Width());
 
     // With no window manager, the window draws its own caption, white text on navy.
@@ -110,18 +110,53 @@ TEST(DesktopWindow, DrawsTheWholeDialogAndMovesTheFocusMarkWithTab) {
     EXPECT_GT(Count(shot, layout.Control(6, 6, 162, 19), kBlack), 300);
 
     Keys(desktop.server, "Tab");
-    Pause(300);
-    shot = Screenshot(desktop.server, window, desktop.folder / "tab1.xwd");
+    shot = ScreenshotWhen(
+        desktop.server, window, desktop.folder / "tab1.xwd",
+        [&](const Image& image) { return HasDottedLine(image, layout.Overwrite()); });
     EXPECT_TRUE(HasDottedLine(shot, layout.Overwrite())) << "Tab did not reach the check box";
     EXPECT_EQ(Count(shot, field, kNavy), 0) << "the field kept its selection without the focus";
 
     Keys(desktop.server, "Tab");
-    Pause(300);
-    shot = Screenshot(desktop.server, window, desktop.folder / "tab2.xwd");
+    shot = ScreenshotWhen(desktop.server, window, desktop.folder / "tab2.xwd",
+                          [&](const Image& image) { return HasDottedLine(image, layout.Unzip()); });
     EXPECT_FALSE(HasDottedLine(shot, layout.Overwrite()));
     EXPECT_TRUE(HasDottedLine(shot, layout.Unzip())) << "Tab did not reach Unzip";
     Keys(desktop.server, "Escape");
     EXPECT_NE(run.Wait(), -1) << "Escape, which is Close, did not end the program";
+}
+
+TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {
+    TARVEL_REQUIRE_DESKTOP();
+    DesktopFixture desktop;
+    Probe probe(desktop.server);
+    DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
+                   IsolatedEnvironment(desktop.folder));
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
+    Image before = ScreenshotWhen(desktop.server, window, desktop.folder / "before.xwd",
+                                  [](const Image& image) { return ShowsText(image); });
+
+    // Another program's window, black, over the whole dialog, then gone again.
+    Display* display = probe.display();
+    Geometry place = probe.Place(window);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), place.x - 10, place.y - 10,
+                      place.width + 20, place.height + 20, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Pause(200);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    Image after = ScreenshotWhen(desktop.server, window, desktop.folder / "after.xwd",
+                                 [&](const Image& image) { return image.pixels == before.pixels; });
+    ASSERT_EQ(after.pixels.size(), before.pixels.size());
+    EXPECT_TRUE(after.pixels == before.pixels) << "the uncovered dialog was not drawn again";
+    Keys(desktop.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
 }
 
 TEST(DesktopWindow, BevelsTheControlsInThe3dLook) {
@@ -130,13 +165,13 @@ TEST(DesktopWindow, BevelsTheControlsInThe3dLook) {
     Probe probe(desktop.server);
     DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
                    IsolatedEnvironment(desktop.folder));
-    Window window = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor");
-    ASSERT_NE(window, 0u) << run.Errors();
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
     DialogLayout layout;
     layout.threeD = true;
     EXPECT_EQ(probe.Place(window).width, layout.Width());
-    Pause(300);
-    Image shot = Screenshot(desktop.server, window, desktop.folder / "dialog3d.xwd");
+    Image shot = ScreenshotWhen(desktop.server, window, desktop.folder / "dialog3d.xwd",
+                                [](const Image& image) { return ShowsText(image); });
     // A raised button is lit at its top left and dark at its bottom right; the sunken field the
     // other way round.
     Box help = layout.Help();

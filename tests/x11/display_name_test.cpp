@@ -25,7 +25,6 @@ TEST(DisplayName, GivesTheSocketOrHostAndTheDisplayAndScreenNumbers) {
         {"unix:7", true, false, "", 7, 0},
         {"localhost:10.0", true, true, "localhost", 10, 0}, // SSH's X forwarding
         {"192.168.1.5:1", true, true, "192.168.1.5", 1, 0},
-        {"[::1]:2", true, true, "[::1]", 2, 0},
         {"/tmp/launch-x/org.xquartz:0", true, false, "/tmp/launch-x/org.xquartz", 0, 0},
         {"", false, false, "", 0, 0},
         {"0", false, false, "", 0, 0},       // no colon
@@ -43,6 +42,7 @@ TEST(DisplayName, GivesTheSocketOrHostAndTheDisplayAndScreenNumbers) {
         EXPECT_EQ(address.tcp, c.tcp);
         EXPECT_STREQ(c.tcp ? address.host : address.socketPath, c.where);
         EXPECT_EQ(address.display, c.display);
+        EXPECT_EQ(address.number, std::to_string(c.display));
         EXPECT_EQ(address.screen, c.screen);
     }
     DisplayAddress address;

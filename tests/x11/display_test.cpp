@@ -68,6 +68,20 @@ TEST(DesktopDisplay, IsReachedInEachFormThatDisplayTakes) {
     }
 }
 
+TEST(DesktopDisplay, OpensOnTheDisplayThatDisplayNamesAmongSeveral) {
+    TARVEL_REQUIRE_DESKTOP();
+    DisplayFixture fixture;
+    Xvfb first, second;
+    ASSERT_NE(first.number(), second.number());
+    Probe onFirst(first), onSecond(second);
+    DesktopRun run(fixture.program, second.name(), fixture.folder, fixture.Environment());
+    Window dialog = fixture.Dialog(onSecond, run);
+    ASSERT_NE(dialog, 0u) << run.Errors();
+    EXPECT_TRUE(onFirst.Windows(run.pid()).empty());
+    onSecond.Close(dialog);
+    EXPECT_NE(run.Wait(), -1);
+}
+
 TEST(DesktopDisplay, TakesTheCookieOfTheAuthorityFile) {
     TARVEL_REQUIRE_DESKTOP();
     DisplayFixture fixture;

@@ -22,13 +22,6 @@ struct InputFixture {
         program = BuildSfx(folder / "setup.run", {folder / "files"},
                            SfxOptions().Folder(folder / "unzipped"));
     }
-    // Starts the program and waits until its dialog has the keyboard.
-    Window Start(DesktopRun& run) {
-        Window dialog = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
-        EXPECT_NE(dialog, 0u) << run.Errors();
-        EXPECT_TRUE(WaitUntil([&] { return probe.Focus() == dialog; }, 5));
-        return dialog;
-    }
     // The box over the dialog, once there is one.
     Window Box(DesktopRun& run) {
         Window box = 0;
@@ -46,7 +39,7 @@ TEST(DesktopInput, AMnemonicAndAClickOpenTheBoxesAndEnterAndAClickAnswerThem) {
     InputFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.Start(run);
+    Window dialog = WaitForDialog(fixture.probe, run);
     ASSERT_NE(dialog, 0u);
 
     Keys(fixture.server, "alt+a");
@@ -66,7 +59,8 @@ TEST(DesktopInput, AMnemonicAndAClickOpenTheBoxesAndEnterAndAClickAnswerThem) {
     ASSERT_NE(box, 0u) << "a click on Help opened no box";
     // The box's one button, OK, is centred at its bottom: click it as a person would.
     Geometry place = fixture.probe.Place(box);
-    Image shot = Screenshot(fixture.server, box, fixture.folder / "help.xwd");
+    Image shot = ScreenshotWhen(fixture.server, box, fixture.folder / "help.xwd",
+                                [](const Image& image) { return ShowsText(image); });
     int buttonY = place.height - fixture.layout.Frame() - 1;
     while (buttonY > 0 && shot.At(place.width / 2, buttonY) != kBlack)
         --buttonY;
@@ -84,7 +78,7 @@ TEST(DesktopInput, TheWindowManagersCloseButtonActsAsClose) {
     InputFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.Start(run);
+    Window dialog = WaitForDialog(fixture.probe, run);
     ASSERT_NE(dialog, 0u);
     // On a box it answers the box; the dialog beneath stays.
     Keys(fixture.server, "alt+a");

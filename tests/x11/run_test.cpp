@@ -49,13 +49,17 @@ struct RunFixture {
     }
 };
 
-// Keys that reach the program while it is stopped arrive together when it goes on, as keys typed
-// while a busy program does not read do: the later ones wait until the run polls.
-void KeysWhileStopped(const RunFixture& fixture, const DesktopRun& run, const std::string& keys) {
+// Alt+U, then a key while the run goes on: the abort question. Keys that reach the program while
+// it is stopped arrive together when it goes on, as keys typed while a busy program does not read
+// do, so the second waits until the run polls. True when the question came.
+bool AskDuringTheRun(const RunFixture& fixture, const DesktopRun& run) {
     kill(run.pid(), SIGSTOP);
-    OnDisplay(fixture.server, "xdotool key --delay 0 " + keys + " 2>/dev/null");
+    OnDisplay(fixture.server, "xdotool key --delay 0 alt+u x 2>/dev/null");
     OnDisplay(fixture.server, "xdotool sleep 0.2");
     kill(run.pid(), SIGCONT);
+    bool asked = WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; });
+    EXPECT_TRUE(asked) << "a key during the run asked nothing";
+    return asked;
 }
 
 TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
@@ -63,21 +67,20 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     RunFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
-    ASSERT_NE(dialog, 0u) << run.Errors();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
     DialogLayout layout;
-    Image before = Screenshot(fixture.server, dialog, fixture.folder / "before.xwd");
+    Image before = ScreenshotWhen(fixture.server, dialog, fixture.folder / "before.xwd",
+                                  [](const Image& image) { return ShowsText(image); });
     EXPECT_EQ(Count(before, layout.StatusLine(), kBlack), 0) << "the status line starts empty";
 
     // The field's text is selected, so typing replaces it.
     std::string target = fixture.folder / "Ωμέγα-Жук";
     Type(fixture.server, target);
     Keys(fixture.server, "alt+u");
-    Window box = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor", 20);
     ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }))
         << "no box after the run";
-    box = fixture.probe.Windows(run.pid()).back();
+    Window box = fixture.probe.Windows(run.pid()).back();
     EXPECT_EQ(fixture.probe.Title(box), "Tarvel Self-Extractor");
     EXPECT_EQ(fixture.probe.Cardinals(box, "WM_TRANSIENT_FOR"),
               std::vector<long>{static_cast<long>(dialog)});
@@ -88,8 +91,11 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
 
     EXPECT_EQ(ReadText(target + "/b-readme.txt"), "Read me.\n");
     EXPECT_EQ(std::filesystem::file_size(target + "/a-large.bin"), kLargeSize);
-    Image after = Screenshot(fixture.server, dialog, fixture.folder / "after.xwd");
-    EXPECT_GT(Count(after, layout.StatusLine(), kBlack), 100) << "no result in the status line";
+    auto statusShown = [&](const Image& image) {
+        return Count(image, layout.StatusLine(), kBlack) > 100;
+    };
+    Image after = ScreenshotWhen(fixture.server, dialog, fixture.folder / "after.xwd", statusShown);
+    EXPECT_TRUE(statusShown(after)) << "no result in the status line";
 
     Keys(fixture.server, "Return");
     EXPECT_TRUE(fixture.probe.WaitUntilGone(box));
@@ -102,22 +108,25 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     RunFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
-    ASSERT_NE(dialog, 0u) << run.Errors();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
     DialogLayout layout;
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 5);
     Probe::Shape arrow = fixture.probe.CursorFontShape(kArrowGlyph);
     Probe::Shape watch = fixture.probe.CursorFontShape(kWatchGlyph);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow));
 
-    KeysWhileStopped(fixture, run, "alt+u x");
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }))
-        << "a key during the run asked nothing";
+    ASSERT_TRUE(AskDuringTheRun(fixture, run));
     // The run stands still while the question is up: the hourglass stays over the dialog.
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 8);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), watch)) << "no hourglass";
     EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    // The status line names the file being written ("Unzipping a-large.bin").
+    Box status = layout.StatusLine();
+    auto statusShown = [&](const Image& image) { return Count(image, status, kBlack) > 100; };
+    Image during =
+        ScreenshotWhen(fixture.server, dialog, fixture.folder / "during.xwd", statusShown);
+    EXPECT_TRUE(statusShown(during)) << "the status line is empty during the run";
 
     Keys(fixture.server, "n");
     // The run goes on to its end: the success box.
@@ -126,6 +135,12 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
                fixture.probe.Windows(run.pid()).size() == 2;
     }));
     EXPECT_EQ(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    // Then the result.
+    auto resultShown = [&](const Image& image) {
+        return statusShown(image) && Count(image, status, kBlack) != Count(during, status, kBlack);
+    };
+    Image after = ScreenshotWhen(fixture.server, dialog, fixture.folder / "after.xwd", resultShown);
+    EXPECT_TRUE(resultShown(after)) << "the status line did not change from the file to the result";
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 6);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow))
         << "the arrow did not come back";
@@ -139,11 +154,9 @@ TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
     RunFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
-    ASSERT_NE(dialog, 0u) << run.Errors();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
-    KeysWhileStopped(fixture, run, "alt+u x");
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(AskDuringTheRun(fixture, run));
     Keys(fixture.server, "y");
     EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
     EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
@@ -155,11 +168,9 @@ TEST(DesktopRun, EndsWithStatus2WhenTheDisplayGoesAwayMidRun) {
     RunFixture fixture;
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
-    Window dialog = fixture.probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - setup.run");
-    ASSERT_NE(dialog, 0u) << run.Errors();
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5));
-    KeysWhileStopped(fixture, run, "alt+u x");
-    ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(AskDuringTheRun(fixture, run));
     fixture.probe.Disconnect();
     fixture.server.Kill();
     EXPECT_EQ(run.Wait(), 2);

@@ -28,9 +28,4 @@ struct ArchiveEntry {
     uint16_t VersionNeeded() const { return method == 8 || IsFolder() ? 20 : 10; }
 };
 
-// Why an entry name cannot be extracted as it stands, or empty when it can. The extractor holds a
-// name in 261 bytes, passes over names with a ".." component and cannot tell an empty name from
-// none; a zero byte would cut the name short.
-std::string NameProblem(const std::string& name);
-
 } // namespace sfxmake

@@ -22,7 +22,8 @@ void Report(Progress* progress, uint64_t bytes) {
 
 [[noreturn]] void TooLarge(const InputFile& in) {
     throw BuildError(
-        in.Path(), "has grown to 4 GiB or more while being read; files must be smaller than 4 GiB");
+        in.Path(), "has grown to 4 GiB − 1 bytes or more while being read, the ZIP64 marker; files "
+                   "must be smaller than that");
 }
 
 struct CompressorDeleter {

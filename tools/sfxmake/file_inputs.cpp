@@ -8,6 +8,7 @@
 
 #include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
+#include "tools/sfxmake/entry_names.h"
 
 namespace sfxmake {
 
@@ -87,7 +88,8 @@ class Planner {
         auto size = static_cast<uint64_t>(info.st_size);
         if (size > kLargestFile)
             throw BuildError(path, "is " + std::to_string(size) +
-                                       " bytes; files must be smaller than 4 GiB");
+                                       " bytes, 4 GiB − 1 or more, the ZIP64 marker; files must be "
+                                       "smaller than that");
         Claim(path, name);
         FileInput input;
         input.entry = EntryFor(path, name, info);
@@ -153,10 +155,17 @@ std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs)
         planner.AddInput(input);
     size_t count = planner.planned.size();
+    if (count == 0)
+        throw BuildError("", "the inputs give no entries; unzip and 7z would not open the file");
     if (count > zip::kMostEntries)
         throw BuildError("", "the inputs give " + std::to_string(count) + " entries; at most " +
                                  std::to_string(zip::kMostEntries) + " fit in this archive form (" +
                                  std::to_string(count - zip::kMostEntries) + " too many)");
+    std::vector<std::string> names;
+    for (const FileInput& input : planner.planned)
+        names.push_back(input.entry.name);
+    std::string conflict = NameConflict(names);
+    if (!conflict.empty()) throw BuildError("", conflict);
     return std::move(planner.planned);
 }
 

@@ -1,25 +1,17 @@
 #include "tools/sfxmake/input_archive.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
+#include "tools/sfxmake/entry_names.h"
+#include "tools/sfxmake/input_directory.h"
+#include "tools/sfxmake/report_text.h"
 
 namespace sfxmake {
 
 namespace {
-
-// Where the central directory is, as the end record (and a ZIP64 end record) give it.
-struct Directory {
-    uint64_t endOffset = 0;  // of the end record
-    uint64_t centralEnd = 0; // where the central directory must end: the end record or ZIP64 record
-    uint64_t centralOffset = 0;
-    uint64_t centralSize = 0;
-    uint64_t entries = 0;
-    std::string comment;
-};
 
 [[noreturn]] void Refuse(const InputFile& file, const std::string& what) {
     throw BuildError(file.Path(), what);
@@ -30,97 +22,17 @@ struct Directory {
     throw BuildError(file.Path(), "entry \"" + name + "\" " + what);
 }
 
-// Tools that write to a pipe may pad the archive behind the end record (bsdtar fills its last
-// 10240-byte block), so the record is looked for this far in front of the end of the file.
-constexpr uint64_t kLargestTrailer = 65536;
-
-void ReadZip64End(const InputFile& file, uint64_t endOffset, Directory& directory) {
-    uint8_t locator[zip::kZip64LocatorSize];
-    file.ReadAt(endOffset - zip::kZip64LocatorSize, locator, sizeof locator);
-    if (Load32(locator + zip::kZip64LocatorDisks) != 1)
-        Refuse(file, "spans several disks; give it as one file");
-    uint64_t recordOffset = Load64(locator + zip::kZip64LocatorEndOffset);
-    uint8_t record[zip::kZip64EndSize];
-    // The locator's offset counts from the archive's own start; where the file carries a prefix,
-    // the record stands right in front of the locator instead.
-    uint64_t nearby =
-        endOffset - zip::kZip64LocatorSize - zip::kZip64EndSize; // may wrap: then skipped
-    bool found = false;
-    for (uint64_t at : {recordOffset, nearby}) {
-        if (at > file.Size() || file.Size() - at < zip::kZip64EndSize) continue;
-        file.ReadAt(at, record, sizeof record);
-        if (Load32(record) == zip::kZip64EndSignature) {
-            directory.centralEnd = at;
-            found = true;
-            break;
-        }
-    }
-    if (!found) Refuse(file, "its ZIP64 end record is missing; the archive is damaged");
-    if (Load32(record + zip::kZip64EndThisDisk) != 0 ||
-        Load32(record + zip::kZip64EndCentralDisk) != 0 ||
-        Load64(record + zip::kZip64EndEntriesHere) != Load64(record + zip::kZip64EndEntries))
-        Refuse(file, "spans several disks; give it as one file");
-    directory.entries = Load64(record + zip::kZip64EndEntries);
-    directory.centralSize = Load64(record + zip::kZip64EndCentralSize);
-    directory.centralOffset = Load64(record + zip::kZip64EndCentralOffset);
-}
-
-// Takes the end record at offset when it is one whose central directory fits in front of it.
-std::optional<Directory> TryEndRecord(const InputFile& file, uint64_t offset,
-                                      const uint8_t* record) {
-    Directory directory;
-    directory.endOffset = offset;
-    directory.centralEnd = offset;
-    uint16_t commentLength = Load16(record + zip::kEndCommentLength);
-    if (offset + zip::kEndRecordSize + commentLength > file.Size()) return std::nullopt;
-    directory.entries = Load16(record + zip::kEndEntries);
-    directory.centralSize = Load32(record + zip::kEndCentralSize);
-    directory.centralOffset = Load32(record + zip::kEndCentralOffset);
-    uint8_t signature[4];
-    bool zip64 = offset >= zip::kZip64LocatorSize &&
-                 (file.ReadAt(offset - zip::kZip64LocatorSize, signature, 4),
-                  Load32(signature) == zip::kZip64LocatorSignature);
-    if (zip64) {
-        ReadZip64End(file, offset, directory);
-    } else if (Load16(record + zip::kEndThisDisk) != 0 ||
-               Load16(record + zip::kEndCentralDisk) != 0 ||
-               Load16(record + zip::kEndEntriesHere) != Load16(record + zip::kEndEntries)) {
-        Refuse(file, "spans several disks; give it as one file");
-    }
-    if (directory.centralSize > directory.centralEnd) return std::nullopt;
-    if (directory.entries > 0) {
-        // The central directory ends where the end record (or the ZIP64 end record) begins.
-        if (directory.centralSize < directory.entries * zip::kCentralHeaderSize)
-            return std::nullopt;
-        file.ReadAt(directory.centralEnd - directory.centralSize, signature, 4);
-        if (Load32(signature) != zip::kCentralSignature) return std::nullopt;
-    }
-    directory.comment.resize(commentLength);
-    file.ReadAt(offset + zip::kEndRecordSize, directory.comment.data(), commentLength);
-    return directory;
-}
-
-Directory FindDirectory(const InputFile& file) {
-    const std::string notZip = "is not a ZIP archive: it has no end-of-central-directory record";
-    if (file.Size() < zip::kEndRecordSize) Refuse(file, notZip);
-    uint64_t span = std::min<uint64_t>(file.Size(), zip::kEndRecordSize + zip::kLargestComment +
-                                                        kLargestTrailer);
-    std::vector<uint8_t> tail(span);
-    uint64_t tailStart = file.Size() - span;
-    file.ReadAt(tailStart, tail.data(), tail.size());
-    // The last record that fits wins, as in every reader; a signature inside a comment is passed.
-    for (size_t at = span - zip::kEndRecordSize + 1; at-- > 0;) {
-        if (Load32(tail.data() + at) != zip::kEndSignature) continue;
-        std::optional<Directory> directory = TryEndRecord(file, tailStart + at, tail.data() + at);
-        if (directory) return *directory;
-    }
-    Refuse(file, notZip);
-}
-
 // The ZIP64 extra field gives, in this order, those of the uncompressed size, the compressed
 // size, the local header offset and the disk number whose plain fields hold all ones.
+struct Zip64Values {
+    uint64_t size;
+    uint64_t compressed;
+    uint64_t offset = 0;
+    uint32_t disk = 0;
+};
+
 void ApplyZip64Extra(const InputFile& file, const std::string& name, const std::string& extra,
-                     uint64_t& size, uint64_t& compressed, uint64_t& offset, uint32_t& disk) {
+                     Zip64Values& values) {
     size_t at = 0;
     while (at + 4 <= extra.size()) {
         const auto* p = reinterpret_cast<const uint8_t*>(extra.data()) + at;
@@ -135,10 +47,10 @@ void ApplyZip64Extra(const InputFile& file, const std::string& name, const std::
                 value = Load64(field);
                 field += 8;
             };
-            if (size == zip::kZip64Marker32) take(size);
-            if (compressed == zip::kZip64Marker32) take(compressed);
-            if (offset == zip::kZip64Marker32) take(offset);
-            if (disk == zip::kZip64Marker16 && field + 4 <= end) disk = Load32(field);
+            if (values.size == zip::kZip64Marker32) take(values.size);
+            if (values.compressed == zip::kZip64Marker32) take(values.compressed);
+            if (values.offset == zip::kZip64Marker32) take(values.offset);
+            if (values.disk == zip::kZip64Marker16 && field + 4 <= end) values.disk = Load32(field);
             return;
         }
         at += 4 + length;
@@ -173,10 +85,185 @@ std::string EntryProblem(uint16_t flags, uint16_t method, uint64_t size, uint64_
                "; only stored (0) and DEFLATE (8) entries can be extracted";
     }
     if (size >= zip::kZip64Marker32 || compressed >= zip::kZip64Marker32)
-        return "is 4 GiB or more; entries must be smaller than 4 GiB";
+        return "is 4 GiB − 1 or more, the ZIP64 marker; entries must be smaller than that";
     if (method == zip::kMethodStored && size != compressed)
         return "is stored but its two sizes differ; the archive is damaged";
     return {};
+}
+
+// What the central directory says of an entry.
+struct CentralValues {
+    ArchiveEntry entry; // name, comment and attributes; the rest is filled in later
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    uint64_t compressed = 0;
+    uint64_t localOffset = 0;
+};
+
+// Reads the central header at `at` and moves `at` behind it.
+CentralValues ReadCentralHeader(const InputFile& file, const std::vector<uint8_t>& central,
+                                size_t& at, uint64_t index) {
+    auto damaged = [&] {
+        Refuse(file, "central directory header " + std::to_string(index + 1) + " is damaged");
+    };
+    if (at + zip::kCentralHeaderSize > central.size() ||
+        Load32(central.data() + at) != zip::kCentralSignature)
+        damaged();
+    const uint8_t* h = central.data() + at;
+    size_t nameLength = Load16(h + zip::kCentralNameLength);
+    size_t extraLength = Load16(h + zip::kCentralExtraLength);
+    size_t commentLength = Load16(h + zip::kCentralCommentLength);
+    if (at + zip::kCentralHeaderSize + nameLength + extraLength + commentLength > central.size())
+        damaged();
+    const char* text = reinterpret_cast<const char*>(h + zip::kCentralHeaderSize);
+    CentralValues values;
+    ArchiveEntry& entry = values.entry;
+    entry.name.assign(text, nameLength);
+    std::string extra(text + nameLength, extraLength);
+    entry.comment.assign(text + nameLength + extraLength, commentLength);
+    at += zip::kCentralHeaderSize + nameLength + extraLength + commentLength;
+
+    values.flags = Load16(h + zip::kCentralFlags);
+    values.method = Load16(h + zip::kCentralMethod);
+    values.crc = Load32(h + zip::kCentralCrc);
+    Zip64Values wide{Load32(h + zip::kCentralUncompressedSize),
+                     Load32(h + zip::kCentralCompressedSize), Load32(h + zip::kCentralLocalOffset),
+                     Load16(h + zip::kCentralDiskStart)};
+    ApplyZip64Extra(file, entry.name, extra, wide);
+    if (wide.disk != 0) Refuse(file, "spans several disks; give it as one file");
+    values.size = wide.size;
+    values.compressed = wide.compressed;
+    values.localOffset = wide.offset;
+
+    std::string problem = EntryProblem(values.flags, values.method, values.size, values.compressed);
+    if (problem.empty()) problem = NameProblem(entry.name);
+    if (problem.empty() && entry.IsFolder() && values.size != 0)
+        problem = "is a folder entry that holds data";
+    if (!problem.empty()) RefuseEntry(file, entry.name, problem);
+
+    entry.versionMadeBy = Load16(h + zip::kCentralVersionMadeBy);
+    entry.flags = static_cast<uint16_t>(values.flags & ~zip::kFlagDescriptor);
+    entry.modTime = Load16(h + zip::kCentralTime);
+    entry.modDate = Load16(h + zip::kCentralDate);
+    entry.internalAttributes = Load16(h + zip::kCentralInternalAttributes);
+    entry.externalAttributes = Load32(h + zip::kCentralExternalAttributes);
+    entry.centralExtra = WithoutZip64(extra);
+    return values;
+}
+
+// The length of the data descriptor behind an entry's data that repeats the central values, in
+// any of its four forms (with or without its signature, sizes of 4 or 8 bytes); 0 when there is
+// none.
+size_t DescriptorLength(const InputFile& file, uint64_t at, uint64_t limit,
+                        const CentralValues& central) {
+    uint8_t bytes[24] = {};
+    size_t have = static_cast<size_t>(std::min<uint64_t>(sizeof bytes, limit - at));
+    file.ReadAt(at, bytes, have);
+    for (size_t signature : {4, 0}) {
+        if (signature != 0 && (have < 4 || Load32(bytes) != zip::kDescriptorSignature)) continue;
+        const uint8_t* p = bytes + signature;
+        if (signature + 12 <= have && Load32(p) == central.crc &&
+            Load32(p + 4) == central.compressed && Load32(p + 8) == central.size)
+            return signature + 12;
+        if (signature + 20 <= have && Load32(p) == central.crc &&
+            Load64(p + 4) == central.compressed && Load64(p + 12) == central.size)
+            return signature + 20;
+    }
+    return 0;
+}
+
+// Reads the entry's local header and checks that it says what the central directory says: the
+// walk takes the local header, other tools the central one.
+InputEntry ReadLocalHeader(const InputFile& file, const CentralValues& central, uint64_t prefix,
+                           uint64_t centralStart) {
+    const std::string& name = central.entry.name;
+    uint8_t h[zip::kLocalHeaderSize];
+    uint64_t localAt = central.localOffset + prefix;
+    if (central.localOffset > centralStart || localAt + zip::kLocalHeaderSize > centralStart ||
+        (file.ReadAt(localAt, h, sizeof h), Load32(h) != zip::kLocalSignature))
+        RefuseEntry(file, name,
+                    "has no local header where the central directory says; the archive is damaged");
+    size_t nameLength = Load16(h + zip::kLocalNameLength);
+    size_t extraLength = Load16(h + zip::kLocalExtraLength);
+    uint64_t dataOffset = localAt + zip::kLocalHeaderSize + nameLength + extraLength;
+    if (dataOffset + central.compressed > centralStart)
+        RefuseEntry(file, name,
+                    "has data that runs into the central directory; the archive is damaged");
+    std::string localName(nameLength, '\0');
+    file.ReadAt(localAt + zip::kLocalHeaderSize, localName.data(), nameLength);
+    std::string localExtra(extraLength, '\0');
+    file.ReadAt(localAt + zip::kLocalHeaderSize + nameLength, localExtra.data(), extraLength);
+
+    uint16_t flags = Load16(h + zip::kLocalFlags);
+    uint32_t crc = Load32(h + zip::kLocalCrc);
+    Zip64Values sizes{Load32(h + zip::kLocalUncompressedSize),
+                      Load32(h + zip::kLocalCompressedSize)};
+    ApplyZip64Extra(file, name, localExtra, sizes);
+    // With a data descriptor the local values may be left zero; those given must still agree.
+    bool deferred = (flags & zip::kFlagDescriptor) != 0;
+    auto agrees = [deferred](uint64_t local, uint64_t value) {
+        return local == value || (deferred && local == 0);
+    };
+    std::string differs = localName != name ? "name \"" + localName + "\""
+                          : Load16(h + zip::kLocalMethod) != central.method ? "compression method"
+                          : !agrees(crc, central.crc)                       ? "CRC-32"
+                          : !agrees(sizes.compressed, central.compressed)   ? "compressed size"
+                          : !agrees(sizes.size, central.size)               ? "size"
+                                                                            : "";
+    if (!differs.empty())
+        RefuseEntry(file, name,
+                    "has a local header whose " + differs +
+                        " differs from the central directory's; tools that read the archive "
+                        "front to back would take another file");
+    uint64_t end = dataOffset + central.compressed;
+    if (deferred) {
+        size_t descriptor = DescriptorLength(file, end, centralStart, central);
+        if (descriptor == 0)
+            RefuseEntry(file, name,
+                        "has no data descriptor that repeats the central directory's CRC-32 and "
+                        "sizes; the archive is damaged");
+        end += descriptor;
+    }
+
+    InputEntry item;
+    item.entry = central.entry;
+    item.entry.localExtra = WithoutZip64(localExtra);
+    item.source = {dataOffset, central.method, static_cast<uint32_t>(central.compressed),
+                   static_cast<uint32_t>(central.size)};
+    item.localOffset = localAt;
+    item.end = end;
+    if (item.entry.IsFolder()) {
+        // The walk finds no data behind a folder entry that the builder writes, even where a tool
+        // wrote an empty DEFLATE stream for it (CheckInputData makes sure that is all it holds).
+        item.entry.method = zip::kMethodStored;
+    } else {
+        item.entry.method = central.method;
+        item.entry.crc32 = central.crc;
+        item.entry.compressedSize = static_cast<uint32_t>(central.compressed);
+        item.entry.uncompressedSize = static_cast<uint32_t>(central.size);
+    }
+    return item;
+}
+
+// No two entries may share bytes: the walk reads each byte once, as part of one entry, while
+// other tools would read shared bytes as often as the central directory points at them.
+void CheckOverlaps(const InputFile& file, const std::vector<InputEntry>& entries) {
+    std::vector<const InputEntry*> order;
+    for (const InputEntry& item : entries)
+        order.push_back(&item);
+    std::sort(order.begin(), order.end(), [](const InputEntry* a, const InputEntry* b) {
+        return a->localOffset < b->localOffset;
+    });
+    const InputEntry* reach = nullptr; // the entry that reaches furthest so far
+    for (const InputEntry* item : order) {
+        if (reach != nullptr && item->localOffset < reach->end)
+            Refuse(file, "entries \"" + reach->entry.name + "\" and \"" + item->entry.name +
+                             "\" overlap: their bytes are shared, which the program would read "
+                             "once and other tools twice");
+        if (reach == nullptr || item->end > reach->end) reach = item;
+    }
 }
 
 } // namespace
@@ -236,6 +323,8 @@ InputArchive ReadInputArchive(const InputFile& file) {
         Refuse(file,
                "its central directory lies outside the file; the archive is damaged or cut short");
     uint64_t prefix = centralStart - directory.centralOffset;
+    if (directory.entries == 0)
+        Refuse(file, "holds no entries; unzip and 7z would not open a file built from it");
     if (directory.entries > zip::kMostEntries)
         Refuse(file, "holds " + std::to_string(directory.entries) + " entries; at most " +
                          std::to_string(zip::kMostEntries) + " fit in this archive form (" +
@@ -247,83 +336,41 @@ InputArchive ReadInputArchive(const InputFile& file) {
     InputArchive archive;
     archive.comment = directory.comment;
     size_t at = 0;
+    std::vector<std::string> names;
     for (uint64_t index = 0; index < directory.entries; ++index) {
-        if (at + zip::kCentralHeaderSize > central.size() ||
-            Load32(central.data() + at) != zip::kCentralSignature)
-            Refuse(file, "central directory header " + std::to_string(index + 1) + " is damaged");
-        const uint8_t* h = central.data() + at;
-        size_t nameLength = Load16(h + zip::kCentralNameLength);
-        size_t extraLength = Load16(h + zip::kCentralExtraLength);
-        size_t commentLength = Load16(h + zip::kCentralCommentLength);
-        if (at + zip::kCentralHeaderSize + nameLength + extraLength + commentLength >
-            central.size())
-            Refuse(file, "central directory header " + std::to_string(index + 1) + " is damaged");
-        const char* text = reinterpret_cast<const char*>(h + zip::kCentralHeaderSize);
-        ArchiveEntry entry;
-        entry.name.assign(text, nameLength);
-        std::string extra(text + nameLength, extraLength);
-        entry.comment.assign(text + nameLength + extraLength, commentLength);
-        at += zip::kCentralHeaderSize + nameLength + extraLength + commentLength;
-
-        uint16_t flags = Load16(h + zip::kCentralFlags);
-        uint16_t method = Load16(h + zip::kCentralMethod);
-        uint64_t size = Load32(h + zip::kCentralUncompressedSize);
-        uint64_t compressed = Load32(h + zip::kCentralCompressedSize);
-        uint64_t localOffset = Load32(h + zip::kCentralLocalOffset);
-        uint32_t disk = Load16(h + zip::kCentralDiskStart);
-        ApplyZip64Extra(file, entry.name, extra, size, compressed, localOffset, disk);
-        if (disk != 0) Refuse(file, "spans several disks; give it as one file");
-
-        std::string problem = EntryProblem(flags, method, size, compressed);
-        if (problem.empty()) problem = NameProblem(entry.name);
-        if (problem.empty() && entry.IsFolder() && size != 0)
-            problem = "is a folder entry that holds data";
-        if (!problem.empty()) RefuseEntry(file, entry.name, problem);
-
-        entry.versionMadeBy = Load16(h + zip::kCentralVersionMadeBy);
-        entry.flags = static_cast<uint16_t>(flags & ~zip::kFlagDescriptor);
-        entry.modTime = Load16(h + zip::kCentralTime);
-        entry.modDate = Load16(h + zip::kCentralDate);
-        entry.internalAttributes = Load16(h + zip::kCentralInternalAttributes);
-        entry.externalAttributes = Load32(h + zip::kCentralExternalAttributes);
-        entry.centralExtra = WithoutZip64(extra);
-
-        uint8_t local[zip::kLocalHeaderSize];
-        uint64_t localAt = localOffset + prefix;
-        if (localOffset > centralStart || localAt + zip::kLocalHeaderSize > centralStart ||
-            (file.ReadAt(localAt, local, sizeof local), Load32(local) != zip::kLocalSignature))
-            RefuseEntry(
-                file, entry.name,
-                "has no local header where the central directory says; the archive is damaged");
-        size_t localNameLength = Load16(local + zip::kLocalNameLength);
-        size_t localExtraLength = Load16(local + zip::kLocalExtraLength);
-        uint64_t dataOffset = localAt + zip::kLocalHeaderSize + localNameLength + localExtraLength;
-        std::string localExtra(localExtraLength, '\0');
-        file.ReadAt(localAt + zip::kLocalHeaderSize + localNameLength, localExtra.data(),
-                    localExtraLength);
-        entry.localExtra = WithoutZip64(localExtra);
-
-        InputEntry item;
-        if (entry.IsFolder()) {
-            // The walk passes a folder entry without skipping any data, so it must carry none, even
-            // where a tool wrote an empty DEFLATE stream for it.
-            entry.method = zip::kMethodStored;
-        } else {
-            if (dataOffset + compressed > centralStart)
-                RefuseEntry(
-                    file, entry.name,
-                    "has data that runs into the central directory; the archive is damaged");
-            entry.method = method;
-            entry.crc32 = Load32(h + zip::kCentralCrc);
-            entry.compressedSize = static_cast<uint32_t>(compressed);
-            entry.uncompressedSize = static_cast<uint32_t>(size);
-            item.dataOffset = dataOffset;
-            archive.dataBytes += compressed;
-        }
-        item.entry = std::move(entry);
+        CentralValues values = ReadCentralHeader(file, central, at, index);
+        InputEntry item = ReadLocalHeader(file, values, prefix, centralStart);
+        archive.dataBytes += item.source.compressedSize;
+        names.push_back(item.entry.name);
         archive.entries.push_back(std::move(item));
     }
+    CheckOverlaps(file, archive.entries);
+    std::string conflict = NameConflict(names);
+    if (!conflict.empty()) Refuse(file, conflict);
     return archive;
+}
+
+void CheckInputData(const InputFile& file, const InputArchive& archive, uint64_t wholeLimit,
+                    Progress* progress) {
+    for (const InputEntry& item : archive.entries) {
+        const ArchiveEntry& entry = item.entry;
+        const EntryData& source = item.source;
+        if (source.compressedSize == 0 && entry.IsFolder()) continue;
+        DecodedData decoded = DecodeEntryData(file, source, wholeLimit);
+        if (progress != nullptr) progress->Advance(source.compressedSize);
+        if (entry.IsFolder() && (!decoded.ok || decoded.size != 0))
+            RefuseEntry(file, entry.name, "is a folder entry that holds data");
+        if (!decoded.ok)
+            RefuseEntry(file, entry.name, decoded.problem + "; the archive is damaged");
+        if (decoded.size != source.uncompressedSize)
+            RefuseEntry(file, entry.name,
+                        "decodes to " + std::to_string(decoded.size) + " bytes, the archive says " +
+                            std::to_string(source.uncompressedSize) + "; the archive is damaged");
+        if (decoded.crc != entry.crc32 && !entry.IsFolder())
+            RefuseEntry(file, entry.name,
+                        "has the CRC-32 " + Hex32(decoded.crc) + ", the archive says " +
+                            Hex32(entry.crc32) + "; the archive is damaged");
+    }
 }
 
 } // namespace sfxmake

@@ -11,6 +11,8 @@
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/sfx_builder.h"
 #include "tools/sfxmake/sfx_inspect.h"
+#include "tools/sfxmake/sfx_listing.h"
+#include "tools/sfxmake/sfx_test.h"
 
 using namespace sfxmake;
 
@@ -37,6 +39,8 @@ const char kUsage[] =
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
     "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
     "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
+    "  -T, --target=SYSTEM    build from the program for SYSTEM beside this builder: linux\n"
+    "                         (tarvel-sfx, the default) or windows (tarvel-sfx.exe)\n"
     "  -q, --quiet            no progress line\n"
     "  -l, --list FILE        show what a self-extracting file holds\n"
     "  -t, --test FILE        check a self-extracting file: its program, every entry's data\n"
@@ -46,12 +50,13 @@ const char kUsage[] =
     "Exit status: 0 done (or the test passed), 1 an input was refused or the test found\n"
     "problems, 2 the command line was wrong.\n";
 
-std::string DefaultProgram() {
+// The program named name in the builder's own folder.
+std::string ProgramBesideBuilder(const std::string& name) {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "tarvel-sfx";
+    if (length <= 0) return name;
     std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + "tarvel-sfx";
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
 
 // A line on the terminal that says how far the build has come; only for inputs large enough
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
         {"level", required_argument, nullptr, 'L'},
         {"program", required_argument, nullptr, 'p'},
+        {"target", required_argument, nullptr, 'T'},
         {"quiet", no_argument, nullptr, 'q'},
         {"list", required_argument, nullptr, 'l'},
         {"test", required_argument, nullptr, 't'},
@@ -136,14 +142,14 @@ int main(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     };
     BuildSettings settings;
-    settings.program = DefaultProgram();
+    std::string program, target = "linux";
     std::string listPath, testPath, messageFile;
     bool messageGiven = false;
     bool quiet = false;
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:p:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:p:T:ql:t:hV", options, nullptr)) != -1) {
         switch (option) {
         case 'd':
             settings.config.unzipToFolder = optarg;
@@ -174,7 +180,12 @@ int main(int argc, char** argv) {
             break;
         }
         case 'p':
-            settings.program = optarg;
+            program = optarg;
+            break;
+        case 'T':
+            target = optarg;
+            if (target != "linux" && target != "windows")
+                return UsageError("the target must be linux or windows, not '" + target + "'");
             break;
         case 'q':
             quiet = true;
@@ -208,6 +219,11 @@ int main(int argc, char** argv) {
         if (messageGiven && !messageFile.empty())
             return UsageError("give --message or --message-file, not both");
         if (argc - optind < 2) return UsageError("give the OUTPUT file and at least one INPUT");
+        if (!program.empty() && target != "linux")
+            return UsageError("give --program or --target, not both");
+        settings.program = !program.empty()      ? program
+                           : target == "windows" ? ProgramBesideBuilder("tarvel-sfx.exe")
+                                                 : ProgramBesideBuilder("tarvel-sfx");
         settings.output = argv[optind];
         settings.inputs.assign(argv + optind + 1, argv + argc);
         if (!messageFile.empty()) {

@@ -1,10 +1,10 @@
 // Reads a self-extracting file back as the program would: its record, its configuration block and
-// its archive walked in file order; then lists it or tests it in full.
+// its archive walked in file order. Listing (sfx_listing.h) and testing (sfx_test.h) work from
+// what this finds.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,10 @@ struct WalkedEntry {
 struct CentralRecord {
     std::string name;
     uint32_t localOffset = 0;
+    uint16_t method = 0;
     uint32_t crc32 = 0;
     uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
 };
 
 struct Inspection {
@@ -48,20 +50,5 @@ struct Inspection {
 
 // Throws a BuildError when the file holds no record or the record cannot locate an archive.
 Inspection Inspect(const InputFile& file);
-
-// What the file holds: the record, the configuration strings and every entry.
-void PrintListing(const std::string& path, const Inspection& inspection, std::ostream& out);
-
-struct TestOptions {
-    // Deflated entries up to this size are decoded whole with libdeflate; larger ones are
-    // streamed through zlib so that memory stays bounded.
-    uint64_t wholeEntryLimit = 256u << 20;
-};
-
-// Checks the stub's CRC-32, the configuration block, the end record, the walk, the central
-// directory and every entry's data against its CRC-32; prints one line per finding. True when
-// everything passes.
-bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std::ostream& out,
-                       const TestOptions& options = {});
 
 } // namespace sfxmake

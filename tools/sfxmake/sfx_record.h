@@ -10,9 +10,8 @@
 
 namespace sfxmake {
 
-// The most that may stand in front of the archive. The builder makes files from the Linux program;
-// a Windows program keeps the smaller limit of sfx::LargestCoveredRegion when the builder learns
-// to tell the kinds apart.
+// The most that may stand in front of the archive, the Linux program's limit; a file built from
+// the Windows program keeps that program's smaller limit (program_kind.h).
 constexpr size_t kLargestCoveredRegion = sfx::LargestCoveredRegion(sfx::ProgramKind::kLinux);
 
 struct RecordFields {

@@ -2,10 +2,8 @@
 // input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
 #include "platform/posix/frontend/script.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -38,7 +36,8 @@ struct PendingPoll {
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, int transcript) : steps_(steps), reader_(steps), out_(transcript) {}
+    ScriptFrontEnd(char* steps, HFILE transcript)
+        : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
     const Metrics& GetMetrics() override { return kScriptMetrics; }
@@ -379,34 +378,31 @@ void ScriptFrontEnd::Finish(int code) {
     out_.Close();
 }
 
-// The whole file at path, ended by a zero, or nullptr when it cannot be read. Plain reads: the
-// program carries none of the C library's stdio.
+// The whole file at path, ended by a zero, or nullptr when it cannot be read. Through the
+// platform's file operations, as on both targets: the program carries none of the C library's
+// stdio.
 char* ReadWhole(const char* path) {
-    int in = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
-    if (in < 0) return nullptr;
-    size_t size = 0, capacity = 4096;
-    char* text = static_cast<char*>(malloc(capacity));
+    HFILE in = path != nullptr ? _lopen(path, OF_READ) : HFILE_ERROR;
+    if (in == HFILE_ERROR) return nullptr;
+    LONG size = 0, capacity = 4096;
+    char* text = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
     while (text != nullptr) {
-        ssize_t got = read(in, text + size, capacity - 1 - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        size += static_cast<size_t>(got);
-        if (size < capacity - 1) continue;
+        LONG wanted = capacity - 1 - size;
+        LONG got = _hread(in, text + size, wanted);
+        if (got > 0) size += got;
+        if (got != wanted) break; // the end of the file, or a failed read
         capacity *= 2;
-        char* bigger = static_cast<char*>(realloc(text, capacity));
+        char* bigger = static_cast<char*>(realloc(text, static_cast<size_t>(capacity)));
         if (bigger == nullptr) free(text);
         text = bigger;
     }
-    close(in);
+    _lclose(in);
     if (text != nullptr) text[size] = 0;
     return text;
 }
 
 FrontEnd* Make(char* steps, const char* transcriptPath) {
-    // Standard error when there is no transcript file.
-    int out = transcriptPath != nullptr
-                  ? open(transcriptPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                  : -1;
+    HFILE out = transcriptPath != nullptr ? _lcreat(transcriptPath, 0) : HFILE_ERROR;
     bool readable = steps != nullptr;
     if (!readable) steps = static_cast<char*>(calloc(1, 1));
     auto* frontEnd = steps != nullptr ? new (std::nothrow) ScriptFrontEnd(steps, out) : nullptr;

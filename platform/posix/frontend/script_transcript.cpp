@@ -1,8 +1,6 @@
 #include "platform/posix/frontend/script_transcript.h"
 
-#include <cerrno>
 #include <cstdarg>
-#include <unistd.h>
 
 #include "platform/kernel.h"
 
@@ -10,7 +8,7 @@ namespace win::frontend::script {
 
 const char kAnswerNames[7][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
-TranscriptWriter::TranscriptWriter(int out) : out_(out >= 0 ? out : STDERR_FILENO) {}
+TranscriptWriter::TranscriptWriter(HFILE out) : out_(out != HFILE_ERROR ? out : kStandardError) {}
 
 void TranscriptWriter::Put(char c) {
     if (pendingLength_ == sizeof pending_) Flush();
@@ -24,13 +22,7 @@ void TranscriptWriter::Put(const char* text) {
 
 // A transcript that cannot be written loses what it could not take; the program goes on.
 void TranscriptWriter::Flush() {
-    size_t done = 0;
-    while (done < pendingLength_) {
-        ssize_t written = write(out_, pending_ + done, pendingLength_ - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
-    }
+    _lwrite(out_, pending_, static_cast<UINT>(pendingLength_));
     pendingLength_ = 0;
 }
 
@@ -131,8 +123,8 @@ void TranscriptWriter::Exit(int code) {
 
 void TranscriptWriter::Close() {
     Flush();
-    if (out_ != STDERR_FILENO) close(out_);
-    out_ = STDERR_FILENO;
+    if (out_ != kStandardError) _lclose(out_);
+    out_ = kStandardError;
 }
 
 } // namespace win::frontend::script

@@ -4,14 +4,19 @@
 
 #include <cstddef>
 
+#include "platform/win_types.h"
+
 namespace win::frontend::script {
+
+// Where the lines go when there is no transcript file: the handle of standard error on POSIX.
+constexpr HFILE kStandardError = 2;
 
 class TranscriptWriter {
   public:
-    // Writes to the open file descriptor out (standard error when out is negative), each line
-    // whole when it is written, with plain writes: the program carries none of the C library's
+    // Writes to the open file out (kStandardError when out is HFILE_ERROR), each line whole when
+    // it is written, through the platform's _lwrite: the program carries none of the C library's
     // stdio.
-    explicit TranscriptWriter(int out);
+    explicit TranscriptWriter(HFILE out);
     ~TranscriptWriter() { Close(); }
     TranscriptWriter(const TranscriptWriter&) = delete;
     TranscriptWriter& operator=(const TranscriptWriter&) = delete;
@@ -43,7 +48,7 @@ class TranscriptWriter {
     void Put(const char* text);
     void Flush();
 
-    int out_;
+    HFILE out_;
     char pending_[512];
     size_t pendingLength_ = 0;
 };

@@ -2,8 +2,10 @@
 // window procedures.
 #include <cstring>
 
+#include "platform/common/dialog_template.h"
 #include "platform/kernel.h"
-#include "platform/posix/user/dialog_template.h"
+#include "platform/posix/user/window.h"
+#include "platform/user.h"
 
 namespace win::user {
 namespace {
@@ -238,6 +240,16 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 namespace win {
 
 using namespace user;
+using namespace common;
+
+namespace {
+
+uint8_t WindowClassOf(const DialogItem& item) {
+    static constexpr uint8_t kClasses[] = {kClassButton, kClassEdit, kClassStatic};
+    return kClasses[item.classCode - kTemplateButton];
+}
+
+} // namespace
 
 int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC procedure) {
     const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dialogTemplate));
@@ -255,16 +267,16 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
         DialogItem item;
         HWND control = 0;
         if (ParseDialogItem(&reader, &item)) {
-            control = Create(item.klass, dialog, item.id, (item.style | WS_CHILD) & ~WS_POPUP,
-                             DialogX(item.x), DialogY(item.y), DialogX(item.cx), DialogY(item.cy),
-                             item.text);
+            control = Create(WindowClassOf(item), dialog, item.id,
+                             (item.style | WS_CHILD) & ~WS_POPUP, DialogX(item.x), DialogY(item.y),
+                             DialogX(item.cx), DialogY(item.cy), item.text);
         }
         if (control == 0) {
             Destroy(dialog);
             return -1;
         }
         Window* window = Find(dialog);
-        if (item.klass == kClassButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+        if (item.classCode == kTemplateButton && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
             window->defId == 0) {
             window->defId = item.id;
         }

@@ -12,7 +12,6 @@ namespace win::frontend::x11 {
 namespace {
 
 constexpr unsigned kFamilyInternet = 0;
-constexpr unsigned kFamilyInternet6 = 6;
 constexpr unsigned kFamilyLocal = 256;
 constexpr unsigned kFamilyWild = 65535;
 
@@ -25,24 +24,11 @@ bool Equals(const Field& field, const void* bytes, size_t length) {
     return field.length == length && memcmp(field.bytes, bytes, length) == 0;
 }
 
-// The address as the file records it, for a TCP display on another host; returns its family.
-unsigned RemoteAddress(const char* host, uint8_t* bytes, size_t* length) {
-    char inner[64];
-    size_t hostLength = strlen(host);
-    bool bracketed = hostLength >= 2 && host[0] == '[';
-    if (hostLength - 2 * bracketed >= sizeof inner) return kFamilyWild;
-    memcpy(inner, host + bracketed, hostLength - 2 * bracketed);
-    inner[hostLength - 2 * bracketed] = 0;
-    if (inet_pton(AF_INET, inner, bytes) == 1) {
-        *length = 4;
-        return bytes[0] == 127 ? kFamilyLocal : kFamilyInternet;
-    }
-    if (inet_pton(AF_INET6, inner, bytes) == 1) {
-        static const uint8_t kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        *length = 16;
-        return memcmp(bytes, kLoopback, 16) == 0 ? kFamilyLocal : kFamilyInternet6;
-    }
-    return kFamilyLocal; // localhost
+// The family and address that the file records for a TCP display: this machine's (by its host
+// name) for localhost and loopback addresses, else the IPv4 address.
+unsigned RemoteFamily(const char* host, uint8_t* address) {
+    if (inet_pton(AF_INET, host, address) != 1) return kFamilyLocal; // localhost
+    return address[0] == 127 ? kFamilyLocal : kFamilyInternet;
 }
 
 } // namespace
@@ -58,17 +44,8 @@ Cookie FindCookie(const char* path, const DisplayAddress& address, const char* h
     close(fd);
     if (size <= 0) return cookie;
 
-    uint8_t remote[16];
-    size_t remoteLength = 0;
-    unsigned family =
-        address.tcp ? RemoteAddress(address.host, remote, &remoteLength) : kFamilyLocal;
-    char number[8];
-    int numberLength = 0;
-    for (int n = address.display, divisor = 10000; divisor > 0; divisor /= 10) {
-        if (n >= divisor || numberLength > 0 || divisor == 1) {
-            number[numberLength++] = static_cast<char>('0' + n / divisor % 10);
-        }
-    }
+    uint8_t remote[4];
+    unsigned family = address.tcp ? RemoteFamily(address.host, remote) : kFamilyLocal;
 
     const uint8_t* at = file;
     const uint8_t* end = file + size;
@@ -88,9 +65,9 @@ Cookie FindCookie(const char* path, const DisplayAddress& address, const char* h
         bool addressMatches = entryFamily == kFamilyWild ||
                               (entryFamily == kFamilyLocal && family == kFamilyLocal &&
                                Equals(entryAddress, hostname, strlen(hostname))) ||
-                              (entryFamily == family && family != kFamilyLocal &&
-                               Equals(entryAddress, remote, remoteLength));
-        if (addressMatches && Equals(fields[1], number, numberLength) &&
+                              (entryFamily == kFamilyInternet && family == kFamilyInternet &&
+                               Equals(entryAddress, remote, 4));
+        if (addressMatches && Equals(fields[1], address.number, strlen(address.number)) &&
             Equals(fields[2], kCookieName, sizeof kCookieName - 1) &&
             fields[3].length <= sizeof cookie.data) {
             memcpy(cookie.data, fields[3].bytes, fields[3].length);

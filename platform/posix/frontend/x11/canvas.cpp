@@ -100,32 +100,32 @@ void DrawCheckBox(Canvas* canvas, const Box& box, bool checked, bool enabled, bo
     }
 }
 
+namespace {
+
+// A disc of radius pixels about (x, y), row by row.
+void Disc(Canvas* canvas, int x, int y, int radius, uint8_t ink) {
+    for (int dy = -radius; dy < radius; ++dy) {
+        int half = 0;
+        int limit = radius * radius - (2 * dy + 1) * (2 * dy + 1) / 4;
+        while ((half + 1) * (half + 1) <= limit)
+            ++half;
+        FillBox(canvas, Box{x - half, y + dy, x + half, y + dy + 1}, ink);
+    }
+}
+
+} // namespace
+
 void DrawIconAt(Canvas* canvas, int x, int y, int size, Icon icon) {
     // A disc with a dark rim: red with a white cross for the stop icon, white with a blue
     // question mark for the question.
     int s = canvas->scale;
     int radius = size / 2 - s;
     int centreX = x + size / 2, centreY = y + size / 2;
-    for (int dy = -radius; dy < radius; ++dy) {
-        int half = 0;
-        int limit = radius * radius - (2 * dy + 1) * (2 * dy + 1) / 4;
-        while ((half + 1) * (half + 1) <= limit)
-            ++half;
-        Box row{centreX - half, centreY + dy, centreX + half, centreY + dy + 1};
-        FillBox(canvas, row, kShadeFrame);
-        FillBox(canvas, Box{row.left + s, row.top, row.right - s, row.bottom},
-                icon == kIconStop ? uint8_t{kInkRed} : uint8_t{kShadeLight});
-    }
-    // The rim's top and bottom rows.
-    FillBox(canvas,
-            Box{centreX - radius / 3, centreY - radius, centreX + radius / 3, centreY - radius + s},
-            kShadeFrame);
-    FillBox(canvas,
-            Box{centreX - radius / 3, centreY + radius - s, centreX + radius / 3, centreY + radius},
-            kShadeFrame);
-    if (icon == kIconStop) {
-        int arm = radius / 2;
-        for (int i = -arm; i < arm; ++i) {
+    bool stop = icon == kIconStop;
+    Disc(canvas, centreX, centreY, radius, kShadeFrame);
+    Disc(canvas, centreX, centreY, radius - s, stop ? uint8_t{kInkRed} : uint8_t{kShadeLight});
+    if (stop) {
+        for (int i = -radius / 2; i < radius / 2; ++i) {
             FillBox(canvas, Box{centreX + i - s, centreY + i - s, centreX + i + s, centreY + i + s},
                     kShadeLight);
             FillBox(canvas, Box{centreX - i - s, centreY + i - s, centreX - i + s, centreY + i + s},

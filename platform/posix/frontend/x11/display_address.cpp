@@ -19,15 +19,17 @@ namespace {
 constexpr int kTcpBasePort = 6000;
 constexpr int kConnectTimeoutMs = 5000;
 
-// Reads a decimal number of at most five digits; returns the text after it, or null.
-const char* Number(const char* text, int* value) {
-    int digits = 0;
+// Reads a decimal number of at most five digits, and its digits into digits when not null;
+// returns the text after it, or null.
+const char* Number(const char* text, int* value, char* digits = nullptr) {
+    int count = 0;
     *value = 0;
-    while (*text >= '0' && *text <= '9' && digits < 5) {
+    while (*text >= '0' && *text <= '9' && count < 5) {
+        if (digits != nullptr) digits[count] = *text;
         *value = *value * 10 + (*text++ - '0');
-        ++digits;
+        ++count;
     }
-    return digits > 0 ? text : nullptr;
+    return count > 0 ? text : nullptr;
 }
 
 bool Copy(char* to, size_t size, const char* from, size_t length) {
@@ -68,29 +70,15 @@ int ConnectLocal(const char* path, bool abstract) {
 }
 
 int ConnectTcp(const char* host, int port) {
-    sockaddr_in6 address6 = {};
-    sockaddr_in address4 = {};
-    const char* name = strcmp(host, "localhost") == 0 ? "127.0.0.1" : host;
-    char inner[64];
-    int fd;
-    if (inet_pton(AF_INET, name, &address4.sin_addr) == 1) {
-        address4.sin_family = AF_INET;
-        address4.sin_port = htons(static_cast<uint16_t>(port));
-        fd = Connected(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
-                       reinterpret_cast<sockaddr*>(&address4), sizeof address4, kConnectTimeoutMs);
-    } else {
-        // An IPv6 address, bracketed or bare.
-        size_t length = strlen(host);
-        bool bracketed = length >= 2 && host[0] == '[' && host[length - 1] == ']';
-        if (!Copy(inner, sizeof inner, host + bracketed, length - 2 * bracketed) ||
-            inet_pton(AF_INET6, inner, &address6.sin6_addr) != 1) {
-            return -1;
-        }
-        address6.sin6_family = AF_INET6;
-        address6.sin6_port = htons(static_cast<uint16_t>(port));
-        fd = Connected(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
-                       reinterpret_cast<sockaddr*>(&address6), sizeof address6, kConnectTimeoutMs);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, strcmp(host, "localhost") == 0 ? "127.0.0.1" : host,
+                  &address.sin_addr) != 1) {
+        return -1;
     }
+    int fd = Connected(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
+                       reinterpret_cast<sockaddr*>(&address), sizeof address, kConnectTimeoutMs);
     if (fd >= 0) {
         // Requests are small and each waits for the one before to be seen.
         int on = 1;
@@ -113,7 +101,7 @@ bool ParseDisplay(const char* name, DisplayAddress* address) {
         address->tcp = true;
         if (!Copy(address->host, sizeof address->host, name, hostLength)) return false;
     }
-    const char* rest = Number(colon + 1, &address->display);
+    const char* rest = Number(colon + 1, &address->display, address->number);
     if (rest == nullptr) return false;
     if (*rest == '.') rest = Number(rest + 1, &address->screen);
     return rest != nullptr && *rest == 0;
@@ -123,17 +111,7 @@ int ConnectDisplay(const DisplayAddress& address) {
     if (address.tcp) return ConnectTcp(address.host, kTcpBasePort + address.display);
     if (address.socketPath[0] != 0) return ConnectLocal(address.socketPath, false);
     char path[32] = "/tmp/.X11-unix/X";
-    int at = static_cast<int>(strlen(path));
-    char digits[8];
-    int count = 0;
-    int number = address.display;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    while (count > 0)
-        path[at++] = digits[--count];
-    path[at] = 0;
+    strcat(path, address.number);
     int fd = ConnectLocal(path, true);
     return fd >= 0 ? fd : ConnectLocal(path, false);
 }

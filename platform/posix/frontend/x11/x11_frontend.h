@@ -98,6 +98,7 @@ class X11FrontEnd final : public FrontEnd {
     uint32_t gc_ = 0;
     uint32_t cursors_[2] = {}; // by Pointer
     Pointer pointer_ = kPointerArrow;
+    uint32_t lastLook_ = 0; // when a poll last looked at the socket, in milliseconds
     TopWindow windows_[kMaxWindows] = {};
     TopWindow* current_ = nullptr; // the window being painted, null when none
     // The caret as painted (pending) and as last shown, in picture pixels.

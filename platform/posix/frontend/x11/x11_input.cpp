@@ -1,5 +1,7 @@
 // Input: the server's events turned into the window system's raw input. Pictures are shown again
 // on Expose from what the program holds, without painting anew.
+#include <ctime>
+
 #include "platform/posix/frontend/x11/keyboard.h"
 #include "platform/posix/frontend/x11/requests.h"
 #include "platform/posix/frontend/x11/x11_frontend.h"
@@ -21,6 +23,7 @@ enum EventType : uint8_t {
 };
 
 constexpr unsigned kLeftButton = 1, kRightButton = 3;
+constexpr uint32_t kLookIntervalMs = 10;
 
 uint8_t Modifiers(unsigned state) {
     return static_cast<uint8_t>((state & 0x01 ? kShift : 0) | (state & 0x04 ? kControl : 0) |
@@ -30,6 +33,15 @@ uint8_t Modifiers(unsigned state) {
 } // namespace
 
 void X11FrontEnd::PumpInput(bool wait) {
+    // A run polls after every piece it writes: the socket is looked at every few milliseconds
+    // only, which a person cannot tell from at once.
+    if (!wait) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint32_t ms = static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+        if (ms - lastLook_ < kLookIntervalMs) return;
+        lastLook_ = ms;
+    }
     bool delivered = false;
     uint8_t event[32];
     while (connection::NextEvent(event, wait && !delivered ? -1 : 0)) {

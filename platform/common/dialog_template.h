@@ -12,9 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/posix/user/window.h"
+#include "platform/win_types.h"
 
-namespace win::user {
+namespace win::common {
+
+// The predefined classes an item may name, by their code in the template.
+enum TemplateClass : uint8_t {
+    kTemplateButton = 0x80,
+    kTemplateEdit = 0x81,
+    kTemplateStatic = 0x82,
+};
 
 struct TemplateReader {
     const uint8_t* at;
@@ -27,14 +34,17 @@ struct DialogHeader {
     int itemCount;
     int16_t x, y, cx, cy;
     const char* caption;
+    // With DS_SETFONT: the font's point size and face; otherwise 0 and "".
+    int16_t pointSize;
+    const char* faceName;
 };
 
 struct DialogItem {
     int16_t x, y, cx, cy;
     int16_t id;
     DWORD style;
-    uint8_t klass;    // WindowClass
-    const char* text; // inside the template
+    uint8_t classCode; // TemplateClass
+    const char* text;  // inside the template
 };
 
 // Reads the header; the reader is then at the first item. False for a broken header.
@@ -42,4 +52,4 @@ bool ParseDialogHeader(TemplateReader* reader, DialogHeader* header);
 // Reads the next item. False when it is broken or of a class other than button, edit and static.
 bool ParseDialogItem(TemplateReader* reader, DialogItem* item);
 
-} // namespace win::user
+} // namespace win::common

@@ -1,7 +1,9 @@
 // Reading the binary dialog template.
-#include "platform/posix/user/dialog_template.h"
+#include "platform/common/dialog_template.h"
 
-namespace win::user {
+#include "platform/user.h"
+
+namespace win::common {
 namespace {
 
 const uint8_t* Take(TemplateReader* reader, size_t count) {
@@ -63,10 +65,11 @@ bool ParseDialogHeader(TemplateReader* reader, DialogHeader* header) {
     NameOrOrdinal(reader); // menu: a dialog here has none
     NameOrOrdinal(reader); // class: always the dialog class
     header->caption = String(reader);
+    header->pointSize = 0;
+    header->faceName = "";
     if (header->style & DS_SETFONT) {
-        // The font's size and face: text is shown in the front end's own font.
-        Word(reader);
-        String(reader);
+        header->pointSize = Signed(reader);
+        header->faceName = String(reader);
     }
     return reader->ok;
 }
@@ -79,12 +82,11 @@ bool ParseDialogItem(TemplateReader* reader, DialogItem* item) {
     item->id = Signed(reader);
     item->style = Dword(reader);
     unsigned code = Byte(reader);
-    if (code < 0x80 || code > 0x82) return false;
-    static constexpr uint8_t kClasses[] = {kClassButton, kClassEdit, kClassStatic};
-    item->klass = kClasses[code - 0x80];
+    if (code < kTemplateButton || code > kTemplateStatic) return false;
+    item->classCode = static_cast<uint8_t>(code);
     item->text = NameOrOrdinal(reader);
     Take(reader, Byte(reader)); // creation data, which no class here reads
     return reader->ok;
 }
 
-} // namespace win::user
+} // namespace win::common

@@ -1,0 +1,56 @@
+// The KERNEL file calls over the Win32 files (native/files.cpp).
+#include "platform/kernel.h"
+#include "platform/windows/native/native.h"
+
+namespace win {
+
+// The share mode is always deny-write: the only file the program opens for reading is its own.
+HFILE _lopen(const char* path, int /*mode*/) {
+    return native::OpenForReading(path);
+}
+
+// The path Windows gives for the program (OEM, as the native call takes it). A Windows path of
+// the program fits 260 characters here, as the program's own limits say.
+HFILE OpenProgramFile() {
+    char path[261];
+    if (GetModuleFileName(kProgramInstance, path, sizeof path) == 0) return HFILE_ERROR;
+    return native::OpenForReading(path);
+}
+
+HFILE _lcreat(const char* path, int /*attribute*/) {
+    return native::CreateForWriting(path);
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count) {
+    long moved = native::Read(file, buffer, count);
+    return moved < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(moved);
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT count) {
+    long moved = native::Write(file, buffer, count);
+    return moved < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(moved);
+}
+
+LONG _hread(HFILE file, void* buffer, LONG count) {
+    if (count < 0) return HFILE_ERROR;
+    auto* at = static_cast<char*>(buffer);
+    LONG total = 0;
+    // ReadFile may return less than asked before the end; only a read of 0 bytes is the end.
+    while (total < count) {
+        long moved = native::Read(file, at + total, static_cast<unsigned>(count - total));
+        if (moved < 0) return HFILE_ERROR;
+        if (moved == 0) break;
+        total += static_cast<LONG>(moved);
+    }
+    return total;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+    return static_cast<LONG>(native::Seek(file, offset, origin));
+}
+
+HFILE _lclose(HFILE file) {
+    return native::Close(file) ? 0 : HFILE_ERROR;
+}
+
+} // namespace win

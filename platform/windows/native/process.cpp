@@ -1,0 +1,182 @@
+// The process: its modules, error mode, environment, the Windows directory, WIN.INI and the
+// registry's associations, and starting other programs.
+#include "platform/windows/native/native.h"
+#include "platform/windows/native/win32.h"
+
+#include <psapi.h>
+
+namespace native {
+
+size_t ModulePath(Handle module, char* buffer, size_t size) {
+    wchar_t wide[kWidePath];
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), wide, kWidePath);
+    if (length == 0 || length >= kWidePath || !FromWide(CP_OEMCP, wide, buffer, size)) return 0;
+    return strlen(buffer);
+}
+
+size_t LoadedModules(Handle* modules, size_t count) {
+    HMODULE found[256];
+    DWORD bytes = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), found, sizeof found, &bytes)) return 0;
+    size_t total = bytes / sizeof(HMODULE);
+    if (total > sizeof found / sizeof found[0]) total = sizeof found / sizeof found[0];
+    for (size_t i = 0; i < total && i < count; ++i)
+        modules[i] = found[i];
+    return total;
+}
+
+namespace {
+
+bool Identity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    wchar_t wide[kWidePath];
+    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return false;
+    // No access is asked for, so a file that is open, even running, can still be looked at.
+    HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+} // namespace
+
+bool SameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return Identity(a, &first) && Identity(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+unsigned SetErrorMode(unsigned mode) {
+    return ::SetErrorMode(mode);
+}
+
+// Made once from the wide block, so that the texts are in the ANSI code page whatever the
+// process was started with.
+const char* Environment() {
+    static char* block;
+    if (block != nullptr) return block;
+    wchar_t* wide = GetEnvironmentStringsW();
+    if (wide == nullptr) return "\0";
+    const wchar_t* end = wide;
+    while (*end != 0)
+        end += wcslen(end) + 1;
+    int units = static_cast<int>(end - wide) + 1;
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    block = static_cast<char*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, bytes + 1));
+    if (block != nullptr)
+        WideCharToMultiByte(CP_ACP, 0, wide, units, block, bytes, nullptr, nullptr);
+    FreeEnvironmentStringsW(wide);
+    return block != nullptr ? block : "\0";
+}
+
+size_t WindowsFolder(char* buffer, size_t size) {
+    wchar_t wide[kWidePath];
+    UINT length = GetWindowsDirectoryW(wide, kWidePath);
+    if (length == 0 || length >= kWidePath || !FromWide(CP_ACP, wide, buffer, size)) return 0;
+    return strlen(buffer);
+}
+
+bool ProfileValue(const char* section, const char* key, char* buffer, size_t size) {
+    static const char kAbsent[] = "\x01"; // no value of WIN.INI is this
+    DWORD length = GetProfileStringA(section, key, kAbsent, buffer, static_cast<DWORD>(size));
+    return !(length == 1 && buffer[0] == kAbsent[0]);
+}
+
+namespace {
+
+// The default value of a key below HKEY_CLASSES_ROOT; an expandable string comes expanded.
+bool ClassesValue(const wchar_t* key, wchar_t* value, DWORD size) {
+    DWORD bytes = size * sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type,
+                     value, &bytes) != ERROR_SUCCESS)
+        return false;
+    return value[0] != 0;
+}
+
+} // namespace
+
+// The extension's file type, then that type's open command: "\"C:\\Program\\arc.exe\" \"%1\""
+// becomes "C:\Program\arc.exe \"%1\"". A program path with a blank in it cannot take that form
+// (the first blank ends the program) and counts as none.
+bool RegistryAssociation(const char* extension, char* buffer, size_t size) {
+    wchar_t wideExtension[32], type[256], key[300], command[1024];
+    if (!ToWide(CP_ACP, extension, wideExtension, 32)) return false;
+    if (!ClassesValue(wideExtension, type, 256)) return false;
+    if (wcslen(type) + 20 >= 300) return false;
+    wcscpy(key, type);
+    wcscat(key, L"\\shell\\open\\command");
+    if (!ClassesValue(key, command, 1024)) return false;
+    wchar_t line[1024];
+    const wchar_t* p = command;
+    size_t length = 0;
+    if (*p == L'"') {
+        for (++p; *p != 0 && *p != L'"'; ++p) {
+            if (*p == L' ') return false;
+            line[length++] = *p;
+        }
+        if (*p == L'"') ++p;
+    }
+    while (*p != 0 && length + 1 < 1024)
+        line[length++] = *p++;
+    line[length] = 0;
+    return FromWide(CP_ACP, line, buffer, size);
+}
+
+namespace {
+
+unsigned StartError(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return 2;
+    case ERROR_PATH_NOT_FOUND:
+        return 3;
+    case ERROR_BAD_EXE_FORMAT:
+        return 11;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return 0;
+    default:
+        return 5;
+    }
+}
+
+} // namespace
+
+// CreateProcess finds the program as WinExec did: the program's own folder, the current folder,
+// the system folders, then PATH.
+unsigned StartProgram(const char* commandLine, unsigned show, Handle* process) {
+    static wchar_t line[32768];
+    if (!ToWide(CP_ACP, commandLine, line, 32768)) return 0;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return StartError(GetLastError());
+    CloseHandle(started.hThread);
+    *process = started.hProcess;
+    return 0;
+}
+
+unsigned WaitForProgram(Handle process) {
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+void ReleaseProgram(Handle process) {
+    CloseHandle(process);
+}
+
+void EndProcess(unsigned code) {
+    ExitProcess(code);
+}
+
+} // namespace native

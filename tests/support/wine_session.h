@@ -1,0 +1,139 @@
+// Running the Windows program under Wine: one session per test program, with its own X server
+// (Xvfb on a display number it picks itself), its own WINEPREFIX, booted once, and a wineserver
+// kept alive for the session, so that each run of the program starts in a fraction of a second.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/process.h"
+#include "support/script_run.h"
+#include "support/temp_folder.h"
+
+namespace tarvel_test {
+
+// What a Wine session needs and this machine lacks, or "" when everything is there.
+inline std::string WineMissing() {
+    for (const char* tool : {"wine", "wineserver", "wineboot", "Xvfb"})
+        if (Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") != 0)
+            return std::string(tool) + " is not installed (tools/install-deps installs it)";
+    return "";
+}
+
+// A Unix path as a Windows program under Wine sees it, through Wine's Z: drive.
+inline std::string WindowsPath(const std::string& path) {
+    std::string out = "Z:";
+    for (char c : path)
+        out += c == '/' ? '\\' : c;
+    return out;
+}
+
+class WineSession {
+  public:
+    WineSession() {
+        StartDisplay();
+        environment_ = {
+            {"WINEPREFIX", prefix_.path().string()},
+            {"DISPLAY", display_},
+            {"WINEDEBUG", "-all"},
+            // No Mono or Gecko: nothing here needs them, and their installers would ask.
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"WINEARCH", "win64"},
+        };
+        // The server first, so that wineboot and every run after it use the same one. Xvfb has
+        // no window manager, for which Wine would wait a second whenever a window goes away.
+        booted_ = !display_.empty() && Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
+                  Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
+    }
+    ~WineSession() {
+        Run("wineserver -k");
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+    }
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
+
+    bool Ready() const { return booted_; }
+    // The variables every run in this session needs.
+    const std::map<std::string, std::string>& Environment() const { return environment_; }
+    std::string DriveC() const { return prefix_ / "drive_c"; }
+    // A Windows program to run in this session, as RunScript takes it. The paths of the script
+    // and the transcript reach it as they are: from a working folder on the Z: drive, Windows
+    // reads "/tmp/..." as Z:\tmp\....
+    Program Windows(const std::string& path) const { return {{wine_, path}, environment_}; }
+    const std::string& Display() const { return display_; }
+
+    // Runs a shell command inside the session (wine reg, xdotool, ...); its exit status.
+    int Run(const std::string& command) const {
+        std::string line;
+        for (const auto& [name, value] : environment_)
+            line.append(name).append("=").append(Quoted(value)).append(" ");
+        line.append(command).append(" >/dev/null 2>&1");
+        return Shell(line);
+    }
+
+  private:
+    // Xvfb picks a free display number and says which (-displayfd). Another server that takes
+    // the same number at the same moment makes it give up, so it is tried a few times.
+    void StartDisplay() {
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt)
+            TryDisplay();
+    }
+    void TryDisplay() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return;
+        std::string log = prefix_ / "xvfb.log";
+        xvfb_ = fork();
+        if (xvfb_ == 0) {
+            close(pipeEnds[0]);
+            std::string fd = std::to_string(pipeEnds[1]);
+            if (freopen(log.c_str(), "a", stderr) == nullptr) _exit(126);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        char number[16] = {};
+        ssize_t got = read(pipeEnds[0], number, sizeof number - 1);
+        close(pipeEnds[0]);
+        number[strcspn(number, "\n")] = '\0';
+        if (got > 0 && number[0] != '\0') {
+            display_ = std::string(":") + number;
+            return;
+        }
+        kill(xvfb_, SIGTERM);
+        waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
+    }
+
+    // The launcher's path: RunProgram does not search PATH.
+    static std::string FindWine() {
+        const char* path = getenv("PATH");
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos) end = folders.size();
+            std::string candidate = folders.substr(start, end - start) + "/wine";
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+        return "wine";
+    }
+
+    TempFolder prefix_;
+    std::string wine_ = FindWine();
+    pid_t xvfb_ = -1;
+    std::string display_;
+    std::map<std::string, std::string> environment_;
+    bool booted_ = false;
+};
+
+} // namespace tarvel_test

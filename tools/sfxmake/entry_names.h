@@ -1,0 +1,23 @@
+// Whether the program can make every entry of an archive under its name: the names one at a
+// time, then the names together. The program takes '/' and '\' as separators, drops empty
+// components (leading and doubled separators) and leaves '.' components to the system, so
+// "a//b", "/a/b" and "a/./b" all make the file a/b.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sfxmake {
+
+// Why an entry name cannot be extracted as it stands, or empty when it can. The extractor holds a
+// name in 261 bytes, passes over names with a ".." component and cannot tell an empty name from
+// none; a zero byte would cut the name short; a file name whose last component is "." names the
+// folder it stands in.
+std::string NameProblem(const std::string& name);
+
+// The first pair of names that the program cannot make side by side, as a sentence, or empty: a
+// file that another entry needs as a folder (lnk and lnk/x; a/b and a/b/), or two entries that
+// make the same file.
+std::string NameConflict(const std::vector<std::string>& names);
+
+} // namespace sfxmake

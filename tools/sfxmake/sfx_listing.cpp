@@ -1,0 +1,58 @@
+#include "tools/sfxmake/sfx_listing.h"
+
+#include <cstdio>
+
+#include "tools/sfxmake/report_text.h"
+
+namespace sfxmake {
+
+namespace {
+
+void PrintDate(std::ostream& out, uint16_t date, uint16_t time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    out << text;
+}
+
+} // namespace
+
+void PrintListing(const std::string& path, const Inspection& inspection, std::ostream& out) {
+    const RecordFields& record = inspection.record;
+    out << path << ": self-extracting file of " << inspection.fileSize << " bytes\n";
+    out << "record at " << inspection.recordOffset << ": zipStart " << record.zipStart
+        << ", configOffset " << record.configOffset << ", endRecordOffset "
+        << record.endRecordOffset << ", use3dControls " << record.use3dControls << ", stubCrc "
+        << Hex32(record.stubCrc) << "\n";
+    if (record.configOffset == 0) {
+        out << "no configuration block\n";
+    } else if (inspection.config) {
+        out << "configuration block of " << inspection.configBlock.size() << " bytes:\n";
+        out << "  Unzip To folder:  " << Quoted(inspection.config->unzipToFolder) << "\n";
+        out << "  command:          " << Quoted(inspection.config->afterUnzipCommand) << "\n";
+        out << "  start-up message: " << Quoted(inspection.config->startupMessage) << "\n";
+    }
+    if (!inspection.configProblem.empty())
+        out << "configuration: " << inspection.configProblem << "\n";
+    out << "      Size    Packed  Method   Date       Time      CRC-32    Name\n";
+    uint64_t size = 0, packed = 0;
+    for (const WalkedEntry& walked : inspection.entries) {
+        const ArchiveEntry& entry = walked.entry;
+        char line[96];
+        std::string method = entry.IsFolder()    ? "folder"
+                             : entry.method == 0 ? "stored"
+                             : entry.method == 8 ? "deflate"
+                                                 : "method" + std::to_string(entry.method);
+        std::snprintf(line, sizeof line, "%10u %9u  %-7s  ", entry.uncompressedSize,
+                      entry.compressedSize, method.c_str());
+        out << line;
+        PrintDate(out, entry.modDate, entry.modTime);
+        out << "  " << Hex32(entry.crc32) << "  " << entry.name << "\n";
+        size += entry.uncompressedSize;
+        packed += entry.compressedSize;
+    }
+    out << inspection.entries.size() << " entries, " << size << " bytes, " << packed << " packed\n";
+    if (!inspection.walkProblem.empty()) out << "archive: " << inspection.walkProblem << "\n";
+}
+
+} // namespace sfxmake

@@ -1,0 +1,197 @@
+#include "tools/sfxmake/sfx_test.h"
+
+#include <map>
+
+#include "archive/zip_records.h"
+#include "tools/sfxmake/build_error.h"
+#include "tools/sfxmake/byte_order.h"
+#include "tools/sfxmake/entry_data_check.h"
+#include "tools/sfxmake/entry_names.h"
+#include "tools/sfxmake/input_archive.h"
+#include "tools/sfxmake/report_text.h"
+
+namespace sfxmake {
+
+namespace {
+
+class Checker {
+  public:
+    explicit Checker(std::ostream& out) : out_(out) {}
+    void Pass(const std::string& what) { out_ << "ok      " << what << "\n"; }
+    void Fail(const std::string& what) {
+        out_ << "FAILED  " << what << "\n";
+        ++failures_;
+    }
+    void Note(const std::string& what) { out_ << "note    " << what << "\n"; }
+    int Failures() const { return failures_; }
+
+  private:
+    std::ostream& out_;
+    int failures_ = 0;
+};
+
+void CheckCoveredRegion(const InputFile& file, const Inspection& inspection, Checker& check) {
+    const RecordFields& record = inspection.record;
+    std::vector<uint8_t> region(record.zipStart);
+    file.ReadAt(0, region.data(), region.size());
+    uint32_t crc = CoveredRegionCrc(region.data(), region.size(), inspection.recordOffset);
+    if (crc == record.stubCrc)
+        check.Pass("program and configuration block: CRC-32 " + Hex32(crc));
+    else
+        check.Fail("program and configuration block: CRC-32 " + Hex32(crc) + ", the record says " +
+                   Hex32(record.stubCrc) + "; the program would refuse to start (header corrupt)");
+    if (record.configOffset == 0) return;
+    if (inspection.configProblem.empty())
+        check.Pass("configuration block: " + std::to_string(inspection.configBlock.size()) +
+                   " bytes, its strings within their limits");
+    else
+        check.Fail("configuration block: " + inspection.configProblem);
+}
+
+void CheckEndRecord(const InputFile& file, const Inspection& inspection, Checker& check) {
+    const RecordFields& record = inspection.record;
+    if (!inspection.walkProblem.empty()) check.Fail("archive: " + inspection.walkProblem);
+    if (record.endRecordOffset == 0) {
+        check.Note("the end record's position is not checked at start-up (endRecordOffset 0)");
+    } else if (inspection.endOffset == record.endRecordOffset) {
+        check.Pass("end record at " + std::to_string(record.endRecordOffset));
+    } else {
+        uint8_t signature[4] = {};
+        bool there = record.endRecordOffset + 4 <= file.Size() &&
+                     (file.ReadAt(record.endRecordOffset, signature, 4),
+                      Load32(signature) == zip::kEndSignature);
+        check.Fail("end record: the record expects it at " +
+                   std::to_string(record.endRecordOffset) +
+                   (there ? ", but the walk ends elsewhere"
+                          : "; it is not there, the program would refuse to start"));
+    }
+    if (inspection.endOffset != 0 && inspection.endOfArchive < file.Size())
+        check.Note(std::to_string(file.Size() - inspection.endOfArchive) +
+                   " bytes behind the end record are never read");
+}
+
+// Why the program would not write the entry as its local header describes it, or empty.
+std::string EntryProblem(const InputFile& file, const WalkedEntry& walked,
+                         const TestOptions& options) {
+    const ArchiveEntry& entry = walked.entry;
+    std::string problem = NameProblem(entry.name);
+    if (!problem.empty()) return problem;
+    if (entry.IsFolder())
+        return entry.compressedSize != 0 || walked.descriptor
+                   ? "is a folder entry that carries data, which programs read differently"
+                   : "";
+    if (entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated) {
+        std::string name = MethodName(entry.method);
+        return "compression method " + std::to_string(entry.method) +
+               (name.empty() ? "" : " (" + name + ")") +
+               " cannot be extracted; the program stops with \"Unsupported compression method\"";
+    }
+    DecodedData decoded;
+    try {
+        if (walked.dataOffset + entry.compressedSize > file.Size())
+            return "the file ends inside its data";
+        decoded = DecodeEntryData(
+            file, {walked.dataOffset, entry.method, entry.compressedSize, entry.uncompressedSize},
+            options.wholeEntryLimit);
+    } catch (const BuildError&) {
+        return "the file ends inside its data";
+    }
+    if (!decoded.ok) return decoded.problem;
+    if (decoded.crc != entry.crc32)
+        return "CRC-32 " + Hex32(decoded.crc) + ", the header says " + Hex32(entry.crc32);
+    if (decoded.size != entry.uncompressedSize)
+        return "decodes to " + std::to_string(decoded.size) + " bytes, the header says " +
+               std::to_string(entry.uncompressedSize);
+    return {};
+}
+
+void CheckEntries(const InputFile& file, const Inspection& inspection, const TestOptions& options,
+                  Checker& check) {
+    size_t failures = 0;
+    std::vector<std::string> names;
+    for (const WalkedEntry& walked : inspection.entries) {
+        names.push_back(walked.entry.name);
+        std::string problem = EntryProblem(file, walked, options);
+        if (problem.empty()) continue;
+        check.Fail("entry \"" + walked.entry.name + "\": " + problem);
+        ++failures;
+    }
+    std::string conflict = NameConflict(names);
+    if (!conflict.empty()) {
+        check.Fail(conflict);
+        ++failures;
+    }
+    if (failures == 0 && inspection.walkProblem.empty())
+        check.Pass(std::to_string(inspection.entries.size()) +
+                   " entries decoded, every CRC-32 matches");
+}
+
+// What the central directory says of an entry and what the walk found where it points differ in
+// the first of these, or nowhere.
+std::string CentralDifference(const CentralRecord& central, const ArchiveEntry& walked) {
+    return central.name != walked.name                           ? "name"
+           : central.method != walked.method                     ? "compression method"
+           : central.crc32 != walked.crc32                       ? "CRC-32"
+           : central.compressedSize != walked.compressedSize     ? "compressed size"
+           : central.uncompressedSize != walked.uncompressedSize ? "size"
+                                                                 : "";
+}
+
+// Other tools find the entries through the central directory: it must list exactly the entries
+// that the walk writes, as the walk reads them, so that what unzip lists is what the program
+// writes.
+void CheckCentralDirectory(const Inspection& inspection, Checker& check) {
+    if (inspection.endOffset == 0) return;
+    std::map<uint64_t, const WalkedEntry*> walked;
+    for (const WalkedEntry& entry : inspection.entries)
+        walked[entry.offset] = &entry;
+    std::vector<std::string> faults;
+    std::map<uint64_t, int> pointedAt;
+    for (const CentralRecord& central : inspection.central) {
+        auto it = walked.find(central.localOffset);
+        if (it == walked.end()) {
+            faults.push_back("\"" + central.name + "\" points at no entry the program writes");
+            continue;
+        }
+        if (++pointedAt[central.localOffset] == 2)
+            faults.push_back("\"" + central.name + "\" points at an entry listed before");
+        std::string difference = CentralDifference(central, it->second->entry);
+        if (!difference.empty())
+            faults.push_back("\"" + central.name + "\" differs from its local header in its " +
+                             difference);
+    }
+    for (const WalkedEntry& entry : inspection.entries)
+        if (pointedAt.count(entry.offset) == 0)
+            faults.push_back("\"" + entry.entry.name +
+                             "\" is written by the program but not listed");
+    if (inspection.endEntries != inspection.central.size())
+        faults.push_back("the end record counts " + std::to_string(inspection.endEntries) +
+                         " entries, the directory holds " +
+                         std::to_string(inspection.central.size()));
+    uint64_t centralStart = inspection.endOffset - inspection.endCentralSize;
+    if (inspection.endCentralSize > inspection.endOffset ||
+        inspection.endCentralOffset != centralStart)
+        faults.push_back("the end record does not give its offset from the start of the file");
+    if (faults.empty()) {
+        check.Pass("central directory: matches the entries, offsets from the start of the file");
+        return;
+    }
+    for (const std::string& fault : faults)
+        check.Fail("central directory: " + fault + "; other tools would see another archive");
+}
+
+} // namespace
+
+bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std::ostream& out,
+                       const TestOptions& options) {
+    Checker check(out);
+    CheckCoveredRegion(file, inspection, check);
+    CheckEndRecord(file, inspection, check);
+    CheckEntries(file, inspection, options, check);
+    CheckCentralDirectory(inspection, check);
+    out << (check.Failures() == 0 ? "passed" : std::to_string(check.Failures()) + " problems found")
+        << "\n";
+    return check.Failures() == 0;
+}
+
+} // namespace sfxmake
