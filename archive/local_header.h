@@ -14,7 +14,7 @@ struct LocalHeader {
     uint16_t modTime;
     uint16_t modDate;
     uint32_t crc32;
-    uint32_t compressedSize; // also the input budget while the entry is read
+    uint32_t compressedSize;   // also the input budget while the entry is read
     uint32_t uncompressedSize; // also the output budget while the entry is written
     uint16_t nameLength;
     uint16_t extraLength;

@@ -77,6 +77,12 @@ const char* GetDOSEnvironment();
 // Copies the Windows directory (on POSIX: the user's home directory) into buffer, at most size - 1
 // characters. Returns its length, or 0 when it does not fit.
 UINT GetWindowsDirectory(char* buffer, UINT size);
+// Not a Windows 3.x call: turns a folder that a person gave (typed, or proposed by the builder)
+// into the folder they mean, in place, in a buffer of size bytes. On POSIX a leading "~/", or a
+// lone
+// "~", stands for the user's home directory, as in a shell; elsewhere, and on Windows, the text
+// stands as it is. Returns FALSE, with folder unchanged, when the result would not fit.
+BOOL ExpandFolder(char* folder, UINT size);
 // Reads a key of a section of WIN.INI; copies the value (or defaultValue) into buffer, at most
 // size - 1 characters, and returns the length copied.
 int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,

@@ -131,6 +131,8 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
     overwriteFlag =
         static_cast<int16_t>(win::SendDlgItemMessage(dialog, kIdOverwrite, win::BM_GETCHECK, 0, 0));
     win::GetDlgItemText(dialog, kIdFolder, unzipToFolder, kFolderFieldLimit + 1);
+    // A leading "~/" is the home directory, as in a shell. The field keeps the text as typed.
+    win::ExpandFolder(unzipToFolder, sizeof unzipToFolder);
     win::AnsiToOem(unzipToFolder, unzipToFolder);
     if (unzipToFolder[0] == '\0') {
         win::MessageBox(dialog, LookupMessage(kMsgNoDirectory), kTitle, win::MB_ICONHAND);

@@ -34,7 +34,8 @@ namespace {
 // The home folder of the user in the password file (name:password:uid:gid:comment:home:shell), or
 // "/" when the user has no line there. Read plainly: the C library's getpwuid would also ask name
 // services, some 4 KB of the program for a process started without HOME.
-const char* HomeInPasswordFile(char (&line)[1024]) {
+const char* HomeInPasswordFile() {
+    static char line[1024];
     char uid[16];
     wsprintf(uid, "%u", static_cast<unsigned>(getuid()));
     posix::TextFile file("/etc/passwd");
@@ -52,13 +53,17 @@ const char* HomeInPasswordFile(char (&line)[1024]) {
     return "/";
 }
 
+// HOME, as a shell takes it, else the account's home directory.
+const char* HomeFolder() {
+    const char* home = getenv("HOME");
+    return home != nullptr && home[0] != '\0' ? home : HomeInPasswordFile();
+}
+
 } // namespace
 
 // The user's home directory: the proposed folder without TEMP must be one the user can write.
 UINT GetWindowsDirectory(char* buffer, UINT size) {
-    char line[1024];
-    const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') home = HomeInPasswordFile(line);
+    const char* home = HomeFolder();
     size_t length = strlen(home);
     if (length + 1 > size) {
         if (size > 0) buffer[0] = '\0';
@@ -66,6 +71,20 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     }
     memcpy(buffer, home, length + 1);
     return static_cast<UINT>(length);
+}
+
+// "~user/" is left as it stands: only the user's own home is meant.
+BOOL ExpandFolder(char* folder, UINT size) {
+    if (folder[0] != '~' || (folder[1] != '/' && folder[1] != '\0')) return TRUE;
+    const char* home = HomeFolder();
+    size_t homeLength = strlen(home);
+    // "~/x" under a home of "/" is "/x", not "//x".
+    if (homeLength > 0 && home[homeLength - 1] == '/' && folder[1] == '/') --homeLength;
+    size_t restLength = strlen(folder + 1);
+    if (homeLength + restLength + 1 > size) return FALSE;
+    memmove(folder + homeLength, folder + 1, restLength + 1);
+    memcpy(folder, home, homeLength);
+    return TRUE;
 }
 
 } // namespace win

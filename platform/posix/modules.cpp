@@ -1,4 +1,5 @@
 // The program and the shared libraries mapped into it stand for the loaded modules.
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +72,14 @@ DWORD GetVersion() {
     return 0x5F03;
 }
 
+// POSIX shows no critical-error boxes. Its nearest counterpart is SIGXFSZ, which would end the
+// program at a file-size limit (ulimit -f): ignored while critical errors are failed calls, so that
+// the write fails and the program says so. Started programs get its default back (WinExec).
 UINT SetErrorMode(UINT mode) {
     static UINT current;
     UINT previous = current;
-    current = mode; // POSIX shows no critical-error boxes; the mode only has to be kept
+    current = mode;
+    signal(SIGXFSZ, (mode & SEM_FAILCRITICALERRORS) != 0 ? SIG_IGN : SIG_DFL);
     return previous;
 }
 

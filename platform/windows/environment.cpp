@@ -14,4 +14,9 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     return static_cast<UINT>(native::WindowsFolder(buffer, size));
 }
 
+// A '~' means nothing special in a Windows path.
+BOOL ExpandFolder(char*, UINT) {
+    return TRUE;
+}
+
 } // namespace win

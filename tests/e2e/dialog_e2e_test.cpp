@@ -363,3 +363,38 @@ TEST(Dialog, WithoutThe3dControlsTheDialogOpensPlainAndSilent) {
     EXPECT_NE(LineStarting(run.transcript, "dialog "), "");
     EXPECT_TRUE(BoxTexts(run.transcript).empty()) << run.Joined();
 }
+
+// A leading "~/" in the proposed folder, the builder's or one typed into the field, is the home
+// directory, as in a shell; the field shows it as given, and the command runs there.
+TEST(Dialog, TildeSlashIsTheHomeDirectory) {
+    struct Case {
+        const char* label;
+        const char* configured; // the builder's folder
+        const char* typed;      // typed over it, or null
+        std::string unzipped;   // where the files are, under the test's folder ("home" is HOME)
+    } cases[] = {
+        {"the builder's", "~/myapp", nullptr, "home/myapp"},
+        {"typed", "out", "~/typed/deeper", "home/typed/deeper"},
+        {"a lone tilde", "~", nullptr, "home"},
+        {"another user's is not expanded", "~nobody/x", nullptr, "~nobody/x"},
+        {"only a leading one", "a/~/b", nullptr, "a/~/b"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string program = f.Build(SfxOptions().Folder(c.configured).Command("sh setup.sh"));
+        std::string steps = "wait dialog\n";
+        if (c.typed != nullptr) steps += std::string("set 106 ") + c.typed + "\n";
+        steps += std::string("click 1\nwait box ") + kSuccess + "\nanswer OK\n";
+        ScriptRun run = f.Run(program, steps);
+        ExpectStepsFitted(run, c.label);
+        EXPECT_EQ(QuotedField(Control(run.transcript, 106), "text"), c.configured) << c.label;
+        std::string where = f.folder / c.unzipped;
+        EXPECT_EQ(ReadText(where + "/readme.txt"), "Read me first.\n") << c.label;
+        EXPECT_EQ(ReadText(where + "/ran-here.txt"), fs::canonical(where).string() + "\n")
+            << c.label << ": the command runs in the folder";
+        if (std::string(c.unzipped).rfind("home", 0) == 0) {
+            EXPECT_FALSE(fs::exists(f.folder / "~")) << c.label;
+        }
+        EXPECT_EQ(run.exitCode, 0) << c.label;
+    }
+}

@@ -3,6 +3,7 @@
 // on, while the archiver that Run Tarvel opens is left to run on its own.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -198,4 +199,38 @@ TEST(ExitStatus, TheArchiverIsNotWaitedFor) {
     fputs("go\n", writer);
     fclose(writer);
     EXPECT_TRUE(WaitForFile(gate + ".done")) << "the archiver went on after the program";
+}
+
+// A file-size limit (ulimit -f) would end the program with SIGXFSZ in the middle of a file: the
+// program ignores that signal, so the write fails and the user is told, while the command run
+// after unzipping gets the signal's default back.
+TEST(ExitStatus, AFileSizeLimitIsAWriteFailureThatIsReported) {
+    struct Case {
+        const char* label;
+        const char* limit; // in the shell's 512-byte blocks
+        int code;
+    } cases[] = {{"over the limit", "40", 2}, {"within the limit", "unlimited", 0}};
+    for (const Case& c : cases) {
+        Fixture f;
+        std::string program = BuildLarge(f);
+        PutFile(f.folder / "large/signals.sh", "grep SigIgn /proc/$$/status > ignored.txt\n");
+        std::string zip = f.folder / "large.zip";
+        Shell("cd " + Quoted(f.folder / "large") + " && zip -q " + Quoted(zip) + " signals.sh");
+        program = BuildSfx(f.folder / "large.exe", {zip},
+                           SfxOptions().Folder("out").Command("sh signals.sh"));
+        Program limited{
+            {"/bin/sh", "-c", std::string("ulimit -f ") + c.limit + "; exec \"$0\"", program}};
+        std::string steps = "wait dialog\nclick 1\n";
+        steps += c.code == 2 ? "wait box Error writing to\nanswer OK\n"
+                             : "wait box 2 files unzipped successfully\nanswer OK\n";
+        ScriptRun run = RunScript(limited, steps, f.folder, f.environment);
+        ExpectStepsFitted(run, c.label);
+        EXPECT_EQ(run.exitCode, c.code) << c.label << "\n" << run.Joined();
+        if (c.code == 0) {
+            std::string ignored = ReadText(f.folder / "out/ignored.txt");
+            ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
+            unsigned long mask = std::stoul(ignored.substr(7), nullptr, 16);
+            EXPECT_EQ(mask & (1ul << (SIGXFSZ - 1)), 0u) << "the command ignores SIGXFSZ";
+        }
+    }
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace utf8 = win::utf8;
 

@@ -1,18 +1,24 @@
 // The static program's own runtime pieces: its heap keeps blocks apart, aligned, reused and
-// zeroed where asked, and stops at a block released twice or overwritten; its plain strstr and
-// strtol answer as the system's C library does.
+// zeroed where asked, and stops at a block released twice or overwritten; its plain strstr,
+// strtol, stat and clock_gettime answer as the system's C library does.
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/posix/runtime/heap.h"
 #include "platform/posix/runtime/plain_strings.h"
+#include "platform/posix/runtime/plain_system.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace heap = tarvel::heap;
 
@@ -27,8 +33,8 @@ uint8_t PatternOf(size_t block, size_t i) {
 // Sizes at the edges of the classes (a class's block holds its size less a 16-byte header), and
 // blocks with mappings of their own.
 TEST(Heap, BlocksOfEverySizeAreAlignedAndApart) {
-    const size_t sizes[] = {0,     1,     15,    16,     17,     31,        32,      100,
-                            2032,  2048,  32776, 65519,  65520,  65521,     200000,  1 << 20};
+    const size_t sizes[] = {0,    1,    15,    16,    17,    31,    32,     100,
+                            2032, 2048, 32776, 65519, 65520, 65521, 200000, 1 << 20};
     std::vector<uint8_t*> blocks;
     for (size_t n = 0; n < std::size(sizes); ++n) {
         auto* block = static_cast<uint8_t*>(heap::Allocate(sizes[n]));
@@ -117,8 +123,8 @@ TEST(HeapDeathTest, MisuseEndsTheProgram) {
 
 TEST(PlainStrings, FindTextAnswersAsStrstr) {
     const char* cases[][2] = {
-        {"hello world", "world"}, {"hello", ""},     {"", ""},       {"", "a"},
-        {"aaab", "aab"},          {"abc", "abcd"},   {"abcabd", "abd"}, {"xyz", "q"},
+        {"hello world", "world"}, {"hello", ""},          {"", ""},          {"", "a"},
+        {"aaab", "aab"},          {"abc", "abcd"},        {"abcabd", "abd"}, {"xyz", "q"},
         {"utf-8", "utf-8"},       {"en_US.UTF-8", "UTF"},
     };
     for (const auto& c : cases)
@@ -167,4 +173,39 @@ TEST(PlainStrings, ParseLongAnswersAsStrtol) {
             }
         }
     }
+}
+
+TEST(PlainSystem, FileStatusAnswersAsStat) {
+    tarvel_test::TempFolder folder;
+    tarvel_test::WriteFile(folder / "file", std::string(1234, 'f'));
+    ASSERT_EQ(symlink("file", (folder / "link").c_str()), 0);
+    for (const std::string& path : {folder / "file", folder / "link", folder.path().string(),
+                                    std::string("/proc/self/exe")}) {
+        struct stat expected = {}, status = {};
+        ASSERT_EQ(stat(path.c_str(), &expected), 0) << path;
+        ASSERT_EQ(tarvel::plain::FileStatus(path.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_dev, expected.st_dev) << path;
+        EXPECT_EQ(status.st_ino, expected.st_ino) << path;
+        EXPECT_EQ(status.st_mode, expected.st_mode) << path;
+        EXPECT_EQ(status.st_size, expected.st_size) << path;
+        EXPECT_EQ(status.st_mtim.tv_sec, expected.st_mtim.tv_sec) << path;
+        EXPECT_EQ(status.st_mtim.tv_nsec, expected.st_mtim.tv_nsec) << path;
+    }
+    struct stat status;
+    errno = 0;
+    EXPECT_EQ(tarvel::plain::FileStatus((folder / "missing").c_str(), &status), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(PlainSystem, ClockTimeAnswersAsClockGettime) {
+    struct timespec before, now, after;
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &before), 0);
+    ASSERT_EQ(tarvel::plain::ClockTime(CLOCK_MONOTONIC, &now), 0);
+    ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &after), 0);
+    auto nanoseconds = [](const timespec& t) { return t.tv_sec * 1000000000ll + t.tv_nsec; };
+    EXPECT_LE(nanoseconds(before), nanoseconds(now));
+    EXPECT_LE(nanoseconds(now), nanoseconds(after));
+    errno = 0;
+    EXPECT_EQ(tarvel::plain::ClockTime(static_cast<clockid_t>(-99), &now), -1);
+    EXPECT_EQ(errno, EINVAL);
 }

@@ -39,7 +39,8 @@ ScriptRun RunScript(const Program& program, const std::string& steps, const std:
         settings[name] = value;
     ProgramRun ran = RunProgram(program.command, folder, settings, timeoutSeconds);
     if (ran.signal != 0)
-        ADD_FAILURE() << program.command.back() << " died of signal " << ran.signal;
+        ADD_FAILURE() << (program.command.empty() ? "" : program.command.back())
+                      << " died of signal " << ran.signal;
     ScriptRun run;
     run.exitCode = ran.exitCode;
     run.transcript = TranscriptLines(ReadText(transcript));

@@ -2,13 +2,15 @@
 // box is answered as Escape or Enter would) and read back from its transcript.
 #pragma once
 
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/posix/frontend/script.h"
 #include "startup/abort.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace tarvel_test {
 
@@ -21,13 +23,11 @@ class ShownBoxes {
 
     // The "box ..." lines written since the last call.
     std::vector<std::string> Take() {
-        std::vector<std::string> lines;
-        std::ifstream in(path_);
-        size_t number = 0;
-        for (std::string line; std::getline(in, line); ++number)
-            if (number >= seen_ && line.rfind("box ", 0) == 0) lines.push_back(line);
-        seen_ = number;
-        return lines;
+        Transcript lines = TranscriptLines(ReadText(path_));
+        Transcript fresh(lines.begin() + static_cast<ptrdiff_t>(std::min(seen_, lines.size())),
+                         lines.end());
+        seen_ = lines.size();
+        return LinesStarting(fresh, "box ");
     }
 
   private:

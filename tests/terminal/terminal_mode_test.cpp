@@ -1,5 +1,6 @@
-// The terminal is given back exactly as it was, whichever way the program ends: a normal end, a
-// signal (Ctrl+C, SIGTERM, SIGHUP), a crash, and across a suspend with Ctrl+Z.
+// The terminal is given back exactly as it was, whichever way the program ends: a normal end, any
+// signal that ends a program (Ctrl+C, SIGTERM, SIGHUP, SIGPIPE, a real-time signal, ...), a crash,
+// and across a suspend with Ctrl+Z.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -44,9 +45,18 @@ TEST(TerminalMode, RestoredOnEveryWayOut) {
         const char* signal; // a signal sent with kill instead
         const char* status; // the shell's $? afterwards
     } cases[] = {
-        {"normal end", "exit", nullptr, nullptr, "0"}, {"Ctrl+C", "wait", "C-c", nullptr, "130"},
-        {"SIGTERM", "wait", nullptr, "TERM", "143"},   {"SIGHUP", "wait", nullptr, "HUP", "129"},
+        {"normal end", "exit", nullptr, nullptr, "0"},
+        {"Ctrl+C", "wait", "C-c", nullptr, "130"},
+        {"SIGTERM", "wait", nullptr, "TERM", "143"},
+        {"SIGHUP", "wait", nullptr, "HUP", "129"},
         {"crash", "crash", nullptr, nullptr, "139"},
+        // Any other signal that ends a program: each ends this one too, the terminal given back.
+        {"SIGPIPE", "wait", nullptr, "PIPE", "141"},
+        {"SIGUSR1", "wait", nullptr, "USR1", "138"},
+        {"SIGALRM", "wait", nullptr, "ALRM", "142"},
+        {"SIGXCPU", "wait", nullptr, "XCPU", "152"},
+        {"SIGVTALRM", "wait", nullptr, "VTALRM", "154"},
+        {"the last real-time signal", "wait", nullptr, "64", "192"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

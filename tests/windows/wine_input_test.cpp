@@ -63,6 +63,21 @@ std::string Xdotool(const std::string& arguments) {
     return out.substr(0, out.find('\n'));
 }
 
+// Keys for window, once the X server has given it the keyboard (a box takes it a moment after
+// it appears).
+void Keys(const std::string& window, const std::string& keys) {
+    Xdotool("windowfocus --sync " + window + " " + keys);
+}
+
+// Waits up to 30 seconds until no window has the name (a box has gone); whether none has.
+bool WaitUntilGone(const std::string& name) {
+    for (int i = 0; i < 300; ++i) {
+        if (Xdotool("search --name " + Quoted(name)).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // A point of the dialog in dialog units, as a position inside its X window: the base units come
 // from the window's size (a frame of 3 pixels on each side, a caption of 19).
 struct DialogGeometry {
@@ -85,9 +100,17 @@ struct DialogGeometry {
 
 } // namespace
 
-TEST_F(UnderWine, ClicksAndKeysUnzipIntoTheFolderTyped) {
-    if (Shell("command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
+class ByHand : public UnderWine {
+  protected:
+    void SetUp() override {
+        UnderWine::SetUp();
+        if (IsSkipped()) return;
+        if (Shell("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
+    }
+};
+
+TEST_F(ByHand, ClicksAndKeysUnzipIntoTheFolderTyped) {
     PutFile(folder / "tree/readme.txt", "typed by hand\r\n");
     PutFile(folder / "tree/docs/notes.txt", std::string(20000, 'n'));
     std::string zip = folder / "input.zip";
@@ -96,23 +119,47 @@ TEST_F(UnderWine, ClicksAndKeysUnzipIntoTheFolderTyped) {
     std::string program = Build("input.exe", {"--folder", "C:\\proposed"}, {zip});
 
     Started started(program, Session().Environment());
-    std::string dialog = Xdotool("search --sync --name '^Tarvel Self-Extractor - input.exe$'");
+    std::string dialog =
+        Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor - input.exe$'");
     ASSERT_NE(dialog, "") << "the dialog did not come up";
     DialogGeometry geometry(dialog);
     // Into the folder field (6, 39, 162 x 12), over its text, then the typed folder.
     std::string typed = WindowsPath(folder / "typed");
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(87, 45) + " click 1");
-    Xdotool("key End shift+Home");
-    Xdotool("type --delay 10 " + Quoted(typed));
+    Keys(dialog, "key End shift+Home");
+    Keys(dialog, "type --delay 10 " + Quoted(typed));
     // Unzip (174, 6, 50 x 14) by a click.
     Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 13) + " click 1");
-    std::string box = Xdotool("search --sync --name '^Tarvel Self-Extractor$'");
+    std::string box = Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor$'");
     ASSERT_NE(box, "") << "no box after Unzip";
-    Xdotool("key Return");
-    // The dialog stays after a run without a command; Escape closes it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Xdotool("key Escape");
+    Keys(box, "key Return");
+    ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the box stayed";
+    // The dialog stays after a run without a command; back on it (a click where it has no
+    // control), Escape closes it.
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(100, 95) + " click 1");
+    Keys(dialog, "key Escape");
     EXPECT_EQ(started.Wait(30), 0) << "the program did not end";
     EXPECT_TRUE(SameTree(folder / "typed", folder / "unzip"));
     EXPECT_FALSE(fs::exists(Session().DriveC() + "/proposed"));
+}
+
+TEST_F(ByHand, HelpByItsMnemonicThenCloseByAClick) {
+    PutFile(folder / "tree/readme.txt", "never unzipped");
+    std::string program = Build("help.exe", {"--folder", "C:\\never"}, {folder / "tree"});
+
+    Started started(program, Session().Environment());
+    std::string dialog =
+        Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor - help.exe$'");
+    ASSERT_NE(dialog, "") << "the dialog did not come up";
+    DialogGeometry geometry(dialog);
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(87, 45) + " click 1");
+    Keys(dialog, "key alt+h");
+    std::string box = Xdotool("search --sync --onlyvisible --name '^Tarvel Self-Extractor$'");
+    ASSERT_NE(box, "") << "no Help box";
+    Keys(box, "key Return");
+    ASSERT_TRUE(WaitUntilGone("^Tarvel Self-Extractor$")) << "the Help box stayed";
+    // Close (174, 42, 50 x 14).
+    Xdotool("mousemove --window " + dialog + " " + geometry.Point(199, 49) + " click 1");
+    EXPECT_EQ(started.Wait(30), 1) << "Close without unzipping ends the program with 1";
+    EXPECT_FALSE(fs::exists(Session().DriveC() + "/never"));
 }

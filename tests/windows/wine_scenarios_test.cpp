@@ -65,6 +65,7 @@ TEST_F(Scenario, StartUpMessageThenTheDialogWithItsValues) {
               "control 111 BUTTON text=\"When Done Unzipping &Run: cmd /c rem\" "
               "visible=1 enabled=1 checked=1");
     EXPECT_EQ(LineStarting(run.transcript, "focus "), "focus 106");
+    EXPECT_EQ(run.exitCode, 1) << "closed without unzipping";
     EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1") << "closed without a run";
 }
 
@@ -77,6 +78,7 @@ TEST_F(Scenario, UnzipWritesWhatUnzipWrites) {
                                  "expect status 2 files unzipped successfully\n"
                                  "click 2\n");
     ExpectStepsFitted(run);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(SameTree(out, folder / "unzip")) << run.Joined();
     EXPECT_EQ(LinesStarting(run.transcript, "status \"Unzipping "),
               (std::vector<std::string>{"status \"Unzipping readme.txt\"",
@@ -182,7 +184,7 @@ TEST_F(Scenario, HelpAndAbout) {
     EXPECT_FALSE(fs::exists(out)) << "Help and About unzip nothing";
 }
 
-TEST_F(Scenario, RunTarvelOpensTheFileWithTheRegistrysZipAssociation) {
+TEST_F(Scenario, RunTarvelOpensTheFileWithTheZipAssociation) {
     std::string program = BuildTo(WindowsPath(out));
     // Without an association: the box that says so, and the dialog stays.
     ScriptRun none = Run(program, "wait dialog\n"
@@ -198,30 +200,54 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheRegistrysZipAssociation) {
     ASSERT_EQ(Session().Run("wine reg add 'HKCR\\TarvelTest.Zip\\shell\\open\\command' /ve /d "
                             "'\"C:\\windows\\system32\\hostname.exe\" \"%1\"' /f"),
               0);
-    ScriptRun run = Run(program, "wait dialog\nclick 113\n");
-    ExpectStepsFitted(run);
-    std::string self = WindowsPath(program);
-    std::string escaped;
-    for (char ch : self)
-        escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-    EXPECT_EQ(LineStarting(run.transcript, "exec "),
-              "exec \"C:\\\\windows\\\\system32\\\\hostname.exe " + escaped + "\" -> 33")
-        << run.Joined();
-    EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << run.Joined();
+    std::string self;
+    for (char ch : WindowsPath(program))
+        self += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    // The registry's association, then WIN.INI's [Extensions], which comes first. Windows NT
+    // keeps that section of WIN.INI in the registry, and so does Wine.
+    const std::string extensions =
+        "'HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Extensions'";
+    struct Case {
+        const char* label;
+        const char* winIniValue;
+        const char* program;
+    } cases[] = {
+        {"registry", nullptr, "hostname.exe"},
+        {"WIN.INI", "C:\\windows\\system32\\whoami.exe ^.zip", "whoami.exe"},
+    };
+    for (const Case& c : cases) {
+        if (c.winIniValue != nullptr) {
+            ASSERT_EQ(Session().Run("wine reg add " + extensions + " /v zip /d " +
+                                    Quoted(c.winIniValue) + " /f"),
+                      0);
+        }
+        ScriptRun run = Run(program, "wait dialog\nclick 113\n");
+        ExpectStepsFitted(run, c.label);
+        EXPECT_EQ(LineStarting(run.transcript, "exec "),
+                  std::string("exec \"C:\\\\windows\\\\system32\\\\") + c.program + " " + self +
+                      "\" -> 33")
+            << c.label << "\n"
+            << run.Joined();
+        EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << c.label << "\n"
+                                                                   << run.Joined();
+    }
+    Session().Run("wine reg delete " + extensions + " /v zip /f");
     Session().Run("wine reg delete 'HKCR\\.zip' /f");
 }
 
+// The command is waited for, and its exit status is the program's.
 TEST_F(Scenario, CommandAfterUnzippingRunsInTheUnzipToFolder) {
     std::string program =
-        BuildTo(WindowsPath(out), {"--command", "cmd /c copy readme.txt ran.txt"});
+        BuildTo(WindowsPath(out), {"--command", "cmd /c copy readme.txt ran.txt && exit 7"});
     ScriptRun run = Run(program, "wait dialog\n"
                                  "click 1\n"
                                  "wait box 2 files unzipped successfully\n"
                                  "answer OK\n");
     ExpectStepsFitted(run);
     EXPECT_EQ(LineStarting(run.transcript, "exec "),
-              "exec \"cmd /c copy readme.txt ran.txt\" -> 33");
-    ASSERT_TRUE(WaitForFile(out + "/ran.txt")) << run.Joined();
+              "exec \"cmd /c copy readme.txt ran.txt && exit 7\" -> 33");
+    EXPECT_EQ(run.exitCode, 7);
+    ASSERT_TRUE(fs::exists(out + "/ran.txt")) << run.Joined();
     EXPECT_EQ(ReadText(out + "/ran.txt"), "Read me first.\r\n");
 }
 
@@ -248,6 +274,7 @@ TEST_F(Scenario, DamagedFilesAreTurnedAwayAtStartUp) {
                       c.says + "\"")
             << c.label;
         EXPECT_EQ(LineStarting(run.transcript, "dialog "), "") << c.label;
+        EXPECT_EQ(run.exitCode, 2) << c.label;
         EXPECT_FALSE(fs::exists(out)) << c.label;
     }
 }

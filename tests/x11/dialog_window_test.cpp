@@ -159,6 +159,58 @@ TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {
     EXPECT_NE(run.Wait(), -1);
 }
 
+// The least window manager there is: it takes over the root's children and maps each window
+// that asks, as it stands.
+class MinimalWindowManager {
+  public:
+    explicit MinimalWindowManager(const Xvfb& server) : probe_(server) {
+        XSelectInput(probe_.display(), DefaultRootWindow(probe_.display()),
+                     SubstructureRedirectMask);
+        XSync(probe_.display(), False);
+    }
+    // Answers the requests that have come.
+    void Serve() {
+        while (XPending(probe_.display()) > 0) {
+            XEvent event;
+            XNextEvent(probe_.display(), &event);
+            if (event.type == MapRequest) XMapWindow(probe_.display(), event.xmaprequest.window);
+        }
+        XFlush(probe_.display());
+    }
+
+  private:
+    Probe probe_;
+};
+
+TEST(DesktopWindow, LeavesTheTitleBarToAWindowManager) {
+    TARVEL_REQUIRE_DESKTOP();
+    DesktopFixture desktop;
+    MinimalWindowManager manager(desktop.server);
+    Probe probe(desktop.server);
+    DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
+                   IsolatedEnvironment(desktop.folder));
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        manager.Serve();
+        std::vector<Window> windows = probe.Windows(run.pid());
+        window = windows.empty() ? 0 : windows.back();
+        return window != 0;
+    })) << run.Errors();
+    // The window is the dialog's face in its thin frame, with no caption of its own.
+    DialogLayout layout;
+    int frame = 1;
+    EXPECT_EQ(probe.Place(window).width, layout.UnitsX(230) + 2 * frame);
+    EXPECT_EQ(probe.Place(window).height, layout.UnitsY(114) + 2 * frame);
+    Image shot = ScreenshotWhen(desktop.server, window, desktop.folder / "managed.xwd",
+                                [](const Image& image) { return ShowsText(image); });
+    // Above the first line of the introduction there is only the frame and the face.
+    Box top{frame, frame, shot.width - frame, frame + layout.UnitsY(6)};
+    EXPECT_EQ(Count(shot, top, kFace), (top.right - top.left) * (top.bottom - top.top))
+        << "a caption was drawn into the dialog's face";
+    probe.Close(window);
+    EXPECT_NE(run.Wait(), -1);
+}
+
 TEST(DesktopWindow, BevelsTheControlsInThe3dLook) {
     TARVEL_REQUIRE_DESKTOP();
     DesktopFixture desktop("setup.run", SfxOptions().ThreeD());

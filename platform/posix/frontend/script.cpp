@@ -10,7 +10,7 @@
 #include "platform/kernel.h"
 #include "platform/posix/frontend/script_steps.h"
 #include "platform/posix/frontend/script_transcript.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {

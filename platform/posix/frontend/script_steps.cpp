@@ -4,7 +4,7 @@
 
 #include "platform/posix/frontend/frontend.h"
 #include "platform/posix/frontend/script_transcript.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::script {

@@ -2,7 +2,7 @@
 // Tab, Backspace, Escape and Ctrl+letter type their control character, cursor keys type nothing.
 #include "platform/posix/frontend/terminal_input.h"
 
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::terminal {

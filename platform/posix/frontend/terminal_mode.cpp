@@ -1,6 +1,7 @@
 // Terminal mode: raw input, the alternate screen and mouse reports on; everything put back on the
-// way out. The handlers only call async-signal-safe functions and then let the signal take its
-// default course, so the exit status still says which signal ended the program.
+// way out, whichever signal ends the program. The handlers only call async-signal-safe functions
+// and then let the signal take its default course, so the exit status still says which signal
+// ended the program.
 #include "platform/posix/frontend/terminal_mode.h"
 
 #include <cerrno>
@@ -25,8 +26,17 @@ volatile sig_atomic_t modeOn = 0;
 volatile sig_atomic_t redrawRequest = 0;
 bool handlersInstalled = false;
 
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                  SIGSEGV, SIGBUS,  SIGFPE, SIGABRT};
+// Every signal whose default action ends the program ends it with the terminal given back; these
+// are the ones that do not end it (or cannot be caught), each left as it is. SIGXFSZ is ignored
+// (SetErrorMode), so that a file-size limit fails the write and the program says so.
+constexpr int kSignalsLeftAlone[] = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
+                                     SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ};
+
+bool LeftAlone(int signalNumber) {
+    for (int left : kSignalsLeftAlone)
+        if (signalNumber == left) return true;
+    return false;
+}
 
 bool SwitchOn() {
     struct termios raw = savedSettings;
@@ -77,10 +87,12 @@ void OnResize(int) {
 void InstallHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
-    for (int signalNumber : kEndingSignals) {
+    // The real-time signals included; those the C library keeps for itself refuse a handler.
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (LeftAlone(signalNumber)) continue;
         struct sigaction previous;
         // A signal that the caller chose to ignore (nohup) stays ignored.
-        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
             continue;
         }
         Catch(signalNumber, OnEndingSignal, SA_RESETHAND | SA_NODEFER);

@@ -3,7 +3,7 @@
 #include "platform/posix/frontend/terminal_frontend.h"
 
 #include "platform/posix/frontend/terminal_mode.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::terminal_parts {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/posix/frontend/terminal_mode.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace win::terminal {
 

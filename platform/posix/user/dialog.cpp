@@ -121,8 +121,9 @@ void PaintFrame(HWND handle) {
     if (screen == nullptr) return;
     screen->Fill(rect, frontend::kShadeFace);
     DrawEdge(rect, frontend::kEdgeRaised);
-    if ((window->style & WS_CAPTION) == WS_CAPTION) {
-        const frontend::Metrics& metrics = Metrics();
+    const frontend::Metrics& metrics = Metrics();
+    // A front end whose window manager draws the titles gives the caption no height.
+    if ((window->style & WS_CAPTION) == WS_CAPTION && metrics.captionHeight > 0) {
         RECT caption = ScreenClientRect(handle);
         caption.bottom = caption.top;
         caption.top = static_cast<int16_t>(caption.top - metrics.captionHeight);

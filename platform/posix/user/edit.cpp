@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/posix/user/window.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace win::user {
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/posix/frontend/x11/glyphs.h"
 
 #include "platform/posix/frontend/x11/builtin_tables.h"
-#include "platform/posix/utf8.h"
+#include "platform/common/utf8.h"
 
 namespace win::frontend::x11 {
 namespace {

@@ -121,6 +121,11 @@ const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, un
     return connection::Reply(connection::LastSequence());
 }
 
+const uint8_t* GetWindowAttributes(uint32_t window) {
+    WithWindow(3, 0, 2, window);
+    return connection::Reply(connection::LastSequence());
+}
+
 const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to) {
     uint8_t* request = WithWindow(40, 0, 4, from);
     Put32(request + 8, to);

@@ -48,6 +48,7 @@ uint8_t* PutImage(uint32_t drawable, uint32_t gc, int x, int y, int width, int h
 // that several go out before the first answer is awaited.
 uint16_t InternAtom(const char* name);
 const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, unsigned words);
+const uint8_t* GetWindowAttributes(uint32_t window);
 const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to);
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);
 

@@ -18,8 +18,10 @@ namespace {
 
 constexpr const char* kAtomNames[kAtomCount] = {
     "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME", "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",  "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",
 };
+
+constexpr uint32_t kSubstructureRedirect = 0x100000; // an event mask bit
 
 // The colours of the inks: the Windows 3.x defaults.
 constexpr uint8_t kInkColours[kInkCount][3] = {
@@ -72,9 +74,9 @@ bool X11FrontEnd::Open() {
         const uint8_t* reply = connection::Reply(sequences[i]);
         atoms_[i] = reply != nullptr ? Get32(reply + 8) : 0;
     }
-    const uint8_t* check = requests::GetProperty(screen_.root, atoms_[kNetSupportingWmCheck],
-                                                 requests::kAtomWindow, 1);
-    managed_ = check != nullptr && Get32(check + 16) == 1;
+    // A window manager is the one client that redirects the root's children to itself.
+    const uint8_t* root = requests::GetWindowAttributes(screen_.root);
+    managed_ = root != nullptr && (Get32(root + 32) & kSubstructureRedirect) != 0;
     if (!SetUpInks()) {
         connection::Close();
         return false;

@@ -26,7 +26,6 @@ enum AtomName : uint8_t {
     kNetWmWindowType,
     kNetWmWindowTypeDialog,
     kNetWmPid,
-    kNetSupportingWmCheck,
     kAtomCount,
 };
 

@@ -1,5 +1,6 @@
-// UTF-8, the character set of every text on POSIX (both code pages are UTF-8): the one reading
-// and writing of its sequences for the window system and the front ends.
+// UTF-8, the character set of every text on POSIX (both code pages are UTF-8) and of the script
+// interface's steps on both targets: the one reading and writing of its sequences for the window
+// system and the front ends.
 #pragma once
 
 #include <cstdint>
