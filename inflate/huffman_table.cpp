@@ -1,6 +1,8 @@
 // BuildHuffmanTable and FreeHuffmanTable: canonical codes into multi-level lookup tables.
 #include "inflate/huffman_table.h"
 
+#include <cstring>
+
 #include "platform/kernel.h"
 #include "startup/abort.h"
 
@@ -49,24 +51,78 @@ HuffmanEntry EntryFor(const CodeShape& shape, unsigned placed, unsigned bits) {
     return entry;
 }
 
-// Hands out the canonical codes in order and lays the tables out one after the other, the
-// first-level table first. With tables null it only counts the entries that the layout takes;
-// otherwise it fills them. Returns that count.
-unsigned LayOutTables(const CodeShape& shape, HuffmanEntry* tables) {
-    const unsigned rootBits = shape.rootBits;
-    unsigned used = 0;             // entries laid out so far
-    unsigned tableAt[kMaxLevels];  // where the current table of each level begins
-    unsigned widthAt[kMaxLevels];  // its index width
-    uint32_t prefixAt[kMaxLevels]; // the code bits below it, for which it was made (level >= 1)
-    int level = -1;
-    unsigned consumedBits = 0; // code bits consumed by the levels above the current table
-    uint32_t code = 0;         // the current code, bit-reversed: first bit read lowest
-    unsigned placed = 0;       // codes placed so far, an index into symbolsInOrder
+// The next code of a length, counting in bit-reversed order (the first bit read lowest).
+uint32_t NextCode(uint32_t code, unsigned length) {
+    uint32_t bit = 1u << (length - 1);
+    while ((code & bit) != 0) {
+        code ^= bit;
+        bit >>= 1;
+    }
+    return code ^ bit;
+}
 
-    for (unsigned length = shape.shortest; length <= shape.longest; ++length) {
+// Where the codes longer than the first level begin: how many codes come before them, and the
+// first one's bits, bit-reversed. Lengthening a code by zeros leaves its reversed bits as they are,
+// so the canonical code after the short ones is the first long code, whatever its length.
+struct LongCodes {
+    unsigned firstPlaced;
+    uint32_t firstCode;
+};
+
+LongCodes FindLongCodes(const CodeShape& shape) {
+    LongCodes found{0, 0};
+    uint32_t canonical = 0; // the next code of the current length, first bit highest
+    for (unsigned length = 1; length <= shape.rootBits; ++length) {
+        canonical = (canonical + shape.codesOfLength[length]) << 1;
+        found.firstPlaced += shape.codesOfLength[length];
+    }
+    for (unsigned bit = 0; bit <= shape.rootBits; ++bit)
+        found.firstCode |= ((canonical >> (shape.rootBits - bit)) & 1) << bit;
+    return found;
+}
+
+// Fills the first-level table with the codes no longer than its width. Codes of one length are
+// entered once each into a table of that many index bits, which is then doubled for the next
+// length, so that every entry ends up repeated over the patterns that continue its code. The
+// places of longer codes are filled with their links later.
+void FillFirstLevel(const CodeShape& shape, HuffmanEntry* table) {
+    uint32_t code = 0;
+    unsigned placed = 0;
+    unsigned size = 1u << shape.shortest;
+    for (unsigned length = shape.shortest; length <= shape.rootBits; ++length) {
+        if (length > shape.shortest) {
+            std::memcpy(table + size, table, size * sizeof(HuffmanEntry));
+            size *= 2;
+        }
+        for (unsigned codesLeft = shape.codesOfLength[length]; codesLeft > 0; --codesLeft) {
+            table[code] = EntryFor(shape, placed++, length);
+            code = NextCode(code, length);
+        }
+    }
+}
+
+// Lays the sub-tables out behind the first-level table, in the order in which the codes longer
+// than the first level reach them, and enters those codes. With tables null it only counts the
+// entries that the layout takes; otherwise it fills them and the links to them. Returns the count,
+// the first-level table's entries included.
+unsigned LayOutSubTables(const CodeShape& shape, HuffmanEntry* tables) {
+    const unsigned rootBits = shape.rootBits;
+    unsigned used = 1u << rootBits; // entries laid out so far
+    unsigned tableAt[kMaxLevels];   // where the current table of each level begins
+    unsigned widthAt[kMaxLevels];   // its index width
+    uint32_t prefixAt[kMaxLevels];  // the code bits below it, for which it was made (level >= 1)
+    tableAt[0] = 0;
+    widthAt[0] = rootBits;
+    int level = 0;
+    unsigned consumedBits = 0; // code bits consumed by the levels above the current table
+    LongCodes start = FindLongCodes(shape);
+    uint32_t code = start.firstCode;     // the current code, bit-reversed
+    unsigned placed = start.firstPlaced; // codes placed so far, an index into symbolsInOrder
+
+    for (unsigned length = rootBits + 1; length <= shape.longest; ++length) {
         for (unsigned codesLeft = shape.codesOfLength[length]; codesLeft > 0; --codesLeft) {
             // Tables down to the one that can hold this code.
-            while (level < 0 || length > consumedBits + rootBits) {
+            while (length > consumedBits + rootBits) {
                 ++level;
                 consumedBits = rootBits * static_cast<unsigned>(level);
                 unsigned widest = shape.longest - consumedBits < rootBits
@@ -87,16 +143,13 @@ unsigned LayOutTables(const CodeShape& shape, HuffmanEntry* tables) {
                 tableAt[level] = used;
                 widthAt[level] = width;
                 used += 1u << width;
-                if (level > 0) {
-                    prefixAt[level] = code & ((1u << consumedBits) - 1);
-                    unsigned parentIndex =
-                        (code >> (consumedBits - rootBits)) & ((1u << rootBits) - 1);
-                    if (tables != nullptr) {
-                        HuffmanEntry& link = tables[tableAt[level - 1] + parentIndex];
-                        link.op = static_cast<uint8_t>(kOpLinkBase + width);
-                        link.bits = static_cast<uint8_t>(rootBits);
-                        link.value = static_cast<uint16_t>(tableAt[level]);
-                    }
+                prefixAt[level] = code & ((1u << consumedBits) - 1);
+                unsigned parentIndex = (code >> (consumedBits - rootBits)) & ((1u << rootBits) - 1);
+                if (tables != nullptr) {
+                    HuffmanEntry& link = tables[tableAt[level - 1] + parentIndex];
+                    link.op = static_cast<uint8_t>(kOpLinkBase + width);
+                    link.bits = static_cast<uint8_t>(rootBits);
+                    link.value = static_cast<uint16_t>(tableAt[level]);
                 }
             }
 
@@ -110,14 +163,7 @@ unsigned LayOutTables(const CodeShape& shape, HuffmanEntry* tables) {
                     current[index] = entry;
             }
             ++placed;
-
-            // The next code of this length, counting in bit-reversed order.
-            uint32_t bit = 1u << (length - 1);
-            while ((code & bit) != 0) {
-                code ^= bit;
-                bit >>= 1;
-            }
-            code ^= bit;
+            code = NextCode(code, length);
 
             // Back up to the level whose prefix the next code shares.
             while (level > 0 && (code & ((1u << consumedBits) - 1)) != prefixAt[level]) {
@@ -190,7 +236,7 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
     // A complete code of at most 288 symbols takes at most 2342 entries at the widths the decoder
     // asks for. Only the free patterns of an incomplete code, which every caller refuses, can
     // take more than one heap block holds: such a code gets no table.
-    unsigned entries = LayOutTables(shape, nullptr);
+    unsigned entries = LayOutSubTables(shape, nullptr);
     if (entries > kMaxBuildEntries) {
         table = nullptr;
         return kTableIncomplete;
@@ -199,7 +245,8 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
         win::LocalAlloc(win::LMEM_FIXED | win::LMEM_ZEROINIT,
                         static_cast<win::UINT>(entries * sizeof(HuffmanEntry))));
     if (tables == nullptr) ShowFatal(kNotEnoughMemoryText);
-    LayOutTables(shape, tables);
+    FillFirstLevel(shape, tables);
+    LayOutSubTables(shape, tables);
     table = tables;
     return incomplete ? kTableIncomplete : kTableComplete;
 }

@@ -5,6 +5,7 @@
 // 128 KB pieces compressed by zlib at level 6; and every deflated entry of a mixed tree zipped
 // with `zip -9`. A stream is at most 65535 bytes, the most that memory mode takes in one piece.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -210,23 +211,65 @@ bool Verify(const DataSet& set) {
 
 } // namespace
 
+// Usage: bench_inflate [MB] [--profile NAME [PASSES]]. MB is how much text and how many binaries to
+// gather (16 by default). With --profile only the data set NAME (text, binaries or zip) is decoded,
+// PASSES times (1 by default), by our decoder alone: a run for callgrind or perf, whose counts per
+// byte out are steady on a busy machine.
 int main(int argc, char** argv) {
-    size_t limit = argc > 1 ? std::strtoul(argv[1], nullptr, 10) << 20 : 16u << 20;
+    size_t limit = 16u << 20;
+    const char* profiled = nullptr;
+    int passes = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
+            profiled = argv[++i];
+            if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])))
+                passes = std::atoi(argv[++i]);
+        } else
+            limit = std::strtoul(argv[i], nullptr, 10) << 20;
+    }
     sfx::slidingWindow = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
     sfx::inputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
     sfx::outputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
     inflateInit2(&zlibStream, -15);
     libdeflateDecoder = libdeflate_alloc_decompressor();
 
+    auto wanted = [&](const char* name) {
+        return profiled == nullptr || std::strcmp(profiled, name) == 0;
+    };
     std::vector<DataSet> sets;
-    sets.push_back(Pieces("text", Gather("/usr/include", limit,
-                                         [](const fs::path& p) { return p.extension() == ".h"; })));
-    sets.push_back(
-        Pieces("binaries", Gather("/usr/bin", limit, [](const fs::path&) { return true; })));
-    sets.push_back(
-        ZippedTree({"/usr/lib/python3.11/email", "/usr/lib/python3.11/json",
-                    "/usr/lib/python3.11/asyncio", "/usr/lib/python3.11/lib-dynload",
-                    "/usr/lib/python3.11/encodings", "/usr/share/doc/zip", "/usr/bin/zip"}));
+    if (wanted("text"))
+        sets.push_back(Pieces("text", Gather("/usr/include", limit, [](const fs::path& p) {
+                                  return p.extension() == ".h";
+                              })));
+    if (wanted("binaries"))
+        sets.push_back(
+            Pieces("binaries", Gather("/usr/bin", limit, [](const fs::path&) { return true; })));
+    if (wanted("zip"))
+        sets.push_back(
+            ZippedTree({"/usr/lib/python3.11/email", "/usr/lib/python3.11/json",
+                        "/usr/lib/python3.11/asyncio", "/usr/lib/python3.11/lib-dynload",
+                        "/usr/lib/python3.11/encodings", "/usr/share/doc/zip", "/usr/bin/zip"}));
+    if (sets.empty()) {
+        std::fprintf(stderr, "no data set %s (text, binaries, zip)\n", profiled);
+        return 2;
+    }
+
+    if (profiled != nullptr) {
+        const DataSet& set = sets[0];
+        size_t largest = 0;
+        for (const Stream& s : set.streams)
+            largest = std::max(largest, s.original.size());
+        output.assign(largest, 0);
+        for (int pass = 0; pass < passes; ++pass)
+            if (!Verify(set)) {
+                std::printf("%s: our output differs\n", set.name.c_str());
+                return 1;
+            }
+        std::printf("%s: %zu streams, %zu bytes out and %zu packed a pass, %d passes\n",
+                    set.name.c_str(), set.streams.size(), set.originalBytes, set.packedBytes,
+                    passes);
+        return 0;
+    }
 
     std::printf("zlib %s, libdeflate %s\n", zlibVersion(), LIBDEFLATE_VERSION_STRING);
     std::printf("%-12s %7s %9s %9s %9s %9s %10s %10s\n", "data", "streams", "MB", "ratio", "ours",

@@ -26,6 +26,8 @@ const Form kForms[] = {
      "cat plain.zip >> in.zip",
      4},
     {"FolderEntryWithData", "python3 \"$SOURCE/make_archives.py\" folder-data in.zip", 2},
+    // Far beyond Windows 3.x's 261 bytes, within what Linux writes.
+    {"NameOf3999Bytes", "python3 \"$SOURCE/make_archives.py\" longpath-fits in.zip", 2},
 };
 
 void PrintTo(const Form& form, std::ostream* out) {

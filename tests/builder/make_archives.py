@@ -158,6 +158,47 @@ def seal(program, archive_at, output):
     os.chmod(output, 0o755)
 
 
+def local_records(path):
+    """(name, extra) of every local header, found through the central directory."""
+    data = open(path, 'rb').read()
+    with zipfile.ZipFile(path) as z:
+        for info in z.infolist():
+            at = info.header_offset
+            name_length, extra_length = struct.unpack_from('<HH', data, at + 26)
+            start = at + 30 + name_length
+            yield info.filename, data[start:start + extra_length]
+
+
+def extra_blocks(extra):
+    while len(extra) >= 4:
+        block, size = struct.unpack_from('<HH', extra)
+        yield block, extra[4:4 + size]
+        extra = extra[4 + size:]
+
+
+def local_modes(path):
+    """Prints "NAME MODE" (octal) for each local header whose ASi Unix field is sound."""
+    for name, extra in local_records(path):
+        for block, data in extra_blocks(extra):
+            crc, mode = struct.unpack_from('<IH', data)
+            if block == 0x756e and len(data) == 14 and crc == zlib.crc32(data[4:]):
+                print(name, oct(mode))
+
+
+def check_dates(path, epoch):
+    """Exits non-zero when a DOS date (read as UTC) or an extended timestamp lies past epoch."""
+    import calendar
+    with zipfile.ZipFile(path) as z:
+        for info in z.infolist():
+            when = calendar.timegm(info.date_time + (0, 0, 0))
+            assert when <= epoch, (info.filename, info.date_time)
+    for name, extra in local_records(path):
+        for block, data in extra_blocks(extra):
+            if block == 0x5455:
+                for at in range(1, len(data) - 3, 4):
+                    assert struct.unpack_from('<I', data, at)[0] <= epoch, name
+
+
 def write(output, data):
     with open(output, 'wb') as f:
         f.write(data)
@@ -188,6 +229,13 @@ RAW = {
 kind, output = sys.argv[1], sys.argv[2]
 if kind in RAW:
     write(output, RAW[kind]())
+elif kind == 'local-modes':
+    local_modes(output)
+elif kind == 'check-dates':
+    check_dates(output, int(sys.argv[3]))
+elif kind == 'no-modes':
+    # Made by MS-DOS: no Unix mode anywhere.
+    write(output, raw_zip([raw_entry('install.sh', b'echo installed\n')]))
 elif kind == 'hidden-sfx':
     seal(sys.argv[3], hidden_entry_archive, output)
 elif kind in ('file', 'stream'):
@@ -196,6 +244,10 @@ elif kind == 'lzma':
     one_entry(output, 'packed.txt', zipfile.ZIP_LZMA)
 elif kind == 'parent':
     one_entry(output, 'a/../../escape.txt')
+elif kind == 'longpath':
+    one_entry(output, '/'.join(['p' * 249] * 20))
+elif kind == 'longpath-fits':
+    one_entry(output, '/'.join(['p' * 249] * 16))
 elif kind == 'longname':
     one_entry(output, 'n' * 300)
 elif kind == 'empty-name':

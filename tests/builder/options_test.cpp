@@ -131,10 +131,12 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         "out.sfx a.txt --folder", // an option without its value
         "-m hi -M a.txt out.sfx a.txt",
         "--list a.txt --test a.txt",
-        "--list a.txt extra",
+        "--list",
+        "--test -q",
         "--level 0 out.sfx a.txt",
         "--level 13 out.sfx a.txt",
         "-L fast out.sfx a.txt",
+        "-j 0 out.sfx a.txt",
     };
     for (const char* arguments : wrong) {
         ShellRun run = RunBuilder(folder.path(), arguments);

@@ -44,7 +44,12 @@ const Refusal kRefusals[] = {
     {"ParentComponent", "python3 \"$SOURCE/make_archives.py\" parent in.zip", "out.sfx in.zip",
      "entry \"a/../../escape.txt\" has a \"..\" component"},
     {"LongName", "python3 \"$SOURCE/make_archives.py\" longname in.zip", "out.sfx in.zip",
-     "has a name of 300 bytes; at most 261 can be extracted (39 too many)"},
+     "has a component of 300 bytes in its name, too long for Linux, whose file names hold at most "
+     "255 (NAME_MAX; 45 too many)"},
+    {"PathTooLongForLinux", "python3 \"$SOURCE/make_archives.py\" longpath in.zip",
+     "out.sfx in.zip",
+     "has a name of 4999 bytes, too long for Linux, whose paths hold at most 4095 (PATH_MAX; 904 "
+     "too many)"},
     {"EmptyName", "python3 \"$SOURCE/make_archives.py\" empty-name in.zip", "out.sfx in.zip",
      "has an empty name"},
     {"EmptyArchive", "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', 'w').close()\"",

@@ -134,6 +134,40 @@ TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
         << report.str();
 }
 
+// Files are compressed in pieces on every thread; large ones in blocks that form one stream. The
+// bytes written are the same on one thread and on many.
+TEST(Zipping, TheOutputIsTheSameOnOneThreadAndOnMany) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    std::string text;
+    for (int i = 0; text.size() < (5u << 20) + 12345; ++i)
+        text += "row " + std::to_string(i * 7919 % 100003) + " of a large text that compresses\n";
+    WriteFile(folder / "tree/large.txt", text);
+    ASSERT_EQ(Shell(folder.path(), "head -c 3M /dev/urandom > tree/noise.bin").exitCode, 0);
+    std::vector<uint8_t> built[2];
+    for (unsigned threads : {1u, 8u}) {
+        sfxmake::BuildSettings settings;
+        settings.program = TARVEL_SFX_PROGRAM;
+        settings.output = folder / ("out-" + std::to_string(threads) + ".sfx");
+        settings.inputs = {folder / "tree"};
+        settings.compression.wholeFileLimit = 2u << 20; // large.txt and noise.bin go in blocks
+        settings.compression.threads = threads;
+        sfxmake::BuildSelfExtractor(settings);
+        built[threads == 1 ? 0 : 1] = ReadBytes(settings.output);
+    }
+    ASSERT_FALSE(built[0].empty());
+    EXPECT_TRUE(built[0] == built[1]) << "one thread and eight wrote different files";
+    auto entries = EntriesOf(folder / "out-8.sfx");
+    EXPECT_EQ(entries.at("large.txt").method, 8);
+    EXPECT_LT(entries.at("large.txt").compressedSize, text.size() / 3);
+    EXPECT_EQ(entries.at("noise.bin").method, 0) << "blocks that do not shrink are stored";
+    ShellRun unzip = Shell(folder.path(), "unzip -tq out-8.sfx && unzip -p out-8.sfx large.txt | "
+                                          "cmp - tree/large.txt && unzip -p out-8.sfx noise.bin | "
+                                          "cmp - tree/noise.bin");
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
+    EXPECT_EQ(RunBuilder(folder.path(), "--test -q out-8.sfx").exitCode, 0);
+}
+
 TEST(Zipping, StreamedTestFindsADamagedEntry) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");

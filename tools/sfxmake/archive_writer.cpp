@@ -40,34 +40,34 @@ std::vector<uint8_t> LocalHeaderBytes(const ArchiveEntry& entry) {
 
 ArchiveWriter::ArchiveWriter(OutputFile& out) : out_(out) {}
 
-void ArchiveWriter::Add(ArchiveEntry entry, const DataWriter& writeData) {
+void ArchiveWriter::Begin(const ArchiveEntry& entry) {
     if (central_.size() >= zip::kMostEntries)
         throw BuildError(out_.Target(),
                          "more than 65535 entries; this archive form counts at most 65535");
     if (entry.name.size() > 0xFFFF || entry.localExtra.size() > 0xFFFF ||
         entry.centralExtra.size() > 0xFFFF || entry.comment.size() > 0xFFFF)
         throw BuildError(entry.name, "a name, extra field or comment is longer than 65535 bytes");
-    uint64_t offset = out_.Position();
-    CheckOffset(out_, offset);
-    std::vector<uint8_t> header = LocalHeaderBytes(entry);
-    out_.Write(header);
-    if (writeData) {
-        uint64_t dataStart = out_.Position();
-        ArchiveEntry before = entry;
-        writeData(out_, entry);
-        if (out_.Position() - dataStart != entry.compressedSize)
-            throw std::logic_error("entry data and its compressed size disagree: " + entry.name);
-        if (entry.method != before.method || entry.crc32 != before.crc32 ||
-            entry.compressedSize != before.compressedSize ||
-            entry.uncompressedSize != before.uncompressedSize) {
-            std::vector<uint8_t> updated = LocalHeaderBytes(entry);
-            out_.WriteAt(offset, updated.data(), zip::kLocalHeaderSize);
-        }
-    } else if (entry.compressedSize != 0) {
-        throw std::logic_error("entry without data has a size: " + entry.name);
-    }
+    pending_.offset = out_.Position();
+    CheckOffset(out_, pending_.offset);
+    pending_.header = LocalHeaderBytes(entry);
+    out_.Write(pending_.header);
+    pending_.dataStart = out_.Position();
+}
+
+void ArchiveWriter::End(ArchiveEntry entry) {
+    if (out_.Position() - pending_.dataStart != entry.compressedSize)
+        throw std::logic_error("entry data and its compressed size disagree: " + entry.name);
+    std::vector<uint8_t> updated = LocalHeaderBytes(entry);
+    if (updated != pending_.header)
+        out_.WriteAt(pending_.offset, updated.data(), zip::kLocalHeaderSize);
     CheckOffset(out_, out_.Position());
-    central_.push_back({std::move(entry), static_cast<uint32_t>(offset)});
+    central_.push_back({std::move(entry), static_cast<uint32_t>(pending_.offset)});
+}
+
+void ArchiveWriter::Add(ArchiveEntry entry, const DataWriter& writeData) {
+    Begin(entry);
+    if (writeData) writeData(out_, entry);
+    End(std::move(entry));
 }
 
 uint64_t ArchiveWriter::Finish(const std::string& comment) {

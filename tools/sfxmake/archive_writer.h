@@ -19,9 +19,15 @@ class ArchiveWriter {
     // The archive starts at the output's current position.
     explicit ArchiveWriter(OutputFile& out);
 
-    // Writes the entry's local header and then its data through writeData, which writes exactly
-    // the bytes of the data and may set the entry's method, CRC and sizes as it learns them; the
-    // local header is then brought up to date. Without writeData the entry has no data (a folder).
+    // Writes the entry's local header; its data follows at the output's position, then End with
+    // the entry as the data turned out (method, CRC-32 and sizes), which brings the local header
+    // up to date. The name and extra field must stay as Begin saw them.
+    void Begin(const ArchiveEntry& entry);
+    void End(ArchiveEntry entry);
+
+    // Begin, the data through writeData (which writes exactly the bytes of the data and may set
+    // the entry's method, CRC and sizes as it learns them), End. Without writeData the entry has
+    // no data (a folder).
     using DataWriter = std::function<void(OutputFile&, ArchiveEntry&)>;
     void Add(ArchiveEntry entry, const DataWriter& writeData = {});
 
@@ -35,7 +41,13 @@ class ArchiveWriter {
         ArchiveEntry entry;
         uint32_t localOffset;
     };
+    struct Pending {
+        uint64_t offset = 0;
+        uint64_t dataStart = 0;
+        std::vector<uint8_t> header; // as written by Begin
+    };
     OutputFile& out_;
+    Pending pending_;
     std::vector<Written> central_;
 };
 

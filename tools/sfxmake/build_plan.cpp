@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 
 #include "tools/sfxmake/build_error.h"
+#include "tools/sfxmake/build_warnings.h"
+#include "tools/sfxmake/entry_names.h"
 #include "tools/sfxmake/program_kind.h"
+#include "tools/sfxmake/reproducible.h"
 #include "tools/sfxmake/sfx_record.h"
+#include "tools/sfxmake/unix_mode.h"
 
 namespace sfxmake {
 
@@ -21,6 +25,7 @@ ProgramImage LoadProgram(const std::string& path) {
         static_cast<size_t>(std::min<uint64_t>(file.Size(), 2 * kLargestCoveredRegion)));
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     ProgramKind kind = IdentifyProgram(program.bytes.data(), program.bytes.size());
+    program.kind = kind;
     program.largestCoveredRegion = sfx::LargestCoveredRegion(kind);
     size_t limit = program.largestCoveredRegion;
     std::string tooLarge =
@@ -96,6 +101,63 @@ void CheckNotAnInput(const std::string& output, const std::vector<std::string>& 
     }
 }
 
+// No stored date later than the moment, in the entry's headers or extra fields.
+void ClampTimes(ArchiveEntry& entry, time_t latest) {
+    DosTime when = ClampDosTime({entry.modDate, entry.modTime}, latest);
+    entry.modDate = when.date;
+    entry.modTime = when.time;
+    entry.localExtra = ClampExtraTimes(entry.localExtra, latest);
+    entry.centralExtra = ClampExtraTimes(entry.centralExtra, latest);
+}
+
+// An existing output is replaced only when it is a self-extracting file, or when told to: a text
+// file given as the output by mistake, or an archive named before its self-extracting file, stays.
+void CheckReplaceable(const std::string& output, bool force) {
+    struct stat info;
+    if (force || lstat(output.c_str(), &info) != 0) return;
+    const std::string advice = "; give --force to replace it";
+    if (!S_ISREG(info.st_mode))
+        throw BuildError(output, "exists and is not a regular file" + advice);
+    try {
+        InputFile existing(output);
+        std::vector<uint8_t> front(
+            static_cast<size_t>(std::min<uint64_t>(existing.Size(), kLargestCoveredRegion)));
+        existing.ReadAt(0, front.data(), front.size());
+        size_t record = FindRecord(front.data(), front.size());
+        if (record + sfx::kSfxHeaderSize <= front.size() &&
+            ReadRecord(front.data() + record).zipStart != 0)
+            return;
+    } catch (const BuildError&) {
+        throw BuildError(output, "exists and cannot be read to see what it is" + advice);
+    }
+    throw BuildError(output, "exists and is not a self-extracting file" + advice);
+}
+
+// Every name must fit the kind of program that writes it.
+void CheckNameLengths(const BuildPlan& plan, const std::string& archive) {
+    auto check = [&](const std::string& name, const std::string& where) {
+        std::string problem = NameLengthProblem(name, plan.program.kind);
+        if (!problem.empty()) throw BuildError(where, "entry \"" + name + "\" " + problem);
+    };
+    for (const InputEntry& item : plan.archive.entries)
+        check(item.entry.name, archive);
+    for (const FileInput& file : plan.files)
+        check(file.entry.name, file.path);
+}
+
+std::vector<EntryFacts> FactsOf(const BuildPlan& plan) {
+    std::vector<EntryFacts> facts;
+    auto add = [&](const ArchiveEntry& entry, bool symbolicLink) {
+        std::optional<uint16_t> mode = FindAsiUnixMode(entry.localExtra);
+        facts.push_back({entry.name, entry.IsFolder(), mode && (*mode & 0100) != 0, symbolicLink});
+    };
+    for (const InputEntry& item : plan.archive.entries)
+        add(item.entry, item.symbolicLink);
+    for (const FileInput& file : plan.files)
+        add(file.entry, false);
+    return facts;
+}
+
 // Reads the inputs; returns the files the output is made from.
 std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& plan) {
     std::vector<std::string> readFrom = settings.settingFiles;
@@ -105,13 +167,11 @@ std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& pl
         plan.archive = ReadInputArchive(*plan.archiveFile);
         readFrom.push_back(settings.inputs[0]);
         plan.dataBytes = plan.archive.dataBytes;
-        // Every entry is decoded once before anything is written.
-        if (settings.progress != nullptr) settings.progress->Begin(plan.dataBytes);
-        CheckInputData(*plan.archiveFile, plan.archive, settings.compression.wholeFileLimit,
-                       settings.progress);
-        if (settings.progress != nullptr) settings.progress->End();
+        if (settings.sourceDateEpoch)
+            for (InputEntry& item : plan.archive.entries)
+                ClampTimes(item.entry, *settings.sourceDateEpoch);
     } else {
-        plan.files = PlanFileInputs(settings.inputs);
+        plan.files = PlanFileInputs(settings.inputs, settings.sourceDateEpoch);
         for (const FileInput& file : plan.files) {
             if (!file.path.empty()) readFrom.push_back(file.path);
             plan.dataBytes += file.size;
@@ -136,6 +196,18 @@ BuildPlan PlanBuild(const BuildSettings& settings) {
     plan.configBlock = PackSettings(settings.config);
     CheckCoveredRegion(settings, plan);
     CheckNotAnInput(settings.output, ReadInputs(settings, plan));
+    CheckReplaceable(settings.output, settings.force);
+    CheckNameLengths(plan, settings.inputs[0]);
+    if (settings.warn)
+        for (const std::string& warning :
+             BuildWarnings(FactsOf(plan), settings.config.afterUnzipCommand, plan.program.kind))
+            settings.warn(warning);
+    // Last, as it takes longest: every entry of an input archive is decoded once.
+    if (plan.archiveFile) {
+        if (settings.progress != nullptr) settings.progress->Begin(plan.dataBytes);
+        CheckInputData(*plan.archiveFile, plan.archive, settings.compression, settings.progress);
+        if (settings.progress != nullptr) settings.progress->End();
+    }
     return plan;
 }
 

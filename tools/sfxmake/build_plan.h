@@ -11,6 +11,7 @@
 #include "tools/sfxmake/file_inputs.h"
 #include "tools/sfxmake/input_archive.h"
 #include "tools/sfxmake/input_file.h"
+#include "tools/sfxmake/program_kind.h"
 
 namespace sfxmake {
 
@@ -18,6 +19,7 @@ namespace sfxmake {
 struct ProgramImage {
     std::vector<uint8_t> bytes;
     size_t record = 0;
+    ProgramKind kind = ProgramKind::kLinux;
     size_t largestCoveredRegion = 0; // by the program's kind (program_kind.h)
 };
 
@@ -35,7 +37,8 @@ struct BuildPlan {
 // whose name ends in ".zip" (in any case) and that is not a folder.
 bool IsArchiveInput(const std::vector<std::string>& inputs);
 
-// Throws a BuildError for the first thing that cannot be built.
+// Throws a BuildError for the first thing that cannot be built; tells settings.warn what can be
+// built but may surprise.
 BuildPlan PlanBuild(const BuildSettings& settings);
 
 } // namespace sfxmake

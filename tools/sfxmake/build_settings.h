@@ -2,6 +2,9 @@
 // settings that travel in the file.
 #pragma once
 
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,12 @@ struct BuildSettings {
     bool endRecordProbe = true;
     CompressionOptions compression;
     Progress* progress = nullptr;
+    // Replace an existing output even when it is not a self-extracting file.
+    bool force = false;
+    // SOURCE_DATE_EPOCH: build reproducibly, no date later than this (see reproducible.h).
+    std::optional<time_t> sourceDateEpoch;
+    // Told each warning (a sentence) before anything is written.
+    std::function<void(const std::string&)> warn;
 };
 
 } // namespace sfxmake

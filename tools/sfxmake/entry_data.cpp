@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <libdeflate.h>
 #include <memory>
-#include <vector>
 #include <zlib.h>
 
 #include "archive/zip_records.h"
@@ -13,17 +12,17 @@ namespace sfxmake {
 
 namespace {
 
-constexpr uint64_t kLargestFile = 0xFFFFFFFE;
+constexpr uint64_t kLargestFile = 0xFFFFFFFE; // all ones is the ZIP64 marker
 constexpr size_t kChunk = 1 << 20;
-
-void Report(Progress* progress, uint64_t bytes) {
-    if (progress != nullptr) progress->Advance(bytes);
-}
+constexpr size_t kDictionary = 32 * 1024; // DEFLATE's window
 
 [[noreturn]] void TooLarge(const InputFile& in) {
-    throw BuildError(
-        in.Path(), "has grown to 4 GiB − 1 bytes or more while being read, the ZIP64 marker; files "
-                   "must be smaller than that");
+    throw BuildError(in.Path(), "has grown to 4 GiB \u2212 1 bytes or more while being read, the "
+                                "ZIP64 marker; files must be smaller than that");
+}
+
+[[noreturn]] void Changed(const InputFile& in) {
+    throw BuildError(in.Path(), "changed while it was being read");
 }
 
 struct CompressorDeleter {
@@ -32,41 +31,49 @@ struct CompressorDeleter {
     }
 };
 
-void WriteWhole(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int level,
-                Progress* progress) {
-    std::vector<uint8_t> raw(static_cast<size_t>(in.Size()));
-    size_t got = in.ReadSomeAt(0, raw.data(), raw.size());
-    raw.resize(got);
-    // The file may have grown since it was looked at; take all of it.
-    uint8_t probe[4096];
-    while (size_t more = in.ReadSomeAt(raw.size(), probe, sizeof probe)) {
-        raw.insert(raw.end(), probe, probe + more);
-        if (raw.size() > kLargestFile) TooLarge(in);
-    }
-    entry.uncompressedSize = static_cast<uint32_t>(raw.size());
-    entry.crc32 = libdeflate_crc32(0, raw.data(), raw.size());
-
-    std::vector<uint8_t> packed;
-    if (!raw.empty()) {
-        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(level));
+// Each thread keeps one compressor for the level it last used.
+libdeflate_compressor* CompressorFor(int level) {
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    thread_local int compressorLevel = 0;
+    if (!compressor || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
         if (!compressor) throw std::bad_alloc();
+        compressorLevel = level;
+    }
+    return compressor.get();
+}
+
+// Reads from offset to the end of the file, however long it has become.
+std::vector<uint8_t> ReadToEnd(const InputFile& in, uint64_t offset, uint64_t expected) {
+    std::vector<uint8_t> raw(static_cast<size_t>(expected));
+    size_t got = in.ReadSomeAt(offset, raw.data(), raw.size());
+    raw.resize(got);
+    uint8_t probe[4096];
+    while (size_t more = in.ReadSomeAt(offset + raw.size(), probe, sizeof probe)) {
+        raw.insert(raw.end(), probe, probe + more);
+        if (offset + raw.size() > kLargestFile) TooLarge(in);
+    }
+    return raw;
+}
+
+CompressedPiece CompressWhole(const InputFile& in, int level) {
+    CompressedPiece piece;
+    std::vector<uint8_t> raw = ReadToEnd(in, 0, in.Size());
+    if (raw.size() > kLargestFile) TooLarge(in);
+    piece.size = raw.size();
+    piece.crc = static_cast<uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
+    if (!raw.empty()) {
         // Room for one byte less than the file: what does not fit there is not worth compressing.
-        packed.resize(raw.size() - 1);
-        size_t size = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(),
-                                                  packed.data(), packed.size());
-        packed.resize(size);
+        piece.bytes.resize(raw.size() - 1);
+        size_t size = libdeflate_deflate_compress(CompressorFor(level), raw.data(), raw.size(),
+                                                  piece.bytes.data(), piece.bytes.size());
+        piece.bytes.resize(size);
     }
-    if (packed.empty()) {
-        entry.method = zip::kMethodStored;
-        entry.compressedSize = entry.uncompressedSize;
-        out.Write(raw);
-    } else {
-        entry.method = zip::kMethodDeflated;
-        entry.compressedSize = static_cast<uint32_t>(packed.size());
-        out.Write(packed);
+    if (piece.bytes.empty()) {
+        piece.method = zip::kMethodStored;
+        piece.bytes = std::move(raw);
     }
-    Report(progress, raw.size());
+    return piece;
 }
 
 struct StreamEnder {
@@ -74,71 +81,89 @@ struct StreamEnder {
     ~StreamEnder() { deflateEnd(stream); }
 };
 
-void WriteStreamed(const InputFile& in, OutputFile& out, ArchiveEntry& entry, int level,
-                   Progress* progress) {
+// One block of a large file, as zlib writes it with the file's 32 KiB in front of it as its
+// dictionary: the blocks of a file, end to end, are one DEFLATE stream.
+CompressedPiece CompressBlock(const InputFile& in, const FilePiece& block, int level) {
+    CompressedPiece piece;
+    size_t history = static_cast<size_t>(std::min<uint64_t>(block.offset, kDictionary));
+    std::vector<uint8_t> dictionary(history);
+    in.ReadAt(block.offset - history, dictionary.data(), history);
+    std::vector<uint8_t> raw;
+    if (block.last) {
+        raw = ReadToEnd(in, block.offset, block.length);
+        if (raw.size() < block.length) Changed(in);
+    } else {
+        raw.resize(static_cast<size_t>(block.length));
+        if (in.ReadSomeAt(block.offset, raw.data(), raw.size()) != raw.size()) Changed(in);
+    }
+    piece.size = raw.size();
+    piece.crc = static_cast<uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
+    size_t kept = std::min(raw.size(), kDictionary);
+    piece.tail.assign(raw.end() - static_cast<std::ptrdiff_t>(kept), raw.end());
+
     z_stream stream{};
     if (deflateInit2(&stream, std::min(level, 9), Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
     StreamEnder ender{&stream};
-    std::vector<uint8_t> raw(kChunk);
-    std::vector<uint8_t> packed(kChunk);
-    uint64_t dataStart = out.Position();
-    uint64_t taken = 0;
-    uint32_t crc = 0;
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        size_t got = in.ReadSomeAt(taken, raw.data(), raw.size());
-        taken += got;
-        if (taken > kLargestFile) TooLarge(in);
-        crc = static_cast<uint32_t>(libdeflate_crc32(crc, raw.data(), got));
-        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = raw.data();
-        stream.avail_in = static_cast<uInt>(got);
-        do {
-            stream.next_out = packed.data();
-            stream.avail_out = static_cast<uInt>(packed.size());
-            deflate(&stream, flush);
-            out.Write(packed.data(), packed.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-        Report(progress, got);
+    if (history > 0) deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(history));
+    piece.bytes.resize(deflateBound(&stream, static_cast<uLong>(raw.size())) + 64);
+    stream.next_in = raw.data();
+    stream.avail_in = static_cast<uInt>(raw.size());
+    int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+    size_t written = 0;
+    for (;;) {
+        stream.next_out = piece.bytes.data() + written;
+        stream.avail_out = static_cast<uInt>(piece.bytes.size() - written);
+        int status = deflate(&stream, flush);
+        written = piece.bytes.size() - stream.avail_out;
+        if (status == Z_STREAM_END || (flush == Z_SYNC_FLUSH && stream.avail_out != 0)) break;
+        if (status != Z_OK && status != Z_BUF_ERROR) throw std::bad_alloc();
+        piece.bytes.resize(piece.bytes.size() * 2);
     }
-    entry.uncompressedSize = static_cast<uint32_t>(taken);
-    entry.crc32 = crc;
-    uint64_t packedSize = out.Position() - dataStart;
-    if (packedSize < taken) {
-        entry.method = zip::kMethodDeflated;
-        entry.compressedSize = static_cast<uint32_t>(packedSize);
-        return;
-    }
-    // DEFLATE did not help: store the bytes instead, and check they are the ones just read.
-    out.TruncateTo(dataStart);
-    uint64_t copied = 0;
-    uint32_t again = 0;
-    while (copied < taken) {
-        size_t got =
-            in.ReadSomeAt(copied, raw.data(),
-                          static_cast<size_t>(std::min<uint64_t>(raw.size(), taken - copied)));
-        if (got == 0) break;
-        again = static_cast<uint32_t>(libdeflate_crc32(again, raw.data(), got));
-        out.Write(raw.data(), got);
-        copied += got;
-    }
-    if (copied != taken || again != crc)
-        throw BuildError(in.Path(), "changed while it was being read");
-    entry.method = zip::kMethodStored;
-    entry.compressedSize = entry.uncompressedSize;
+    piece.bytes.resize(written);
+    piece.dictionary = std::move(dictionary);
+    return piece;
 }
 
 } // namespace
 
-void WriteFileData(const std::string& path, OutputFile& out, ArchiveEntry& entry,
-                   const CompressionOptions& options, Progress* progress) {
+std::vector<FilePiece> PlanPieces(const std::vector<uint64_t>& sizes,
+                                  const CompressionOptions& options) {
+    std::vector<FilePiece> pieces;
+    for (size_t file = 0; file < sizes.size(); ++file) {
+        uint64_t size = sizes[file];
+        if (size <= options.wholeFileLimit) {
+            pieces.push_back({file, 0, size, true, true, true});
+            continue;
+        }
+        for (uint64_t offset = 0; offset < size; offset += kBlockSize) {
+            uint64_t length = std::min(kBlockSize, size - offset);
+            pieces.push_back({file, offset, length, false, offset == 0, offset + length == size});
+        }
+    }
+    return pieces;
+}
+
+CompressedPiece CompressPiece(const std::string& path, const FilePiece& piece,
+                              const CompressionOptions& options) {
     InputFile in(path);
     if (in.Size() > kLargestFile) TooLarge(in);
-    if (in.Size() <= options.wholeFileLimit)
-        WriteWhole(in, out, entry, options.level, progress);
-    else
-        WriteStreamed(in, out, entry, options.level, progress);
+    return piece.whole ? CompressWhole(in, options.level) : CompressBlock(in, piece, options.level);
+}
+
+void StoreFile(const std::string& path, uint64_t size, uint32_t crc, OutputFile& out) {
+    InputFile in(path);
+    std::vector<uint8_t> buffer(kChunk);
+    uint64_t copied = 0;
+    uint32_t again = 0;
+    while (copied < size) {
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - copied));
+        if (in.ReadSomeAt(copied, buffer.data(), piece) != piece) Changed(in);
+        again = static_cast<uint32_t>(libdeflate_crc32(again, buffer.data(), piece));
+        out.Write(buffer.data(), piece);
+        copied += piece;
+    }
+    if (again != crc) Changed(in);
 }
 
 void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& out,
@@ -150,7 +175,7 @@ void CopyData(const InputFile& in, uint64_t offset, uint64_t count, OutputFile& 
         out.Write(buffer.data(), piece);
         offset += piece;
         count -= piece;
-        Report(progress, piece);
+        if (progress != nullptr) progress->Advance(piece);
     }
 }
 

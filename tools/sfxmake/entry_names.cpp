@@ -6,7 +6,9 @@ namespace sfxmake {
 
 namespace {
 
-constexpr size_t kLongestName = 261; // the extractor's name buffer less its terminator
+constexpr size_t kLinuxLongestPath = 4095;     // PATH_MAX less the terminator
+constexpr size_t kLinuxLongestComponent = 255; // NAME_MAX
+constexpr size_t kWindowsLongestPath = 259;    // MAX_PATH less the terminator
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -44,15 +46,40 @@ std::string Entry(const std::string& name) {
 std::string NameProblem(const std::string& name) {
     if (name.empty()) return "has an empty name";
     if (name.find('\0') != std::string::npos) return "has a zero byte in its name";
-    if (name.size() > kLongestName)
-        return "has a name of " + std::to_string(name.size()) + " bytes; at most " +
-               std::to_string(kLongestName) + " can be extracted (" +
-               std::to_string(name.size() - kLongestName) + " too many)";
     std::vector<std::string> components = Components(name);
     for (const std::string& component : components)
         if (component == "..")
             return "has a \"..\" component in its name, which would be passed over";
     if (components.back() == ".") return "has a name that ends in \".\", which names no file";
+    return {};
+}
+
+std::string NameLengthProblem(const std::string& name, ProgramKind kind) {
+    if (kind == ProgramKind::kWindows) {
+        // UTF-16 units: one for each character, two for those beyond U+FFFF.
+        size_t units = 0;
+        for (char c : name) {
+            auto byte = static_cast<unsigned char>(c);
+            units += (byte & 0xC0) != 0x80 ? 1 : 0;
+            units += byte >= 0xF0 ? 1 : 0;
+        }
+        if (units <= kWindowsLongestPath) return {};
+        return "has a name of " + std::to_string(units) +
+               " characters, too long for Windows, whose paths hold at most " +
+               std::to_string(kWindowsLongestPath) + " (" +
+               std::to_string(units - kWindowsLongestPath) + " too many)";
+    }
+    if (name.size() > kLinuxLongestPath)
+        return "has a name of " + std::to_string(name.size()) +
+               " bytes, too long for Linux, whose paths hold at most " +
+               std::to_string(kLinuxLongestPath) + " (PATH_MAX; " +
+               std::to_string(name.size() - kLinuxLongestPath) + " too many)";
+    for (const std::string& component : Components(name))
+        if (component.size() > kLinuxLongestComponent)
+            return "has a component of " + std::to_string(component.size()) +
+                   " bytes in its name, too long for Linux, whose file names hold at most " +
+                   std::to_string(kLinuxLongestComponent) + " (NAME_MAX; " +
+                   std::to_string(component.size() - kLinuxLongestComponent) + " too many)";
     return {};
 }
 

@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "tools/sfxmake/program_kind.h"
+
 namespace sfxmake {
 
-// Why an entry name cannot be extracted as it stands, or empty when it can. The extractor holds a
-// name in 261 bytes, passes over names with a ".." component and cannot tell an empty name from
-// none; a zero byte would cut the name short; a file name whose last component is "." names the
-// folder it stands in.
+// Why an entry name cannot be extracted as it stands, or empty when it can. The program passes
+// over names with a ".." component and cannot tell an empty name from none; a zero byte would
+// cut the name short; a file name whose last component is "." names the folder it stands in.
 std::string NameProblem(const std::string& name);
+
+// Why a name is too long for the kind of program, or empty: the Linux program writes paths of up
+// to 4095 bytes (PATH_MAX less its terminator) whose components hold up to 255 bytes (NAME_MAX);
+// the Windows program paths of up to 259 characters (MAX_PATH less its terminator). The name
+// alone must fit; the folder the person chooses comes on top when the file runs.
+std::string NameLengthProblem(const std::string& name, ProgramKind kind);
 
 // The first pair of names that the program cannot make side by side, as a sentence, or empty: a
 // file that another entry needs as a folder (lnk and lnk/x; a/b and a/b/), or two entries that

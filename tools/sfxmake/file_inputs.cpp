@@ -9,13 +9,14 @@
 #include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/entry_names.h"
+#include "tools/sfxmake/reproducible.h"
+#include "tools/sfxmake/unix_mode.h"
 
 namespace sfxmake {
 
 namespace {
 
 constexpr uint64_t kLargestFile = 0xFFFFFFFE; // all ones would announce a ZIP64 field
-constexpr uint16_t kMadeByUnix = 3 << 8 | 20;
 constexpr uint32_t kDosFolderAttribute = 0x10;
 
 bool IsPlainAscii(const std::string& name) {
@@ -41,6 +42,8 @@ bool IsUtf8(const std::string& text) {
 
 class Planner {
   public:
+    explicit Planner(std::optional<time_t> sourceDateEpoch) : sourceDateEpoch_(sourceDateEpoch) {}
+
     std::vector<FileInput> planned;
 
     void AddInput(const std::string& input) {
@@ -57,6 +60,7 @@ class Planner {
     }
 
   private:
+    std::optional<time_t> sourceDateEpoch_;
     std::map<std::string, std::string> sourceOfName_;
 
     void Claim(const std::string& path, const std::string& name) {
@@ -74,11 +78,21 @@ class Planner {
         if (!problem.empty()) throw BuildError(path, "the entry " + problem);
         entry.versionMadeBy = kMadeByUnix;
         if (!IsPlainAscii(name) && IsUtf8(name)) entry.flags |= zip::kFlagUtf8;
-        DosTime when = ToDosTime(info.st_mtime);
+        bool folder = S_ISDIR(info.st_mode);
+        time_t modified = info.st_mtime;
+        auto mode = static_cast<uint16_t>(info.st_mode & 07777);
+        if (sourceDateEpoch_) {
+            modified = std::min(modified, *sourceDateEpoch_);
+            mode = ReproducibleMode(mode, folder);
+        }
+        DosTime when = ToDosTime(modified, sourceDateEpoch_.has_value());
         entry.modDate = when.date;
         entry.modTime = when.time;
-        entry.externalAttributes = static_cast<uint32_t>(info.st_mode & 0xFFFF) << 16;
-        if (S_ISDIR(info.st_mode)) entry.externalAttributes |= kDosFolderAttribute;
+        entry.externalAttributes = static_cast<uint32_t>((info.st_mode & S_IFMT) | mode) << 16;
+        if (folder)
+            entry.externalAttributes |= kDosFolderAttribute;
+        else
+            entry.localExtra = AsiUnixField(mode);
         return entry;
     }
 
@@ -137,21 +151,9 @@ class Planner {
 
 } // namespace
 
-DosTime ToDosTime(time_t moment) {
-    struct tm local;
-    if (localtime_r(&moment, &local) == nullptr || local.tm_year < 80)
-        return {1 << 5 | 1, 0}; // 1980-01-01
-    if (local.tm_year > 207)
-        return {static_cast<uint16_t>(127 << 9 | 12 << 5 | 31),
-                static_cast<uint16_t>(23 << 11 | 59 << 5 | 29)};
-    auto date =
-        static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    auto time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return {date, time};
-}
-
-std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs) {
-    Planner planner;
+std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs,
+                                      std::optional<time_t> sourceDateEpoch) {
+    Planner planner(sourceDateEpoch);
     for (const std::string& input : inputs)
         planner.AddInput(input);
     size_t count = planner.planned.size();

@@ -1,13 +1,16 @@
 #include "tools/sfxmake/input_archive.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/zip_records.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/entry_names.h"
 #include "tools/sfxmake/input_directory.h"
+#include "tools/sfxmake/ordered_work.h"
 #include "tools/sfxmake/report_text.h"
+#include "tools/sfxmake/unix_mode.h"
 
 namespace sfxmake {
 
@@ -230,6 +233,13 @@ InputEntry ReadLocalHeader(const InputFile& file, const CentralValues& central, 
     InputEntry item;
     item.entry = central.entry;
     item.entry.localExtra = WithoutZip64(localExtra);
+    std::optional<uint16_t> mode =
+        CentralUnixMode(central.entry.versionMadeBy, central.entry.externalAttributes);
+    std::optional<uint16_t> recorded = FindAsiUnixMode(item.entry.localExtra);
+    item.symbolicLink = (mode && IsSymbolicLink(*mode)) || (recorded && IsSymbolicLink(*recorded));
+    if (mode && !item.symbolicLink && !central.entry.IsFolder() &&
+        !HasAsiUnixField(item.entry.localExtra))
+        item.entry.localExtra += AsiUnixField(*mode);
     item.source = {dataOffset, central.method, static_cast<uint32_t>(central.compressed),
                    static_cast<uint32_t>(central.size)};
     item.localOffset = localAt;
@@ -350,27 +360,42 @@ InputArchive ReadInputArchive(const InputFile& file) {
     return archive;
 }
 
-void CheckInputData(const InputFile& file, const InputArchive& archive, uint64_t wholeLimit,
-                    Progress* progress) {
-    for (const InputEntry& item : archive.entries) {
-        const ArchiveEntry& entry = item.entry;
-        const EntryData& source = item.source;
-        if (source.compressedSize == 0 && entry.IsFolder()) continue;
-        DecodedData decoded = DecodeEntryData(file, source, wholeLimit);
-        if (progress != nullptr) progress->Advance(source.compressedSize);
-        if (entry.IsFolder() && (!decoded.ok || decoded.size != 0))
-            RefuseEntry(file, entry.name, "is a folder entry that holds data");
-        if (!decoded.ok)
-            RefuseEntry(file, entry.name, decoded.problem + "; the archive is damaged");
-        if (decoded.size != source.uncompressedSize)
-            RefuseEntry(file, entry.name,
-                        "decodes to " + std::to_string(decoded.size) + " bytes, the archive says " +
-                            std::to_string(source.uncompressedSize) + "; the archive is damaged");
-        if (decoded.crc != entry.crc32 && !entry.IsFolder())
-            RefuseEntry(file, entry.name,
-                        "has the CRC-32 " + Hex32(decoded.crc) + ", the archive says " +
-                            Hex32(entry.crc32) + "; the archive is damaged");
-    }
+// Why the entry's data is not what the central directory says, or empty.
+std::string DataProblem(const InputFile& file, const InputEntry& item, uint64_t wholeLimit) {
+    const ArchiveEntry& entry = item.entry;
+    const EntryData& source = item.source;
+    if (source.compressedSize == 0 && entry.IsFolder()) return {};
+    DecodedData decoded = DecodeEntryData(file, source, wholeLimit);
+    if (entry.IsFolder() && (!decoded.ok || decoded.size != 0))
+        return "is a folder entry that holds data";
+    if (!decoded.ok) return decoded.problem + "; the archive is damaged";
+    if (decoded.size != source.uncompressedSize)
+        return "decodes to " + std::to_string(decoded.size) + " bytes, the archive says " +
+               std::to_string(source.uncompressedSize) + "; the archive is damaged";
+    if (decoded.crc != entry.crc32 && !entry.IsFolder())
+        return "has the CRC-32 " + Hex32(decoded.crc) + ", the archive says " + Hex32(entry.crc32) +
+               "; the archive is damaged";
+    return {};
+}
+
+void CheckInputData(const InputFile& file, const InputArchive& archive,
+                    const CompressionOptions& options, Progress* progress) {
+    const std::vector<InputEntry>& entries = archive.entries;
+    unsigned threads = options.threads != 0 ? options.threads : DefaultThreads();
+    // Each entry decoded whole takes its packed and unpacked bytes in memory.
+    auto cost = [&](size_t i) {
+        const EntryData& source = entries[i].source;
+        return uint64_t{source.compressedSize} +
+               std::min<uint64_t>(source.uncompressedSize, options.wholeFileLimit);
+    };
+    RunInOrder<std::string>(
+        entries.size(), threads,
+        std::max<uint64_t>(uint64_t{512} << 20, 4 * options.wholeFileLimit), cost,
+        [&](size_t i) { return DataProblem(file, entries[i], options.wholeFileLimit); },
+        [&](size_t i, const std::string& problem) {
+            if (!problem.empty()) RefuseEntry(file, entries[i].entry.name, problem);
+            if (progress != nullptr) progress->Advance(entries[i].source.compressedSize);
+        });
 }
 
 } // namespace sfxmake

@@ -1,8 +1,9 @@
 // Reads a ZIP archive made by any tool and takes it apart into entries in the walk's form: the
 // CRC and sizes from the central directory, no descriptors, no ZIP64 records, each entry's
-// compressed data located in the input to be copied unchanged. Whatever the program's
-// front-to-back walk would read otherwise than the central directory says, and every entry it
-// could not extract, is refused here, before anything is written.
+// compressed data located in the input to be copied unchanged, and each file's Unix mode, where
+// the archive records one in its central directory, in the local ASi Unix field (unix_mode.h).
+// Whatever the program's front-to-back walk would read otherwise than the central directory says,
+// and every entry it could not extract, is refused here, before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,11 @@
 namespace sfxmake {
 
 struct InputEntry {
-    ArchiveEntry entry;       // as the output carries it: a folder entry without data
-    EntryData source;         // the entry's data as the input holds it
-    uint64_t localOffset = 0; // of its local header in the input
-    uint64_t end = 0;         // behind its data and data descriptor
+    ArchiveEntry entry;        // as the output carries it: a folder entry without data
+    EntryData source;          // the entry's data as the input holds it
+    uint64_t localOffset = 0;  // of its local header in the input
+    uint64_t end = 0;          // behind its data and data descriptor
+    bool symbolicLink = false; // by the Unix mode the archive records
 };
 
 struct InputArchive {
@@ -38,8 +40,9 @@ InputArchive ReadInputArchive(const InputFile& file);
 // Decodes every entry's data and throws a BuildError for the first that does not decode to
 // exactly what the central directory says (CRC-32 and size, with no bytes behind the end of its
 // DEFLATE stream), or a folder entry whose data is more than an empty stream.
-void CheckInputData(const InputFile& file, const InputArchive& archive, uint64_t wholeLimit,
-                    Progress* progress);
+// Entries are decoded on options.threads threads; those up to options.wholeFileLimit bytes whole.
+void CheckInputData(const InputFile& file, const InputArchive& archive,
+                    const CompressionOptions& options, Progress* progress);
 
 // The name of a compression method for messages ("bzip2"), or empty when it has none.
 std::string MethodName(uint16_t method);

@@ -15,7 +15,8 @@ std::string SystemError() {
 }
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would wait for a writer for ever. Only regular files are read.
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) throw BuildError(path, "cannot open: " + SystemError());
     struct stat info;
     if (fstat(fd_, &info) != 0) {
@@ -28,6 +29,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
         throw BuildError(path, S_ISDIR(info.st_mode) ? "is a folder, not a file"
                                                      : "is not a regular file");
     }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = static_cast<uint64_t>(info.st_size);
     device_ = info.st_dev;
     inode_ = info.st_ino;

@@ -1,5 +1,5 @@
-// A file that the builder reads: positioned reads that either return every byte asked for or
-// throw a BuildError naming the file.
+// A file that the builder reads: a regular file (anything else is refused without blocking),
+// positioned reads that either return every byte asked for or throw a BuildError naming the file.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,18 @@
 // tarvel-sfx-make: builds, lists and tests self-extracting files.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "tools/sfxmake/build_error.h"
+#include "tools/sfxmake/report_text.h"
+#include "tools/sfxmake/reproducible.h"
 #include "tools/sfxmake/sfx_builder.h"
 #include "tools/sfxmake/sfx_inspect.h"
 #include "tools/sfxmake/sfx_listing.h"
@@ -23,32 +27,41 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...\n"
-    "       tarvel-sfx-make --list FILE\n"
-    "       tarvel-sfx-make --test FILE\n"
+    "       tarvel-sfx-make --list FILE...\n"
+    "       tarvel-sfx-make --test [--quiet] FILE...\n"
     "Make OUTPUT, a program that unpacks the inputs when it is run and that any unzip tool\n"
     "opens as a ZIP archive. INPUT is one ZIP archive (a file ending in .zip), or files and\n"
     "folders to zip: a file under its own name, a folder's contents under names relative to it.\n"
     "\n"
     "  -d, --folder=FOLDER    propose FOLDER as the folder to unzip to (at most 260 bytes)\n"
     "  -c, --command=COMMAND  offer to run COMMAND in that folder after unzipping (at most 99\n"
-    "                         bytes); extracted files are not executable, so name the\n"
-    "                         interpreter of a script: 'sh setup.sh'\n"
+    "                         bytes); the files keep the permissions recorded here, so a\n"
+    "                         script that is executable here runs as './setup.sh'; one from\n"
+    "                         an archive without them needs its interpreter: 'sh setup.sh'\n"
     "  -m, --message=TEXT     show TEXT in a box before the dialog (at most 513 bytes)\n"
     "  -M, --message-file=FILE  the same, with the text of FILE (less one final line feed)\n"
     "  -3, --3d-controls      draw the dialog with the 3D controls look\n"
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
     "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
+    "  -j, --jobs=N           compress on N threads; default one per processor (the output\n"
+    "                         is the same for any N)\n"
     "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
     "  -T, --target=SYSTEM    build from the program for SYSTEM beside this builder: linux\n"
     "                         (tarvel-sfx, the default) or windows (tarvel-sfx.exe)\n"
-    "  -q, --quiet            no progress line\n"
-    "  -l, --list FILE        show what a self-extracting file holds\n"
-    "  -t, --test FILE        check a self-extracting file: its program, every entry's data\n"
+    "  -f, --force            replace OUTPUT even when it is not a self-extracting file\n"
+    "  -q, --quiet            no progress line; with --test, nothing but the exit status\n"
+    "  -l, --list             show what each self-extracting FILE holds\n"
+    "  -t, --test             check each self-extracting FILE as the program would read it:\n"
+    "                         its program and settings, every entry decoded, and the archive\n"
+    "                         walked front to back compared with its central directory\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 done (or the test passed), 1 an input was refused or the test found\n"
-    "problems, 2 the command line was wrong.\n";
+    "With SOURCE_DATE_EPOCH set, the output is reproducible: no date later than it, dates in\n"
+    "UTC, modes 0644 or 0755; two builds of the same inputs are the same bytes.\n"
+    "\n"
+    "Exit status: 0 done (or every test passed), 1 an input was refused, a file could not be\n"
+    "listed or a test found problems, 2 the command line was wrong.\n";
 
 // The program named name in the builder's own folder.
 std::string ProgramBesideBuilder(const std::string& name) {
@@ -105,19 +118,43 @@ std::string ReadMessageFile(const std::string& path) {
 int UsageError(const std::string& what) {
     std::fprintf(stderr,
                  "tarvel-sfx-make: %s\nTry 'tarvel-sfx-make --help' for more information.\n",
-                 what.c_str());
+                 Printable(what).c_str());
     return kExitUsage;
 }
 
-int Inspect(const std::string& path, bool test) {
-    InputFile file(path);
-    Inspection inspection = Inspect(file);
-    if (!test) {
-        PrintListing(path, inspection, std::cout);
-        return inspection.walkProblem.empty() ? 0 : kExitFailed;
+void PrintError(const std::string& what) {
+    std::fprintf(stderr, "tarvel-sfx-make: %s\n", Printable(what).c_str());
+}
+
+// Lists or tests one file; true when it could be listed whole, or passed its test.
+bool InspectOne(const std::string& path, bool test, bool quiet) {
+    try {
+        InputFile file(path);
+        Inspection inspection = Inspect(file);
+        if (!test) {
+            PrintListing(path, inspection, std::cout);
+            return inspection.walkProblem.empty() && inspection.configProblem.empty();
+        }
+        if (quiet) {
+            std::ostringstream ignored;
+            return TestSelfExtractor(file, inspection, ignored);
+        }
+        std::cout << Printable(path) << ":\n";
+        return TestSelfExtractor(file, inspection, std::cout);
+    } catch (const BuildError& error) {
+        PrintError(error.what());
+        return false;
     }
-    std::cout << path << ":\n";
-    return TestSelfExtractor(file, inspection, std::cout) ? 0 : kExitFailed;
+}
+
+int InspectAll(const std::vector<std::string>& paths, bool test, bool quiet) {
+    bool allPassed = true;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0 && !(test && quiet)) std::cout << "\n";
+        allPassed = InspectOne(paths[i], test, quiet) && allPassed;
+    }
+    std::cout.flush();
+    return allPassed ? 0 : kExitFailed;
 }
 
 } // namespace
@@ -132,24 +169,25 @@ int main(int argc, char** argv) {
         {"3d-controls", no_argument, nullptr, '3'},
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
         {"level", required_argument, nullptr, 'L'},
+        {"jobs", required_argument, nullptr, 'j'},
         {"program", required_argument, nullptr, 'p'},
         {"target", required_argument, nullptr, 'T'},
+        {"force", no_argument, nullptr, 'f'},
         {"quiet", no_argument, nullptr, 'q'},
-        {"list", required_argument, nullptr, 'l'},
-        {"test", required_argument, nullptr, 't'},
+        {"list", no_argument, nullptr, 'l'},
+        {"test", no_argument, nullptr, 't'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     BuildSettings settings;
     std::string program, target = "linux";
-    std::string listPath, testPath, messageFile;
-    bool messageGiven = false;
-    bool quiet = false;
+    std::string messageFile;
+    bool messageGiven = false, quiet = false, list = false, test = false;
     TerminalProgress progress;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:p:T:ql:t:hV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:j:p:T:fqlthV", options, nullptr)) != -1) {
         switch (option) {
         case 'd':
             settings.config.unzipToFolder = optarg;
@@ -179,6 +217,15 @@ int main(int argc, char** argv) {
             settings.compression.level = static_cast<int>(level);
             break;
         }
+        case 'j': {
+            char* end = nullptr;
+            long jobs = std::strtol(optarg, &end, 10);
+            if (*optarg == 0 || *end != 0 || jobs < 1 || jobs > 1024)
+                return UsageError(std::string("the jobs must be a number from 1 to 1024, not '") +
+                                  optarg + "'");
+            settings.compression.threads = static_cast<unsigned>(jobs);
+            break;
+        }
         case 'p':
             program = optarg;
             break;
@@ -187,14 +234,17 @@ int main(int argc, char** argv) {
             if (target != "linux" && target != "windows")
                 return UsageError("the target must be linux or windows, not '" + target + "'");
             break;
+        case 'f':
+            settings.force = true;
+            break;
         case 'q':
             quiet = true;
             break;
         case 'l':
-            listPath = optarg;
+            list = true;
             break;
         case 't':
-            testPath = optarg;
+            test = true;
             break;
         case 'h':
             std::fputs(kUsage, stdout);
@@ -208,14 +258,23 @@ int main(int argc, char** argv) {
             return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
+    // A file-size limit makes the write fail with a message, rather than end the builder.
+    signal(SIGXFSZ, SIG_IGN);
+    if (list || test) {
+        if (list && test) return UsageError("give --list or --test, not both");
+        if (optind == argc) return UsageError("give the files to list or test");
+        return InspectAll(std::vector<std::string>(argv + optind, argv + argc), test, quiet);
+    }
     try {
-        if (!listPath.empty() || !testPath.empty()) {
-            if (!listPath.empty() && !testPath.empty())
-                return UsageError("give --list or --test, not both");
-            if (optind != argc)
-                return UsageError("--list and --test take one file and nothing else");
-            return Inspect(listPath.empty() ? testPath : listPath, listPath.empty());
-        }
+        settings.sourceDateEpoch = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+    } catch (const BuildError& error) {
+        return UsageError(error.what());
+    }
+    settings.warn = [&progress](const std::string& warning) {
+        progress.End();
+        PrintError("warning: " + warning);
+    };
+    try {
         if (messageGiven && !messageFile.empty())
             return UsageError("give --message or --message-file, not both");
         if (argc - optind < 2) return UsageError("give the OUTPUT file and at least one INPUT");
@@ -235,7 +294,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const BuildError& error) {
         progress.End();
-        std::fprintf(stderr, "tarvel-sfx-make: %s\n", error.what());
+        PrintError(error.what());
         return kExitFailed;
     } catch (const std::bad_alloc&) {
         std::fputs("tarvel-sfx-make: out of memory\n", stderr);

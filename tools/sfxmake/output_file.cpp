@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-// The temporary file that a signal must remove; one build at a time owns it.
+// The named temporary file that a signal must remove; one build at a time owns it.
 char pendingPath[4096];
 
 extern "C" void RemovePendingAndDie(int signal) {
@@ -49,6 +50,20 @@ void StopWatching() {
     pendingPath[0] = 0;
 }
 
+// Runs step with the watched signals held back, so that none comes between a name appearing and
+// its handler knowing it.
+template <typename Step> void WithSignalsHeld(Step step) {
+    sigset_t watched, before;
+    sigemptyset(&watched);
+    for (int signal : kWatched)
+        sigaddset(&watched, signal);
+    sigprocmask(SIG_BLOCK, &watched, &before);
+    step();
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -61,29 +76,35 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string TemporaryPattern(const std::string& target) {
+    return FolderOf(target) + "/." + NameOf(target) + ".tmp-";
+}
+
+// File systems without unnamed files say so with one of these.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
     struct stat info;
     if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         throw BuildError(target, "is a folder; give the name of the file to write");
-    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    // The signals wait until their handler knows the file, so none can leave it behind.
-    sigset_t watched, before;
-    sigemptyset(&watched);
-    for (int signal : kWatched)
-        sigaddset(&watched, signal);
-    sigprocmask(SIG_BLOCK, &watched, &before);
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    int error = errno;
-    if (fd_ >= 0) {
-        temporary_ = name.data();
-        WatchSignals(temporary_);
+    // An unnamed file is linked into place through /proc, so it needs /proc.
+    bool unnamed = access("/proc/self/fd", X_OK) == 0;
+    if (unnamed) fd_ = open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (!unnamed || NoUnnamedFiles(errno))) {
+        std::string pattern = TemporaryPattern(target) + "XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        WithSignalsHeld([&] {
+            fd_ = mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ < 0) return;
+            temporary_ = name.data();
+            WatchSignals(temporary_);
+        });
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    errno = error;
     if (fd_ < 0) throw BuildError(target, "cannot create a file in its folder: " + SystemError());
     buffer_.reserve(kBufferSize);
 }
@@ -147,18 +168,49 @@ void OutputFile::TruncateTo(uint64_t offset) {
     position_ = flushed_ = offset;
 }
 
+// An unnamed file gets the target's name directly when there is no file of that name; otherwise
+// it gets a temporary name (watched, for the moment it exists) and is renamed over the target.
+void OutputFile::LinkIntoPlace() {
+    std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST)
+        throw BuildError(target_, "cannot put the file in place: " + SystemError());
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+        std::string name = TemporaryPattern(target_) + std::to_string(random() % 1000000);
+        int linked = -1;
+        WithSignalsHeld([&] {
+            linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0) return;
+            temporary_ = name;
+            WatchSignals(temporary_);
+        });
+        if (linked != 0 && errno != EEXIST)
+            throw BuildError(target_, "cannot put the file in place: " + SystemError());
+    }
+    if (temporary_.empty()) throw BuildError(target_, "cannot put the file in place");
+    if (rename(temporary_.c_str(), target_.c_str()) != 0)
+        throw BuildError(target_, "cannot put the file in place: " + SystemError());
+    temporary_.clear();
+    StopWatching();
+}
+
 void OutputFile::Commit() {
     Flush();
     if (fchmod(fd_, 0755) != 0)
         throw BuildError(target_, "cannot make it executable: " + SystemError());
     if (fsync(fd_) != 0) throw BuildError(target_, "write error: " + SystemError());
+    if (temporary_.empty()) {
+        LinkIntoPlace();
+    } else {
+        if (rename(temporary_.c_str(), target_.c_str()) != 0)
+            throw BuildError(target_, "cannot put the file in place: " + SystemError());
+        temporary_.clear();
+        StopWatching();
+    }
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) throw BuildError(target_, "write error: " + SystemError());
-    if (rename(temporary_.c_str(), target_.c_str()) != 0)
-        throw BuildError(target_, "cannot put the file in place: " + SystemError());
-    temporary_.clear();
-    StopWatching();
 }
 
 } // namespace sfxmake

@@ -19,7 +19,7 @@ void PrintDate(std::ostream& out, uint16_t date, uint16_t time) {
 
 void PrintListing(const std::string& path, const Inspection& inspection, std::ostream& out) {
     const RecordFields& record = inspection.record;
-    out << path << ": self-extracting file of " << inspection.fileSize << " bytes\n";
+    out << Printable(path) << ": self-extracting file of " << inspection.fileSize << " bytes\n";
     out << "record at " << inspection.recordOffset << ": zipStart " << record.zipStart
         << ", configOffset " << record.configOffset << ", endRecordOffset "
         << record.endRecordOffset << ", use3dControls " << record.use3dControls << ", stubCrc "
@@ -47,7 +47,7 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
                       entry.compressedSize, method.c_str());
         out << line;
         PrintDate(out, entry.modDate, entry.modTime);
-        out << "  " << Hex32(entry.crc32) << "  " << entry.name << "\n";
+        out << "  " << Hex32(entry.crc32) << "  " << Printable(entry.name) << "\n";
         size += entry.uncompressedSize;
         packed += entry.compressedSize;
     }

@@ -1,5 +1,6 @@
 #include "tools/sfxmake/sfx_test.h"
 
+#include <algorithm>
 #include <map>
 
 #include "archive/zip_records.h"
@@ -8,6 +9,7 @@
 #include "tools/sfxmake/entry_data_check.h"
 #include "tools/sfxmake/entry_names.h"
 #include "tools/sfxmake/input_archive.h"
+#include "tools/sfxmake/ordered_work.h"
 #include "tools/sfxmake/report_text.h"
 
 namespace sfxmake {
@@ -17,12 +19,13 @@ namespace {
 class Checker {
   public:
     explicit Checker(std::ostream& out) : out_(out) {}
-    void Pass(const std::string& what) { out_ << "ok      " << what << "\n"; }
+    // Each finding is one line; what it quotes of the file is shown printable.
+    void Pass(const std::string& what) { out_ << "ok      " << Printable(what) << "\n"; }
     void Fail(const std::string& what) {
-        out_ << "FAILED  " << what << "\n";
+        out_ << "FAILED  " << Printable(what) << "\n";
         ++failures_;
     }
-    void Note(const std::string& what) { out_ << "note    " << what << "\n"; }
+    void Note(const std::string& what) { out_ << "note    " << Printable(what) << "\n"; }
     int Failures() const { return failures_; }
 
   private:
@@ -109,13 +112,22 @@ void CheckEntries(const InputFile& file, const Inspection& inspection, const Tes
                   Checker& check) {
     size_t failures = 0;
     std::vector<std::string> names;
-    for (const WalkedEntry& walked : inspection.entries) {
-        names.push_back(walked.entry.name);
-        std::string problem = EntryProblem(file, walked, options);
-        if (problem.empty()) continue;
-        check.Fail("entry \"" + walked.entry.name + "\": " + problem);
-        ++failures;
-    }
+    const std::vector<WalkedEntry>& entries = inspection.entries;
+    unsigned threads = options.threads != 0 ? options.threads : DefaultThreads();
+    // Decoded on every thread, reported in file order.
+    RunInOrder<std::string>(
+        entries.size(), threads, uint64_t{1} << 30,
+        [&](size_t i) {
+            return uint64_t{entries[i].entry.compressedSize} +
+                   std::min<uint64_t>(entries[i].entry.uncompressedSize, options.wholeEntryLimit);
+        },
+        [&](size_t i) { return EntryProblem(file, entries[i], options); },
+        [&](size_t i, const std::string& problem) {
+            names.push_back(entries[i].entry.name);
+            if (problem.empty()) return;
+            check.Fail("entry \"" + entries[i].entry.name + "\": " + problem);
+            ++failures;
+        });
     std::string conflict = NameConflict(names);
     if (!conflict.empty()) {
         check.Fail(conflict);

@@ -13,6 +13,8 @@ struct TestOptions {
     // Deflated entries up to this size are decoded whole with libdeflate; larger ones are
     // streamed through zlib so that memory stays bounded.
     uint64_t wholeEntryLimit = 256u << 20;
+    // Threads that decode the entries; 0: one per processor.
+    unsigned threads = 0;
 };
 
 // Checks the stub's CRC-32, the configuration block, the end record, the walk, the central
