@@ -7,7 +7,9 @@
 #include "archive/buffered_io.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
+#include "archive/target_folder.h"
 #include "inflate/inflate.h"
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -24,6 +26,8 @@ char nameBuffer[kPathSize];
 char ansiPath[kPathSize];
 win::HFILE outputFile;
 uint32_t filesUnzipped;
+unsigned targetFolderLength;
+win::HFOLDER targetFolder;
 
 namespace {
 
@@ -74,6 +78,7 @@ int BuildTargetPath() {
     for (const char* p = unzipToFolder; *p != '\0'; ++p)
         append(*p);
     if (length > 0 && !win::IsPathSeparator(work[length - 1])) append(win::kPathSeparator);
+    unsigned folderLength = length;
     const char* name = nameBuffer;
     while (IsNameSeparator(*name))
         ++name;
@@ -94,31 +99,42 @@ int BuildTargetPath() {
         ShowCannotCreate(ansiPath);
     }
     win::lstrcpy(nameBuffer, work);
+    targetFolderLength = folderLength;
     return kGoOn;
 }
 
+// The platform finds the module by the file the path names, however either is spelled, so a module
+// it finds is the target itself; comparing the spellings as well would miss a module reached
+// through a link or a relative folder.
 int CheckInUse(const char* path) {
     if (!isWindows310 && !isWindows95) return kNotInUse;
-    char moduleName[260] = "";
-    win::HMODULE module = win::GetModuleHandle(path);
-    if (module != 0) win::GetModuleFileName(module, moduleName, sizeof moduleName);
-    if (win::lstrcmpi(moduleName, path) != 0) return kNotInUse;
+    if (win::GetModuleHandle(path) == 0) return kNotInUse;
     char text[kInUseTextSize];
     FormatWithPath(text, LookupMessage(kMsgFileInUse), path);
     if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return kInUse;
     AbortUnzip(kAbortCancelled);
 }
 
+// The Unzip To folder itself, and the folders above it, are made by path as a person would name
+// them; everything below it is reached by handle from the folder (archive/target_folder.h).
 int CreateParentDirs() {
+    if (!TargetFoldersOpen()) MakeUnzipToFolder();
+    targetFolder = OpenTargetFolder(nameBuffer, targetFolderLength);
+    return kGoOn;
+}
+
+// Each folder of the Unzip To folder's path, shallowest first, is made when nothing of its name
+// exists; the root and a bare drive are never tested.
+void MakeUnzipToFolder() {
     char work[kPathSize];
     win::lstrcpy(work, nameBuffer);
     char* p = work;
-    if (win::IsPathSeparator(*p)) ++p; // the root is never tested
-    const char* end = FileNamePart(work);
+    if (win::IsPathSeparator(*p)) ++p;
+    const char* end = work + targetFolderLength;
     uint8_t findArea[kFindAreaSize];
     while (p < end) {
         while (!win::IsPathSeparator(*p))
-            ++p; // end follows a separator, so one comes at or before it
+            ++p; // the folder ends in a separator, so one comes at or before its end
         char separator = *p;
         *p = '\0';
         if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work) &&
@@ -129,13 +145,13 @@ int CreateParentDirs() {
         }
         *p++ = separator;
     }
-    return kGoOn;
 }
 
 int ConfirmOverwrite() {
     if (overwriteFlag) return kGoOn;
-    uint8_t findArea[kFindAreaSize];
-    if (DosFindFirst(nameBuffer, kFindPlainFiles, findArea) != 0) return kGoOn;
+    // Only a plain file is asked about; whatever else stands there is refused when the file is
+    // made, and nothing of a folder that is not there yet exists.
+    if (win::FindInFolder(targetFolder, TargetName()) != win::FolderEntry::kFile) return kGoOn;
     win::OemToAnsi(nameBuffer, ansiPath);
     char text[kOverwriteTextSize];
     FormatWithPath(text, LookupMessage(kMsgOverwrite), ansiPath);
@@ -160,18 +176,25 @@ void ExtractEntry() {
         Inflate(); // damage shows in the CRC-32 below
         break;
     default:
-        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the empty file stays
+        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the new file is dropped
     }
-    ++filesUnzipped;
     if (outputCount > 0) WriteOutputPiece();
     SetOutputFileTime();
-    // The close is checked too: a system may take writes late and fail them only now.
-    win::HFILE closed = win::_lclose(outputFile);
+    // The file takes its name only now, complete and closed; a write that failed late (gathered,
+    // or failed by the file system at the close) leaves nothing under the name, and the entry is
+    // not counted.
+    win::HFILE file = outputFile;
     outputFile = 0;
-    if (closed != 0) {
+    switch (win::CommitFile(file)) {
+    case win::Commit::kDone:
+        break;
+    case win::Commit::kWriteFailed:
         FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
         ShowFatal(messageText);
+    case win::Commit::kNameFailed:
+        ShowCannotCreate(ansiPath);
     }
+    ++filesUnzipped;
     runningCrc = ~runningCrc;
     if (runningCrc != localHeader.crc32) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
@@ -200,9 +223,11 @@ void CopyStoredEntry() {
     }
 }
 
+// Made in the target's folder under no name or a temporary one; it takes its own name in
+// ExtractEntry once it is complete, so an abort leaves whatever stood there as it was.
 void CreateOutputFile() {
     win::OemToAnsi(nameBuffer, ansiPath);
-    win::HFILE file = win::_lcreat(ansiPath, 0);
+    win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), 0);
     if (file == win::HFILE_ERROR) {
         outputFile = 0;
         ShowCannotCreate(ansiPath);
@@ -219,6 +244,13 @@ void ShowUnzipping() {
 
 void SetOutputFileTime() {
     DosSetFileTime(outputFile, localHeader.modDate, localHeader.modTime);
+}
+
+const char* TargetName() {
+    const char* name = nameBuffer + targetFolderLength;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (win::IsPathSeparator(*p)) name = p + 1;
+    return name;
 }
 
 const char* FileNamePart(const char* path) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/folders.h"
 #include "platform/win_types.h"
 #include "startup/startup.h"
 
@@ -16,6 +17,10 @@ extern char nameBuffer[kPathSize]; // the entry's name, then its target path; OE
 extern char ansiPath[kPathSize];   // the target path in ANSI
 extern win::HFILE outputFile;      // 0 while no entry is being written
 extern uint32_t filesUnzipped;     // as many as an archive of up to 4 GiB can hold
+// The Unzip To folder and its separator, at the start of the target path in nameBuffer.
+extern unsigned targetFolderLength;
+// The folder the target goes into, opened by CreateParentDirs; 0 when it cannot be reached.
+extern win::HFOLDER targetFolder;
 
 // The longest path or name that nameBuffer and ansiPath hold.
 constexpr unsigned kLongestPath = kPathSize - 1;
@@ -28,7 +33,6 @@ constexpr unsigned kStatusTextSize = 100;
 // MS-DOS find first: a work area of at least 43 bytes that the call fills.
 constexpr unsigned kFindAreaSize = 43;
 constexpr win::WORD kFindDirectories = 0x12; // directories and hidden entries
-constexpr win::WORD kFindPlainFiles = 0x00;
 
 // What a step of the decision chain says of the entry.
 constexpr int kPassOver = 0; // it is not written
@@ -41,15 +45,21 @@ constexpr int kInUse = 1; // a loaded module, and the user chose to pass it over
 int BuildTargetPath();
 // kNotInUse or kInUse. Cancel aborts with kAbortCancelled.
 int CheckInUse(const char* path);
-// Makes every missing directory of the target path, shallowest first; returns kGoOn or aborts.
+// Makes every missing directory of the target path, shallowest first, and opens the target's
+// folder; returns kGoOn or aborts. A link where a folder goes is refused with message 21.
 int CreateParentDirs();
+void MakeUnzipToFolder();
 // kGoOn (write) or kPassOver. Cancel aborts with kAbortCancelled.
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();
 // Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
 void CopyStoredEntry();
+// Makes the file in targetFolder, refused with message 17 where something other than a plain
+// file stands at its name.
 void CreateOutputFile();
+// The target's name inside targetFolder: the last component of the target path.
+const char* TargetName();
 void ShowUnzipping();
 void SetOutputFileTime();
 

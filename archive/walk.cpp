@@ -7,7 +7,9 @@
 #include "archive/entry.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
+#include "archive/target_folder.h"
 #include "archive/zip_records.h"
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "startup/abort.h"
@@ -60,11 +62,13 @@ int16_t ExtractAll() {
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
     }));
-    // After an abort the half-written file stays as far as it got; nothing deletes it.
+    // After an abort the file being written is dropped: whatever stood at its name stays as it
+    // was, and no partial file is left.
     if (code != kNoAbort && outputFile != 0) {
-        win::_lclose(outputFile);
+        win::DiscardFile(outputFile);
         outputFile = 0;
     }
+    CloseTargetFolders();
     SetCursorShape(win::IDC_ARROW);
     return code;
 }

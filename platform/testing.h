@@ -12,6 +12,10 @@ void FailAllocation(unsigned nth);
 // gives the running program's own file back.
 void UseProgramFile(const char* path);
 
+// CreateFileIn makes its files under a temporary name even where it could make them unnamed, as
+// it does where the system offers no unnamed files (no O_TMPFILE, or no /proc to link one).
+void MakeNamedFiles(bool named);
+
 // Every _lwrite from now on tells observer how many bytes it was asked to write, before it
 // writes them; null turns the seam off.
 void WatchWrites(void (*observer)(unsigned count));

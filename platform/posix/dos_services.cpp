@@ -7,30 +7,14 @@
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
+#include "platform/posix/dos_errors.h"
+#include "platform/posix/output_files.h"
 
 namespace win {
 
 namespace {
 
-constexpr WORD kFileNotFound = 2;
-constexpr WORD kPathNotFound = 3;
-constexpr WORD kAccessDenied = 5;
-constexpr WORD kNoMoreFiles = 18;
-
 BYTE* transferArea;
-
-WORD ErrorCode(int error) {
-    switch (error) {
-    case ENOENT:
-        return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return kPathNotFound;
-    default:
-        return kAccessDenied;
-    }
-}
 
 // The find-first record: attribute at 21, time at 22, date at 24, size at 26, name at 30 (13
 // bytes).
@@ -55,24 +39,28 @@ void Int21SetDta(void* area) {
 // as a plain file.
 WORD Int21FindFirst(const char* path, WORD attributes) {
     struct stat entry;
-    if (stat(path, &entry) != 0) return ErrorCode(errno);
-    if (S_ISDIR(entry.st_mode) && (attributes & DOS_ATTR_DIRECTORY) == 0) return kNoMoreFiles;
+    if (stat(path, &entry) != 0) return posix::DosError(errno);
+    if (S_ISDIR(entry.st_mode) && (attributes & DOS_ATTR_DIRECTORY) == 0)
+        return posix::kDosNoMoreFiles;
     FillTransferArea(entry, path);
     return 0;
 }
 
 WORD Int21MakeDir(const char* path) {
     if (mkdir(path, 0777) == 0) return 0;
-    return errno == ENOENT ? kPathNotFound : kAccessDenied;
+    return errno == ENOENT ? posix::kDosPathNotFound : posix::kDosAccessDenied;
 }
 
 void Int21SelectDrive(BYTE /*drive*/) {}
 
 WORD Int21ChangeDir(const char* path) {
-    return chdir(path) == 0 ? 0 : kPathNotFound;
+    return chdir(path) == 0 ? 0 : posix::kDosPathNotFound;
 }
 
+// Gathered writes go out first: a write after the stamp would stamp the file anew. A failed one is
+// kept for CommitFile to report.
 WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {
+    if (posix::IsOutputFile(file)) posix::WriteGathered(file);
     struct tm local = {};
     local.tm_year = 80 + (date >> 9);
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -82,9 +70,9 @@ WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {
     local.tm_sec = (time & 0x1F) * 2;
     local.tm_isdst = -1; // the packed values are local time, with or without daylight saving
     time_t when = mktime(&local);
-    if (when == static_cast<time_t>(-1)) return kAccessDenied;
+    if (when == static_cast<time_t>(-1)) return posix::kDosAccessDenied;
     struct timespec times[2] = {{when, 0}, {when, 0}};
-    return futimens(file, times) == 0 ? 0 : ErrorCode(errno);
+    return futimens(file, times) == 0 ? 0 : posix::DosError(errno);
 }
 
 } // namespace win

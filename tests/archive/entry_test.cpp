@@ -127,39 +127,6 @@ TEST(TargetPath, ParentComponentsArePassedOver) {
     }
 }
 
-// A link planted where a file goes must not be written through, dangling or not.
-TEST(TargetPath, ALinkAtTheLastComponentIsNotFollowed) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    WriteFile(temp / "outside.txt", "keep me");
-    mkdir((temp / "out").c_str(), 0777);
-    ASSERT_EQ(symlink((temp / "outside.txt").c_str(), (temp / "out/a.txt").c_str()), 0);
-    ASSERT_EQ(symlink((temp / "nowhere.txt").c_str(), (temp / "out/b.txt").c_str()), 0);
-    for (const char* name : {"a.txt", "b.txt"}) {
-        SCOPED_TRACE(name);
-        sfx.Open(OneEntry({.name = name, .data = "overwritten"}));
-        EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    }
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Can't create output file: " + temp / "out/a.txt",
-                                         "Can't create output file: " + temp / "out/b.txt"));
-    EXPECT_EQ(ReadText(temp / "outside.txt"), "keep me");
-    EXPECT_FALSE(Exists(temp / "nowhere.txt"));
-}
-
-// A dangling link is found by nothing, and no directory can be made in its place (nor through
-// it), so the run ends with the directory's name.
-TEST(Directories, AMissingDirectoryThatCannotBeMadeAborts) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    mkdir((temp / "out").c_str(), 0777);
-    ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "out/sub").c_str()), 0);
-    sfx.Open(OneEntry({.name = "sub/deeper/a.txt", .data = "x"}));
-    EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Could not create " + temp / "out/sub" +
-                                         " - aborting unzip operation"));
-    EXPECT_FALSE(Exists(temp / "elsewhere"));
-}
-
 // What stands in the way of a file or its folder: a folder path that is a plain file counts as
 // present, and creating the file then fails; so does a directory of the file's own name, which is
 // never asked about.
@@ -206,16 +173,21 @@ TEST(Writing, StoredAndDeflatedEntriesOfEverySize) {
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
-TEST(Writing, AnUnsupportedMethodLeavesTheEmptyFile) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    sfx.Open(OneEntry({.name = "shrunk.bin", .data = "packed bytes", .method = 12}));
-    EXPECT_EQ(sfx.Run(temp / "out"), 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
-    EXPECT_EQ(sfx::filesUnzipped, 0);
-    EXPECT_TRUE(Exists(temp / "out/shrunk.bin"));
-    EXPECT_EQ(ReadText(temp / "out/shrunk.bin"), "");
-    EXPECT_EQ(sfx::outputFile, 0);
+// The entry cannot be written: nothing is made, and a file that stood at its name stays.
+TEST(Writing, AnUnsupportedMethodLeavesNoFile) {
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older file there" : "nothing there");
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        if (older) WriteFile(temp / "shrunk.bin", "older");
+        sfx.Open(OneEntry({.name = "shrunk.bin", .data = "packed bytes", .method = 12}));
+        EXPECT_EQ(sfx.Run(temp.path()), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Unsupported compression method"));
+        EXPECT_EQ(sfx::filesUnzipped, 0);
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_EQ(ReadText(temp / "shrunk.bin"), older ? "older" : "");
+        EXPECT_EQ(Exists(temp / "shrunk.bin"), older);
+    }
 }
 
 // A bad CRC is found after the close: the file is complete, stamped and counted, and the run
@@ -325,22 +297,37 @@ TEST(Overwrite, ALongPathIsShortenedInTheQuestion) {
     EXPECT_EQ(ReadText(temp / "out/" + name), "new");
 }
 
-// A write that stops short (the file size limit stands in for a full disk) in the last piece,
-// which the entry writes itself: message 23 names the file, which stays as far as it got.
-TEST(Writing, AShortWriteOfTheLastPieceIsAWriteError) {
-    TempFolder temp;
-    SelfExtractor sfx(temp);
-    sfx.Open(OneEntry({.name = "big.bin", .data = Noise(3000, 8)}));
+// A write that stops short (the file size limit stands in for a full disk), in the middle of a
+// file or only when its last gathered bytes go out at the end: message 23 names the file, the
+// entry is not counted, and the file that stood at the name stays as it was.
+TEST(Writing, AWriteThatStopsShortIsAWriteError) {
+    struct Case {
+        const char* label;
+        size_t size, limit;
+    } cases[] = {
+        {"at the end of a small file", 3000, 2500},
+        {"in the middle of a large one", 300000, 100000},
+    };
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit{2500, old.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    int code = sfx.Run(temp / "out");
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(code, 2);
-    EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "out/big.bin" +
-                                         ".  Possible cause: disk full."));
-    EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(3000, 8).substr(0, 2500));
-    EXPECT_EQ(sfx::outputFile, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        WriteFile(temp / "big.bin", "older");
+        sfx.Open(OneEntry({.name = "big.bin", .data = Noise(c.size, 8)}));
+        rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit{c.limit, old.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        int code = sfx.Run(temp.path());
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(code, 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre("Error writing to " + temp / "big.bin" +
+                                             ".  Possible cause: disk full."));
+        EXPECT_EQ(ReadText(temp / "big.bin"), "older");
+        EXPECT_EQ(sfx::filesUnzipped, 0);
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_THAT(Listing(temp.path()),
+                    testing::UnorderedElementsAre("big.bin", "self.exe", "transcript.txt"));
+    }
 }

@@ -167,3 +167,22 @@ TEST(SelfExtractingFile, TheCommandKeepsItsBackslashes) {
     ASSERT_TRUE(WaitForFile(temp / "ours/ran.txt")) << run.Joined();
     EXPECT_EQ(ReadText(temp / "ours/ran.txt"), "a\tb");
 }
+
+// The user stops the run while a file is being written: the file is dropped, and the one that
+// stood at its name stays as it was.
+TEST(SelfExtractingFile, AnAbortLeavesTheOlderFile) {
+    TempFolder temp;
+    mkdir((temp / "src").c_str(), 0777);
+    WriteFile(temp / "src/f.bin", Noise(200000, 2));
+    std::string zip = temp / "in.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(temp / "src") + " && zip -q -0 " + Quoted(zip) + " f.bin"), 0);
+    mkdir((temp / "ours").c_str(), 0777);
+    WriteFile(temp / "ours/f.bin", "older");
+    ScriptRun run = RunSetup(temp, BuildSetup(temp, zip, temp / "ours"),
+                             "wait dialog\nclick 1\nat-poll 3 click 2\n"
+                             "wait box Abort unzip operation?\nanswer Yes\n");
+    ExpectStepsFitted(run);
+    EXPECT_THAT(run.transcript, testing::Contains("status \"Unzip Aborted\"")) << run.Joined();
+    EXPECT_EQ(ReadText(temp / "ours/f.bin"), "older");
+    EXPECT_THAT(Listing(temp / "ours"), testing::ElementsAre("f.bin"));
+}

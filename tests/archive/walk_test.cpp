@@ -136,7 +136,8 @@ TEST(Walk, UnknownSignaturesAreInvalidHeaders) {
     }
 }
 
-// The file ends at every kind of place; the error names the program's own file.
+// The file ends at every kind of place; the error names the program's own file. The file being
+// written when the data runs out is dropped.
 TEST(Walk, AFileThatEndsEarlyIsAReadError) {
     ZipWriter zip;
     zip.Add({.name = "big.bin", .data = Noise(6000, 2)});
@@ -148,15 +149,14 @@ TEST(Walk, AFileThatEndsEarlyIsAReadError) {
         const char* label;
         size_t keep;
         std::vector<std::string> tree; // what the run leaves in the folder
-        size_t bigBytes;               // bytes of big.bin on disk
     } cases[] = {
-        {"inside a signature", 2, {}, 0},
-        {"inside a local header", 20, {}, 0},
-        {"inside a name", 33, {}, 0},
-        {"inside the data, after two pieces", firstData + 4096 + 100, {"big.bin"}, 4096},
-        {"inside the next header", secondHeader + 10, {"big.bin"}, 6000},
-        {"inside the central directory", whole.size() - 30, {"big.bin", "second.txt"}, 6000},
-        {"inside the end record", whole.size() - 5, {"big.bin", "second.txt"}, 6000},
+        {"inside a signature", 2, {}},
+        {"inside a local header", 20, {}},
+        {"inside a name", 33, {}},
+        {"inside the data, after two pieces", firstData + 4096 + 100, {}},
+        {"inside the next header", secondHeader + 10, {"big.bin"}},
+        {"inside the central directory", whole.size() - 30, {"big.bin", "second.txt"}},
+        {"inside the end record", whole.size() - 5, {"big.bin", "second.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,8 +173,8 @@ TEST(Walk, AFileThatEndsEarlyIsAReadError) {
         for (auto& name : tree)
             if (name.back() != '/') files.push_back(name);
         EXPECT_EQ(files, c.tree);
-        if (c.bigBytes != 0) {
-            EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(6000, 2).substr(0, c.bigBytes));
+        if (!c.tree.empty()) {
+            EXPECT_EQ(ReadText(temp / "out/big.bin"), Noise(6000, 2));
         }
     }
 }

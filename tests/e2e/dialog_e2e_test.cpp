@@ -245,15 +245,12 @@ TEST(Dialog, AbortQuestionDuringARun) {
         EXPECT_EQ(LineStarting(run.transcript, "box "),
                   "box owner=dialog flags=0x0124 title=\"Tarvel "
                   "Self-Extractor\" text=\"Abort unzip operation?\"");
-        uintmax_t size =
-            fs::exists(folder / "out/big.bin") ? fs::file_size(folder / "out/big.bin") : 0;
         if (c.complete) {
             EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
         } else {
             EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
-            // The half-written file stays with what was written.
-            EXPECT_GT(size, 0u);
-            EXPECT_LT(size, big.size());
+            // The file being written takes its name only when complete: nothing is left of it.
+            EXPECT_FALSE(fs::exists(folder / "out/big.bin"));
         }
         EXPECT_EQ(LineFromEnd(run.transcript, 1), c.complete ? "exit 0" : "exit 1");
     }

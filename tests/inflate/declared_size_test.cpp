@@ -1,5 +1,5 @@
 // An entry puts out no more than its header declares: output past the declared uncompressed size,
-// stored or deflated, is damage reported with message 19, and the file keeps the declared bytes.
+// stored or deflated, is damage reported with message 19, and the damaged file is not left behind.
 #include <string>
 #include <vector>
 
@@ -9,13 +9,16 @@
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
 #include "archive/local_header.h"
+#include "archive/target_folder.h"
 #include "decoder_harness.h"
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "ui/main_dialog.h"
 
 using tarvel_test::trace;
 
@@ -51,11 +54,17 @@ Extracted ExtractOne(uint16_t method, const std::vector<uint8_t>& entryData, uin
     sfx::localHeader.crc32 = crc;
     sfx::localHeader.compressedSize = static_cast<uint32_t>(entryData.size());
     sfx::localHeader.uncompressedSize = declared;
-    win::lstrcpy(sfx::nameBuffer, (folder / "out.bin").c_str());
+    win::lstrcpy(sfx::unzipToFolder, folder.path().c_str());
+    win::lstrcpy(sfx::nameBuffer, "out.bin");
     Extracted extracted;
-    extracted.code = sfx::WithAbortFrame([] { sfx::ExtractEntry(); });
-    if (sfx::outputFile != 0) win::_lclose(sfx::outputFile); // as the walk's frame does
+    extracted.code = sfx::WithAbortFrame([] {
+        sfx::BuildTargetPath();
+        sfx::CreateParentDirs();
+        sfx::ExtractEntry();
+    });
+    if (sfx::outputFile != 0) win::DiscardFile(sfx::outputFile); // as the walk's frame does
     sfx::outputFile = 0;
+    sfx::CloseTargetFolders();
     win::_lclose(sfx::selfFile);
     sfx::selfFile = 0;
     extracted.file = tarvel_test::ReadBytes(folder / "out.bin");
@@ -90,14 +99,14 @@ TEST(DeclaredSize, OutputPastItIsDamageAndNeverWritten) {
         SCOPED_TRACE(c.what);
         trace.boxTexts.clear();
         Extracted extracted = ExtractOne(c.method, c.entryData, c.declared, Crc(c.whole));
-        std::vector<uint8_t> declared(c.whole.begin(), c.whole.begin() + c.declared);
-        EXPECT_EQ(extracted.file, declared) << "the file keeps exactly the declared bytes";
         if (c.declared == c.whole.size()) {
+            EXPECT_EQ(extracted.file, c.whole);
             EXPECT_EQ(extracted.code, 0);
             EXPECT_TRUE(trace.boxTexts.empty());
             continue;
         }
         EXPECT_EQ(extracted.code, sfx::kAbortFailed);
+        EXPECT_TRUE(extracted.file.empty()) << "the damaged file was left behind";
         ASSERT_EQ(trace.boxTexts.size(), 1u);
         const std::string& text = trace.boxTexts[0];
         EXPECT_EQ(text.rfind(std::string("ZIP damaged: file ") + sfx::ansiPath + ": Bad CRC ", 0),

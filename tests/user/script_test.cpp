@@ -285,8 +285,8 @@ answer Yes
             "exit 1",
         }))
         << run.Joined();
-    // Three full buffers were written and polled before the question.
-    EXPECT_EQ(std::filesystem::file_size(folder / "out/big.txt"), 3 * 2048u);
+    // The file being written takes its name only when complete: the abort leaves nothing of it.
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/big.txt"));
 }
 
 } // namespace

@@ -120,7 +120,8 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     // The run stands still while the question is up: the hourglass stays over the dialog.
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 8);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), watch)) << "no hourglass";
-    EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    // A file takes its name only when it is complete.
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"));
     // The status line names the file being written ("Unzipping a-large.bin").
     Box status = layout.StatusLine();
     auto statusShown = [&](const Image& image) { return Count(image, status, kBlack) > 100; };
@@ -159,7 +160,8 @@ TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
     ASSERT_TRUE(AskDuringTheRun(fixture, run));
     Keys(fixture.server, "y");
     EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
-    EXPECT_LT(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"))
+        << "the abort left a partial file";
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt"));
 }
 

@@ -7,31 +7,52 @@ namespace tarvel::plain {
 
 namespace {
 
-// A system call with two arguments on x86-64 Linux: the result, or -errno.
-long SystemCall(long number, long first, long second) {
+// A system call on x86-64 Linux with up to four arguments: the result, or -errno.
+long SystemCall(long number, long a, long b, long c = 0, long d = 0) {
+    register long fourth asm("r10") = d;
     long result;
     asm volatile("syscall"
                  : "=a"(result)
-                 : "a"(number), "D"(first), "S"(second)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(fourth)
                  : "rcx", "r11", "memory");
     return result;
 }
 
-int ResultOf(long result) {
-    if (result >= 0) return 0;
+long ResultOf(long result) {
+    if (result >= 0) return result;
     errno = static_cast<int>(-result);
     return -1;
+}
+
+long Address(const void* pointer) {
+    return reinterpret_cast<long>(pointer);
 }
 
 } // namespace
 
 int FileStatus(const char* path, struct stat* status) {
-    return ResultOf(
-        SystemCall(SYS_stat, reinterpret_cast<long>(path), reinterpret_cast<long>(status)));
+    return static_cast<int>(ResultOf(SystemCall(SYS_stat, Address(path), Address(status))));
+}
+
+int OpenFileStatus(int fd, struct stat* status) {
+    return static_cast<int>(ResultOf(SystemCall(SYS_fstat, fd, Address(status))));
+}
+
+int FileStatusAt(int folder, const char* path, struct stat* status, int flags) {
+    return static_cast<int>(
+        ResultOf(SystemCall(SYS_newfstatat, folder, Address(path), Address(status), flags)));
+}
+
+int SetFileTimes(int fd, const struct timespec times[2]) {
+    return static_cast<int>(ResultOf(SystemCall(SYS_utimensat, fd, 0, Address(times), 0)));
+}
+
+long FileControl(int fd, int command, long argument) {
+    return ResultOf(SystemCall(SYS_fcntl, fd, command, argument));
 }
 
 int ClockTime(clockid_t clock, struct timespec* time) {
-    return ResultOf(SystemCall(SYS_clock_gettime, clock, reinterpret_cast<long>(time)));
+    return static_cast<int>(ResultOf(SystemCall(SYS_clock_gettime, clock, Address(time))));
 }
 
 } // namespace tarvel::plain

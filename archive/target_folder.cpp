@@ -1,0 +1,133 @@
+#include "archive/target_folder.h"
+
+#include "archive/buffered_io.h"
+#include "archive/path_text.h"
+#include "platform/kernel.h"
+#include "platform/keyboard.h"
+#include "platform/paths.h"
+#include "startup/abort.h"
+#include "startup/message_table.h"
+#include "startup/startup.h"
+
+namespace sfx {
+
+namespace {
+
+// The folders below the Unzip To folder that the last target went through, as a path of its own
+// ("docs/sub") with one level per component. Handles of the first kKeptLevels levels and of the
+// deepest stay open; those between are closed once the next one is open, so that no depth of
+// folders runs out of descriptors, and are opened again when a later target needs them.
+constexpr unsigned kKeptLevels = 64;
+constexpr unsigned kMostLevels = kPathSize / 2 + 1;
+
+struct Level {
+    unsigned end;        // openPath[0, end) names this folder
+    win::HFOLDER folder; // 0 while closed
+};
+
+win::HFOLDER root; // the Unzip To folder; 0 until the run's first target needs it
+char openPath[kPathSize];
+Level levels[kMostLevels];
+unsigned depth;
+
+[[noreturn]] void ShowCannotCreateFolder(const char* target, unsigned end) {
+    char folder[kPathSize];
+    win::lstrcpyn(folder, target, end + 1);
+    win::OemToAnsi(folder, folder);
+    FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), folder);
+    ShowFatal(messageText);
+}
+
+void CloseLevelsFrom(unsigned first) {
+    for (unsigned i = first; i < depth; ++i)
+        win::CloseFolder(levels[i].folder);
+    depth = first < depth ? first : depth;
+}
+
+// How many levels the target's folders share with the open ones: whole components only.
+unsigned SharedLevels(const char* below, unsigned length) {
+    unsigned shared = 0;
+    while (shared < depth) {
+        unsigned end = levels[shared].end;
+        bool same = end <= length && (end == length || win::IsPathSeparator(below[end]));
+        for (unsigned i = 0; same && i < end; ++i)
+            same = below[i] == openPath[i];
+        if (!same) break;
+        ++shared;
+    }
+    return shared;
+}
+
+// The folder called name inside parent, made when nothing stands there. 0 when something other
+// than a folder or a link stands there.
+win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* target, unsigned end) {
+    win::HFOLDER folder = win::OpenSubfolder(parent, name);
+    if (folder != 0) return folder;
+    switch (win::FindInFolder(parent, name)) {
+    case win::FolderEntry::kNothing:
+        if (win::MakeSubfolder(parent, name) != 0) ShowCannotCreateFolder(target, end);
+        // Just made, yet not a folder now: swapped for something else meanwhile.
+        folder = win::OpenSubfolder(parent, name);
+        if (folder == 0) ShowCannotCreateFolder(target, end);
+        return folder;
+    case win::FolderEntry::kFile:
+    case win::FolderEntry::kOther:
+        return 0;
+    case win::FolderEntry::kFolder: // one that cannot be opened
+    case win::FolderEntry::kLink:
+        break;
+    }
+    ShowCannotCreateFolder(target, end);
+}
+
+} // namespace
+
+bool TargetFoldersOpen() {
+    return root != 0;
+}
+
+win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
+    if (root == 0) {
+        char folder[kPathSize] = ".";
+        if (folderLength > 0) win::lstrcpyn(folder, target, folderLength + 1);
+        root = win::OpenFolder(folder);
+        if (root == 0) return 0;
+    }
+    const char* below = target + folderLength;
+    unsigned length = 0; // the folder part of below, up to its last separator
+    for (unsigned i = 0; below[i] != '\0'; ++i)
+        if (win::IsPathSeparator(below[i])) length = i;
+    unsigned level = SharedLevels(below, length);
+    while (level > 0 && levels[level - 1].folder == 0)
+        --level;
+    CloseLevelsFrom(level);
+    win::HFOLDER current = level == 0 ? root : levels[level - 1].folder;
+    unsigned start = level == 0 ? 0 : levels[level - 1].end + 1;
+    while (start < length) {
+        unsigned end = start;
+        while (end < length && !win::IsPathSeparator(below[end]))
+            ++end;
+        char name[kPathSize];
+        win::lstrcpyn(name, below + start, end - start + 1);
+        win::HFOLDER next = OpenOrMake(current, name, target, folderLength + end);
+        if (next == 0) return 0;
+        if (depth > kKeptLevels) {
+            win::CloseFolder(levels[depth - 1].folder);
+            levels[depth - 1].folder = 0;
+        }
+        for (unsigned i = start; i <= end && i < length; ++i)
+            openPath[i] = below[i];
+        levels[depth++] = {end, next};
+        current = next;
+        start = end + 1;
+    }
+    return current;
+}
+
+void CloseTargetFolders() {
+    CloseLevelsFrom(0);
+    win::CloseFolder(root);
+    root = 0;
+}
+
+} // namespace sfx

@@ -1,0 +1,22 @@
+// The folder each target goes into, reached from the Unzip To folder one component at a time
+// through folder handles (platform/folders.h): no link below the Unzip To folder is followed, and
+// a folder swapped for a link while the run goes on is never entered. The handles stay open from
+// entry to entry, so the folders that a run has made or checked are not tested again.
+#pragma once
+
+#include "platform/folders.h"
+
+namespace sfx {
+
+// Opens the folders of target below its first folderLength characters (the Unzip To folder and
+// its separator, which are opened as they stand), making those that are missing, shallowest first.
+// Returns the handle of the target's own folder, or 0 when a plain file (or anything else that is
+// no folder and no link) stands where a folder goes: it counts as present, and creating the file
+// then fails. A folder that cannot be made, or a link where a folder goes, aborts with message 21.
+win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength);
+// Whether the run has opened the Unzip To folder.
+bool TargetFoldersOpen();
+// Closes every handle the run holds. Called when a run ends, however it ends.
+void CloseTargetFolders();
+
+} // namespace sfx

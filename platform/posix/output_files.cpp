@@ -1,0 +1,229 @@
+// CreateFileIn, CommitFile and DiscardFile. A file is made unnamed (O_TMPFILE) where the file
+// system can and /proc can link it later, else under a temporary name of its own beside its
+// target, and takes its target's name by a rename only when it is complete: an abort, a failure or
+// a signal never leaves a partial file under the name, and the file that stood there stays as it
+// was until the complete one replaces it.
+#include "platform/posix/output_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folders.h"
+#include "platform/kernel.h"
+#include "platform/paths.h"
+#include "platform/posix/descriptors.h"
+#include "platform/testing.h"
+
+namespace win {
+
+namespace posix {
+
+namespace {
+
+constexpr size_t kGatherSize = 64 * 1024;
+constexpr int kNameAttempts = 100;
+
+struct OutputFile {
+    int fd = -1;
+    int folder = -1;
+    bool unnamed = false; // made with O_TMPFILE: linked to the temporary name only at commit
+    bool failed = false;  // a write failed; the file can only be dropped
+    char name[kLongestName + 1] = "";
+    char temporary[32] = ""; // "" while the file has no name at all
+    size_t gathered = 0;
+    unsigned char bytes[kGatherSize];
+};
+// One file is written at a time; a second one is allowed for.
+OutputFile outputs[2];
+
+OutputFile* Find(int fd) {
+    for (OutputFile& file : outputs)
+        if (file.fd == fd && fd >= 0) return &file;
+    return nullptr;
+}
+
+OutputFile* FreeSlot() {
+    for (OutputFile& file : outputs)
+        if (file.fd < 0) return &file;
+    return nullptr;
+}
+
+// Writes out the gathered bytes; a short write is a failure (a full disk, a file-size limit).
+bool Flush(OutputFile& file) {
+    size_t done = 0;
+    while (!file.failed && done < file.gathered) {
+        ssize_t n =
+            Retried([&] { return write(file.fd, file.bytes + done, file.gathered - done); });
+        if (n <= 0)
+            file.failed = true;
+        else
+            done += static_cast<size_t>(n);
+    }
+    file.gathered = 0;
+    return !file.failed;
+}
+
+// A name of this process's own beside the target; the counter keeps the names of one run apart.
+void NextTemporaryName(OutputFile& file) {
+    static unsigned counter;
+    // The platform's wsprintf, as everywhere in the program: the C library's printf is not linked.
+    wsprintfn(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp",
+              static_cast<int>(getpid()), ++counter);
+}
+
+bool namedOnly; // a test's choice (testing::MakeNamedFiles)
+
+// /proc links an unnamed file into place; without it O_TMPFILE is of no use. Asked once.
+bool CanLinkUnnamed() {
+    static int known = -1;
+    if (known < 0) known = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    return known == 1 && !namedOnly;
+}
+
+int CreateUnnamed(int folder, mode_t mode) {
+#ifdef O_TMPFILE
+    if (CanLinkUnnamed())
+        return Retried([&] { return openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+#endif
+    (void)folder;
+    (void)mode;
+    return -1;
+}
+
+int CreateNamed(OutputFile& file, mode_t mode) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        NextTemporaryName(file);
+        int fd = Retried([&] {
+            return openat(file.folder, file.temporary,
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        });
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Gives an unnamed file a temporary name beside its target.
+bool LinkUnnamed(OutputFile& file) {
+    char self[32];
+    wsprintfn(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        NextTemporaryName(file);
+        if (linkat(AT_FDCWD, self, file.folder, file.temporary, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) break;
+    }
+    file.temporary[0] = '\0';
+    return false;
+}
+
+// Closes and forgets the file; removes its temporary name if it has one.
+void Drop(OutputFile& file) {
+    close(file.fd);
+    if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+    file.fd = -1;
+}
+
+// Honours the execute bits and the withdrawal of access from group and others; the owner can
+// always read and write. Never set-user-ID, set-group-ID or sticky; the umask applies at open.
+mode_t ModeFor(WORD unixMode) {
+    if (unixMode == 0) return 0666;
+    return 0600 | (unixMode & 0177);
+}
+
+} // namespace
+
+bool IsOutputFile(int fd) {
+    return Find(fd) != nullptr;
+}
+
+ssize_t GatherWrite(int fd, const void* bytes, size_t count) {
+    OutputFile& file = *Find(fd);
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    for (size_t done = 0; done < count && !file.failed;) {
+        size_t piece = kGatherSize - file.gathered;
+        if (piece > count - done) piece = count - done;
+        memcpy(file.bytes + file.gathered, in + done, piece);
+        file.gathered += piece;
+        done += piece;
+        if (file.gathered == kGatherSize) Flush(file);
+    }
+    return file.failed ? -1 : static_cast<ssize_t>(count);
+}
+
+bool WriteGathered(int fd) {
+    return Flush(*Find(fd));
+}
+
+} // namespace posix
+
+using posix::OutputFile;
+
+void testing::MakeNamedFiles(bool named) {
+    posix::namedOnly = named;
+}
+
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
+    if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
+    // What stands at the name is looked at, never opened: a FIFO would block, a device take the
+    // data, a link lead elsewhere.
+    struct stat standing;
+    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(standing.st_mode)) return HFILE_ERROR;
+    } else if (errno != ENOENT) {
+        return HFILE_ERROR;
+    }
+    OutputFile* file = posix::FreeSlot();
+    if (file == nullptr) return HFILE_ERROR;
+    file->folder = folder;
+    file->failed = false;
+    file->gathered = 0;
+    file->temporary[0] = '\0';
+    strcpy(file->name, name);
+    mode_t mode = posix::ModeFor(unixMode);
+    int fd = posix::CreateUnnamed(folder, mode);
+    file->unnamed = fd >= 0;
+    if (fd < 0) fd = posix::CreateNamed(*file, mode);
+    fd = posix::KeptOffZero(fd);
+    if (fd < 0) {
+        if (file->temporary[0] != '\0') unlinkat(folder, file->temporary, 0);
+        return HFILE_ERROR;
+    }
+    file->fd = fd;
+    return fd;
+}
+
+// The close comes before the name: a file system that fails a write only at the close leaves
+// nothing under the name.
+Commit CommitFile(HFILE handle) {
+    OutputFile* file = posix::Find(handle);
+    if (file == nullptr) return Commit::kWriteFailed;
+    if (!posix::Flush(*file)) {
+        posix::Drop(*file);
+        return Commit::kWriteFailed;
+    }
+    if (file->unnamed && !posix::LinkUnnamed(*file)) {
+        posix::Drop(*file);
+        return Commit::kNameFailed;
+    }
+    int fd = file->fd;
+    file->fd = -1;
+    if (close(fd) != 0) {
+        unlinkat(file->folder, file->temporary, 0);
+        return Commit::kWriteFailed;
+    }
+    if (renameat(file->folder, file->temporary, file->folder, file->name) != 0) {
+        unlinkat(file->folder, file->temporary, 0);
+        return Commit::kNameFailed;
+    }
+    return Commit::kDone;
+}
+
+void DiscardFile(HFILE handle) {
+    if (OutputFile* file = posix::Find(handle)) posix::Drop(*file);
+}
+
+} // namespace win

@@ -1,0 +1,17 @@
+// The files that CreateFileIn makes: what each is to be called, and the writes it gathers.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace win::posix {
+
+// Whether fd is a file made by CreateFileIn that has not been committed or dropped.
+bool IsOutputFile(int fd);
+// _lwrite for such a file: gathers the bytes, writing them out 64 KiB at a time. Returns count,
+// or -1 once any write of the file has failed (the failure is kept for CommitFile too).
+ssize_t GatherWrite(int fd, const void* bytes, size_t count);
+// Writes out what is gathered; false when a write of the file has failed.
+bool WriteGathered(int fd);
+
+} // namespace win::posix

@@ -1,0 +1,234 @@
+// Hostile folders: nothing a run writes goes through a link below the Unzip To folder, into
+// anything but a plain file, or over a file it has not finished; and a file in use is found
+// however its path is spelled.
+#include <atomic>
+#include <string>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "archive/entry.h"
+#include "run_fixture.h"
+#include "support/process.h"
+
+using namespace fixture;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+Bytes OneEntry(const std::string& name, const std::string& data) {
+    ZipWriter zip;
+    zip.Add({.name = name, .data = data});
+    return zip.Finish();
+}
+
+std::string CannotCreateFolder(const std::string& path) {
+    return "Could not create " + path + " - aborting unzip operation";
+}
+
+std::string CannotCreateFile(const std::string& path) {
+    return "Can't create output file: " + path;
+}
+
+// Every name in folder that the run may have left: none may be a temporary file of its own.
+void ExpectNoTemporaryFiles(const std::string& folder) {
+    for (const std::string& name : ListTree(folder))
+        EXPECT_EQ(name.find(".tarvel-"), std::string::npos) << name;
+}
+
+} // namespace
+
+// A link at any place below the folder, to a file, to a folder or to nothing, is refused and
+// never followed: where a folder goes with message 21, where the file goes with message 17.
+TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
+    struct Place {
+        const char* label;
+        const char* above; // the folders that stand above the link, relative to out/
+        const char* link;  // relative to out/
+        bool folder;       // message 21 (a folder's place) or 17 (the file's)
+    } places[] = {
+        {"first component", "", "a", true},
+        {"middle component", "a", "a/b", true},
+        {"last component", "a/b", "a/b/c.txt", false},
+    };
+    const char* kinds[] = {"file", "folder", "nothing"};
+    for (const Place& place : places) {
+        for (const std::string kind : kinds) {
+            SCOPED_TRACE(std::string(place.label) + ", a link to " + kind);
+            TempFolder temp;
+            SelfExtractor sfx(temp);
+            ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + place.above) + " " +
+                            Quoted(temp / "away")),
+                      0);
+            WriteFile(temp / "away.txt", "keep me");
+            std::string to = kind == "file"     ? temp / "away.txt"
+                             : kind == "folder" ? temp / "away"
+                                                : temp / "nowhere";
+            std::string link = temp / "out/" + place.link;
+            ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+            sfx.Open(OneEntry("a/b/c.txt", "planted"));
+            EXPECT_EQ(sfx.Run(temp / "out"), 2);
+            std::string named = temp / "out/" + place.link;
+            EXPECT_THAT(sfx.Boxes(), ElementsAre(place.folder ? CannotCreateFolder(named)
+                                                              : CannotCreateFile(named)));
+            EXPECT_EQ(ReadText(temp / "away.txt"), "keep me");
+            EXPECT_THAT(ListTree(temp / "away"), IsEmpty());
+            EXPECT_FALSE(Exists(temp / "nowhere"));
+            ExpectNoTemporaryFiles(temp / "out");
+        }
+    }
+}
+
+// A folder that the run has made is swapped for a link to a folder outside while the run goes on:
+// every file still lands inside the Unzip To folder (in the folder the run made, wherever it was
+// moved), or the run stops at the link; nothing lands outside.
+TEST(Links, AFolderSwappedDuringTheRunIsNeverLeft) {
+    ZipWriter zip;
+    for (int i = 0; i < 2000; ++i) {
+        zip.Add({.name = "docs/" + std::to_string(i) + ".txt", .data = Noise(3000, i)});
+        if (i % 50 == 0) zip.Add({.name = "other/" + std::to_string(i) + ".txt", .data = "x"});
+    }
+    Bytes archive = zip.Finish();
+    // A busy machine may let the run end before the swapper gets its turn: then it goes again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        mkdir((temp / "outside").c_str(), 0777);
+        mkdir((temp / "out").c_str(), 0777);
+        sfx.Open(archive);
+        std::atomic<bool> done{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            std::string docs = temp / "out/docs";
+            struct stat info;
+            while (!done) {
+                if (lstat(docs.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                    rename(docs.c_str(), (temp / "out/moved-" + std::to_string(swaps)).c_str()) ==
+                        0 &&
+                    symlink((temp / "outside").c_str(), docs.c_str()) == 0) {
+                    ++swaps;
+                }
+            }
+        });
+        int code = sfx.Run(temp / "out");
+        done = true;
+        swapper.join();
+        if (swaps == 0) continue;
+        EXPECT_THAT(ListTree(temp / "outside"), IsEmpty());
+        if (code != 0) {
+            EXPECT_EQ(code, 2);
+            EXPECT_THAT(sfx.Boxes(), ElementsAre(CannotCreateFolder(temp / "out/docs")));
+        }
+        ExpectNoTemporaryFiles(temp / "out");
+        return;
+    }
+    FAIL() << "the folder was never swapped during a run";
+}
+
+// What stands where a file goes and is no plain file is refused without being opened for writing,
+// so nothing blocks and nothing receives the data; a hard link planted there is replaced, and its
+// other name keeps what it held.
+TEST(Targets, OnlyPlainFilesAreReplaced) {
+    TempFolder temp;
+    mkdir((temp / "out").c_str(), 0777);
+    ASSERT_EQ(mkfifo((temp / "out/fifo").c_str(), 0666), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = temp / "out/socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    WriteFile(temp / "secret.txt", "secret");
+    ASSERT_EQ(link((temp / "secret.txt").c_str(), (temp / "out/linked").c_str()), 0);
+    for (const char* name : {"fifo", "socket"}) {
+        SCOPED_TRACE(name);
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry(name, "data"));
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(CannotCreateFile(temp / "out/" + name)));
+    }
+    struct stat info;
+    ASSERT_EQ(lstat((temp / "out/fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    close(sock);
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry("linked", "new"));
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_EQ(ReadText(temp / "out/linked"), "new");
+    EXPECT_EQ(ReadText(temp / "secret.txt"), "secret");
+}
+
+// Whatever ends an entry before it is complete, the file that stood at its name stays as it was
+// and nothing of the new one is left.
+TEST(Targets, AFailedEntryLeavesTheOlderFile) {
+    const std::string data = Noise(10000, 1);
+    ZipWriter zip;
+    zip.Add({.name = "f.bin", .data = data, .method = zip::kMethodDeflated});
+    Bytes whole = zip.Finish();
+    struct Case {
+        const char* label;
+        Bytes archive;
+        const char* box;
+    } cases[] = {
+        {"the archive ends inside the data", Bytes(whole.begin(), whole.begin() + 2000),
+         "Error reading "},
+        {"more output than the entry declares",
+         [&] {
+             Bytes bytes = whole;
+             bytes[zip::kLocalUncompressedSize] = 100;
+             bytes[zip::kLocalUncompressedSize + 1] = 0;
+             return bytes;
+         }(),
+         "ZIP damaged: file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        WriteFile(temp / "f.bin", "older");
+        sfx.Open(c.archive);
+        EXPECT_EQ(sfx.Run(temp.path()), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith(c.box)));
+        EXPECT_EQ(ReadText(temp / "f.bin"), "older");
+        ExpectNoTemporaryFiles(temp.path());
+    }
+}
+
+// A file mapped into the program counts as a loaded module, found by the file it is, whatever
+// the spelling of the folder: through a link, with "." or doubled separators, or relative.
+TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
+    TempFolder temp;
+    mkdir((temp / "lib").c_str(), 0777);
+    WriteFile(temp / "lib/module.so", std::string(4096, 'm'));
+    int fd = open((temp / "lib/module.so").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    close(fd);
+    ASSERT_EQ(symlink((temp / "lib").c_str(), (temp / "linked").c_str()), 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(temp.path().c_str()), 0);
+    for (std::string folder :
+         {temp / "linked", temp / "lib/.", temp / "lib//", std::string("lib")}) {
+        SCOPED_TRACE(folder);
+        SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");
+        sfx::isWindows95 = 1;
+        sfx.Open(OneEntry("module.so", "not the module"));
+        EXPECT_EQ(sfx.Run(folder), 0);
+        EXPECT_EQ(sfx::filesUnzipped, 0);
+        EXPECT_THAT(sfx.ScriptErrors(), IsEmpty());
+        EXPECT_EQ(ReadText(temp / "lib/module.so"), std::string(4096, 'm'));
+    }
+    ASSERT_EQ(chdir(previous), 0);
+    munmap(mapped, 4096);
+}
