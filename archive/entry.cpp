@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "archive/buffered_io.h"
+#include "archive/dos_date_time.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
+#include "archive/unix_mode.h"
 #include "inflate/inflate.h"
 #include "platform/folders.h"
 #include "platform/kernel.h"
@@ -34,6 +36,16 @@ namespace {
 constexpr char kEllipsis[] = "...";
 constexpr unsigned kEllipsisLength = sizeof kEllipsis - 1;
 
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// U+0080 to U+009F, as UTF-8 writes them: C2 80 to C2 9F.
+bool IsC1Control(const char* p) {
+    return static_cast<unsigned char>(p[0]) == 0xC2 && static_cast<unsigned char>(p[1]) >= 0x80 &&
+           static_cast<unsigned char>(p[1]) <= 0x9F;
+}
+
 // A component of exactly two dots climbs out of the folder.
 bool HasParentComponent(const char* name) {
     const char* start = name;
@@ -57,12 +69,16 @@ bool HasParentComponent(const char* name) {
 // folder. A name with a ".." component is passed over; every leading separator is dropped (not
 // just one) and runs of separators are taken as one, so the name always continues the folder
 // after exactly one separator and has no empty component (on Windows "\\" would start a network
-// path). A drive inside a name ("C:x") is then only part of a component, never a drive. An existing
-// symbolic link at the last component is refused by _lcreat.
+// path). A drive inside a name ("C:x") is then only part of a component, never a drive. Links
+// below the folder are refused as the folders are opened (archive/target_folder.h).
 //
-// A name or a target path longer than nameBuffer cannot be written under its own name, and a
-// name cut short could land as another file, so it is refused with message 17 rather than passed
-// over quietly: the user learns that the run is incomplete.
+// Every control character of the name (C0, DEL, and C1 as UTF-8 encodes it) is written as '_',
+// so that no file name breaks a listing or drives a terminal.
+//
+// A target path longer than the platform takes, or a component of the name longer than a name
+// can be, cannot be written under its own name, and a name cut short could land as another file,
+// so it is refused with message 17 rather than passed over quietly: the user learns that the run
+// is incomplete.
 int BuildTargetPath() {
     if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
@@ -82,12 +98,17 @@ int BuildTargetPath() {
     const char* name = nameBuffer;
     while (IsNameSeparator(*name))
         ++name;
+    unsigned component = 0; // the length of the name's component so far
     for (; *name != '\0'; ++name) {
-        if (!IsNameSeparator(*name)) {
-            append(*name);
-        } else if (!IsNameSeparator(name[1])) {
-            append(win::kPathSeparator);
+        if (IsNameSeparator(*name)) {
+            if (!IsNameSeparator(name[1])) append(win::kPathSeparator);
+            component = 0;
+            continue;
         }
+        if (++component > win::kLongestName) tooLong = true;
+        bool c1 = IsC1Control(name);
+        if (c1) ++name; // two bytes, one '_'
+        append(c1 || IsControl(*name) ? '_' : *name);
     }
     work[length] = '\0';
     if (tooLong) {
@@ -227,7 +248,7 @@ void CopyStoredEntry() {
 // ExtractEntry once it is complete, so an abort leaves whatever stood there as it was.
 void CreateOutputFile() {
     win::OemToAnsi(nameBuffer, ansiPath);
-    win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), 0);
+    win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode);
     if (file == win::HFILE_ERROR) {
         outputFile = 0;
         ShowCannotCreate(ansiPath);
@@ -243,7 +264,8 @@ void ShowUnzipping() {
 }
 
 void SetOutputFileTime() {
-    DosSetFileTime(outputFile, localHeader.modDate, localHeader.modTime);
+    DosSetFileTime(outputFile, NearestValidDosDate(localHeader.modDate),
+                   NearestValidDosTime(localHeader.modTime));
 }
 
 const char* TargetName() {

@@ -3,11 +3,13 @@
 // is not written is skipped by seeking.
 #include "archive/walk.h"
 
+#include "archive/archive_reads.h"
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
+#include "archive/unix_mode.h"
 #include "archive/zip_records.h"
 #include "platform/folders.h"
 #include "platform/kernel.h"
@@ -36,22 +38,6 @@ uint32_t Field32(const uint8_t* behind, unsigned offset) {
     return Load32(behind + Behind(offset));
 }
 
-void ReadExactly(void* buffer, win::UINT count) {
-    if (win::_lread(selfFile, buffer, count) != count) ReportReadError();
-}
-
-// Forward only: a size of 2 GB or more is taken in two steps, never as a negative offset, which
-// would send the walk back to a header it has already read, and round again for ever. A skip past
-// the end of the file shows at the next read.
-void Skip(uint32_t length) {
-    constexpr uint32_t kLongestStep = 0x7FFFFFFF;
-    if (length > kLongestStep) {
-        win::_llseek(selfFile, static_cast<win::LONG>(kLongestStep), 1);
-        length -= kLongestStep;
-    }
-    if (length != 0) win::_llseek(selfFile, static_cast<win::LONG>(length), 1);
-}
-
 } // namespace
 
 // The run's abort frame: every AbortUnzip and ShowFatal of the run comes back here with its code.
@@ -76,7 +62,7 @@ int16_t ExtractAll() {
 int WalkArchive() {
     for (;;) {
         uint8_t signature[zip::kSignatureSize];
-        ReadExactly(signature, sizeof signature);
+        ReadArchive(signature, sizeof signature);
         switch (Load32(signature)) {
         case zip::kLocalSignature:
             ProcessLocalEntry();
@@ -97,7 +83,7 @@ int WalkArchive() {
 // 16-byte descriptor, whatever its kind and whether it is written or not.
 void ProcessLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
-    ReadExactly(raw, sizeof raw);
+    ReadArchive(raw, sizeof raw);
     localHeader.versionNeeded = Field16(raw, zip::kLocalVersionNeeded);
     localHeader.generalFlags = Field16(raw, zip::kLocalFlags);
     localHeader.method = Field16(raw, zip::kLocalMethod);
@@ -109,7 +95,7 @@ void ProcessLocalEntry() {
     localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
-    Skip(localHeader.extraLength);
+    ReadLocalExtraField(localHeader.extraLength);
     // A directory entry makes nothing: directories come into being as the parents of files. An
     // empty name has no file to become. Both are passed over with their data, like any entry.
     bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
@@ -120,22 +106,22 @@ void ProcessLocalEntry() {
     // The budget is what the entry's data still holds unread: all of it when the entry was passed
     // over, and whatever lies behind the end of its stream when it was written. The next record
     // starts behind the whole of the data, as every other tool reads it, never inside it.
-    Skip(localHeader.compressedSize);
-    if (localHeader.generalFlags & zip::kFlagDescriptor) Skip(zip::kDescriptorSize);
+    SkipArchive(localHeader.compressedSize);
+    if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {
     uint8_t raw[Behind(zip::kCentralHeaderSize)];
-    ReadExactly(raw, sizeof raw);
+    ReadArchive(raw, sizeof raw);
     ReadEntryName(Field16(raw, zip::kCentralNameLength), nameBuffer);
-    Skip(Field16(raw, zip::kCentralExtraLength));
-    Skip(Field16(raw, zip::kCentralCommentLength));
+    SkipArchive(Field16(raw, zip::kCentralExtraLength));
+    SkipArchive(Field16(raw, zip::kCentralCommentLength));
 }
 
 int ReadEndRecord() {
     uint8_t raw[Behind(zip::kEndRecordSize)];
-    ReadExactly(raw, sizeof raw);
-    Skip(Field16(raw, zip::kEndCommentLength));
+    ReadArchive(raw, sizeof raw);
+    SkipArchive(Field16(raw, zip::kEndCommentLength));
     return 0;
 }
 
@@ -143,13 +129,13 @@ int ReadEndRecord() {
 // step with the records and a file that ends inside the name shows as a read error.
 char ReadEntryName(uint16_t length, char* buffer) {
     win::UINT kept = length < kLongestPath ? length : kLongestPath;
-    ReadExactly(buffer, kept);
+    ReadArchive(buffer, kept);
     buffer[kept] = '\0';
     char last = kept > 0 ? buffer[kept - 1] : '\0';
     for (win::UINT rest = static_cast<win::UINT>(length - kept); rest > 0;) {
         char scratch[64];
         win::UINT piece = rest < sizeof scratch ? rest : static_cast<win::UINT>(sizeof scratch);
-        ReadExactly(scratch, piece);
+        ReadArchive(scratch, piece);
         last = scratch[piece - 1];
         rest = static_cast<win::UINT>(rest - piece);
     }

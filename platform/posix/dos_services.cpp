@@ -57,20 +57,37 @@ WORD Int21ChangeDir(const char* path) {
     return chdir(path) == 0 ? 0 : posix::kDosPathNotFound;
 }
 
-// Gathered writes go out first: a write after the stamp would stamp the file anew. A failed one is
-// kept for CommitFile to report.
+namespace {
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+// How far local time is ahead of UTC at when.
+long OffsetAt(time_t when) {
+    struct tm local;
+    return localtime_r(&when, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+} // namespace
+
+// The packed values are local time, with or without summer time. The zone is the one the C
+// library read at its first use (localtime_r does not look at the zone's file again, as mktime
+// may on every call).
 WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {
+    // Gathered writes go out first: a write after the stamp would stamp the file anew. A failed
+    // one is kept for CommitFile to report.
     if (posix::IsOutputFile(file)) posix::WriteGathered(file);
-    struct tm local = {};
-    local.tm_year = 80 + (date >> 9);
-    local.tm_mon = ((date >> 5) & 0x0F) - 1;
-    local.tm_mday = date & 0x1F;
-    local.tm_hour = time >> 11;
-    local.tm_min = (time >> 5) & 0x3F;
-    local.tm_sec = (time & 0x1F) * 2;
-    local.tm_isdst = -1; // the packed values are local time, with or without daylight saving
-    time_t when = mktime(&local);
-    if (when == static_cast<time_t>(-1)) return posix::kDosAccessDenied;
+    int64_t asUtc = DaysFromCivil(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F) * 86400 +
+                    (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+    auto guess = static_cast<time_t>(asUtc - OffsetAt(static_cast<time_t>(asUtc)));
+    auto when = static_cast<time_t>(asUtc - OffsetAt(guess));
     struct timespec times[2] = {{when, 0}, {when, 0}};
     return futimens(file, times) == 0 ? 0 : posix::DosError(errno);
 }

@@ -331,3 +331,182 @@ TEST(Writing, AWriteThatStopsShortIsAWriteError) {
                     testing::UnorderedElementsAre("big.bin", "self.exe", "transcript.txt"));
     }
 }
+
+// Control characters would make names that break listings and terminals: each is written as '_'.
+TEST(TargetPath, ControlCharactersBecomeUnderscores) {
+    struct Case {
+        std::string name;
+        const char* lands;
+    } cases[] = {
+        {"tab\there.txt", "tab_here.txt"},
+        {"line\nfeed/a\rb.txt", "line_feed/a_b.txt"},
+        {"esc\x1b[31mred.txt", "esc_[31mred.txt"},
+        {"del\x7f.txt", "del_.txt"},
+        {"c1\xc2\x9b"
+         "31m.txt",
+         "c1_31m.txt"},                         // CSI as UTF-8 writes it
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"}, // a letter stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lands);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_THAT(ListTree(temp / "out"), testing::Contains(c.lands));
+        EXPECT_EQ(ReadText(temp / "out/" + c.lands), "x");
+    }
+}
+
+// Paths as long as the platform takes are written; a longer one, or a component longer than a
+// name can be, is refused with message 17 and the run ends.
+TEST(TargetPath, LimitsAreThePlatforms) {
+    std::string deep;
+    while (deep.size() < 3800)
+        deep += std::string(200, 'd') + "/";
+    struct Case {
+        const char* label;
+        std::string name;
+        bool written;
+    } cases[] = {
+        {"a path of 4000 characters", deep + std::string(200, 'f'), true},
+        {"a name of 255 characters", std::string(255, 'n'), true},
+        {"a name of 256 characters", std::string(256, 'n'), false},
+        {"a folder of 256 characters", std::string(256, 'd') + "/f.txt", false},
+        {"a path past the platform's", deep + std::string(200, 'e') + "/" + std::string(200, 'f'),
+         false},
+        {"a name past the buffer", deep + deep + "f.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        EXPECT_EQ(sfx.Run(temp / "out"), c.written ? 0 : 2);
+        if (c.written) {
+            EXPECT_EQ(ReadText(temp / "out/" + c.name), "x");
+            continue;
+        }
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith("Can't create output file: ")));
+        EXPECT_FALSE(Exists(temp / "out")) << "nothing is made for a name refused";
+    }
+}
+
+// A jar-like tree: 32,129 files whose paths pass the 261 bytes of Windows 3.x, into a folder of
+// 100 bytes. Every file is written.
+TEST(TargetPath, ADeepJarExtractsWhole) {
+    TempFolder temp;
+    std::string folder = temp / "";
+    folder += std::string(100 - folder.size(), 'f');
+    ASSERT_EQ(folder.size(), 100u);
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    const std::string package =
+        "org/example/enterprise/integration/platform/services/implementation/internal/";
+    for (int i = 0; i < 32129; ++i) {
+        zip.Add({.name = package + "module" + std::to_string(i / 500) + "/generated/" +
+                         "AbstractSingletonProxyFactoryBeanWithAVeryLongNameIndeedNumber" +
+                         std::to_string(i) + "$InnerClassWithAnotherLongName.class",
+                 .data = std::to_string(i)});
+    }
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(folder), 0);
+    EXPECT_EQ(sfx::filesUnzipped, 32129u);
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    std::string last = folder + "/" + package + "module64/generated/" +
+                       "AbstractSingletonProxyFactoryBeanWithAVeryLongNameIndeedNumber32128" +
+                       "$InnerClassWithAnotherLongName.class";
+    EXPECT_GT(last.size(), 261u);
+    EXPECT_EQ(ReadText(last), "32128");
+}
+
+// Impossible dates and times are stamped at their nearest valid value.
+TEST(Writing, ImpossibleDatesTakeTheirNearestValidValue) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    auto date = [](int year, int month, int day) {
+        return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+    };
+    auto time = [](int hours, int minutes, int halfSeconds) {
+        return static_cast<uint16_t>(hours << 11 | minutes << 5 | halfSeconds);
+    };
+    struct Case {
+        const char* label;
+        uint16_t date, time;
+        uint16_t validDate, validTime;
+    } cases[] = {
+        {"a date of 0", 0, 0, date(1980, 1, 1), 0},
+        {"month 0", date(2021, 0, 15), 0, date(2021, 1, 15), 0},
+        {"day 0", date(2021, 7, 0), 0, date(2021, 7, 1), 0},
+        {"month 13", date(2021, 13, 5), 0, date(2021, 12, 5), 0},
+        {"30 February", date(2021, 2, 30), 0, date(2021, 2, 28), 0},
+        {"30 February of a leap year", date(2020, 2, 30), 0, date(2020, 2, 29), 0},
+        {"31 April", date(2021, 4, 31), 0, date(2021, 4, 30), 0},
+        {"25:61:62", date(2021, 7, 4), time(25, 61, 31), date(2021, 7, 4), time(23, 59, 29)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        sfx.Open(OneEntry({.name = "t.txt", .data = "x", .modTime = c.time, .modDate = c.date}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_EQ(ModifiedAt(temp / "out/t.txt"),
+                  EntryTime({.modTime = c.validTime, .modDate = c.validDate}));
+    }
+}
+
+namespace {
+
+// The "ASi Unix" extra field block: header ID, size, CRC-32 of the rest, mode, size or device,
+// user and group IDs, link name.
+std::string AsiUnix(uint16_t mode, const std::string& link = "", int crcOffset = 0) {
+    std::string rest(10, '\0');
+    rest[0] = static_cast<char>(mode);
+    rest[1] = static_cast<char>(mode >> 8);
+    rest += link;
+    uint32_t crc = Crc32(rest) + static_cast<uint32_t>(crcOffset);
+    std::string block = {'\x6e', '\x75', static_cast<char>(rest.size() + 4),
+                         static_cast<char>((rest.size() + 4) >> 8)};
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(crc >> (8 * i));
+    return block + rest;
+}
+
+} // namespace
+
+// The permission bits the local extra field records: the execute bits and the owner-only ones
+// apply, within the umask, never set-user-ID; a field that cannot be parsed counts as none.
+TEST(Writing, RecordedPermissionsApply) {
+    const std::string other = std::string("UT\x05\x00\x03\x00\x00\x00\x00", 9); // a time stamp
+    struct Case {
+        const char* label;
+        std::string extra;
+        mode_t mode;
+    } cases[] = {
+        {"none recorded", "", 0644},
+        {"an executable", AsiUnix(0100755), 0755},
+        {"a private file", AsiUnix(0100600), 0600},
+        {"behind another block", other + AsiUnix(0100750), 0750},
+        {"set-user-ID", AsiUnix(0104755), 0755},
+        {"with a link name", AsiUnix(0100700, "target"), 0700},
+        {"a wrong CRC-32", AsiUnix(0100700, "", 1), 0644},
+        {"a block cut short", AsiUnix(0100700).substr(0, 12), 0644},
+        {"a block too small", std::string("\x6e\x75\x02\x00\x00\x00", 6), 0644},
+    };
+    mode_t old = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Add({.name = "f", .data = "x", .extra = c.extra});
+        zip.Add({.name = "after", .data = "after"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        struct stat info;
+        ASSERT_EQ(stat((temp / "out/f").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadText(temp / "out/after"), "after") << "the walk stays in step";
+    }
+    umask(old);
+}

@@ -151,6 +151,38 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Refused, testing::ValuesIn(kRefusals),
                              return std::string(info.param.label);
                          });
 
+// A name that Linux writes but Windows cannot is refused for a Windows file only, saying so; a
+// command that names a file of the archive gets no Linux warning there.
+TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
+    std::string windowsProgram = std::string(TARVEL_SFX_MAKE);
+    windowsProgram = windowsProgram.substr(0, windowsProgram.rfind('/')) + "/tarvel-sfx.exe";
+    if (!Exists(windowsProgram))
+        GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, which "
+                        "tools/install-deps installs; the sanitizer build leaves it out)";
+    TempFolder folder;
+    std::string deep = "tree";
+    for (int i = 0; i < 6; ++i)
+        deep += "/" + std::string(50, 'd');
+    ASSERT_EQ(Shell(folder.path(), "mkdir -p " + deep + " && echo x > " + deep +
+                                       "/x.txt && "
+                                       "echo y > tree/install.exe")
+                  .exitCode,
+              0);
+    ShellRun linux = RunBuilder(folder.path(), "linux.sfx tree");
+    EXPECT_EQ(linux.exitCode, 0) << linux.err;
+    ShellRun windows = RunBuilder(folder.path(), "--target windows windows.exe tree");
+    EXPECT_EQ(windows.exitCode, 1);
+    EXPECT_NE(windows.err.find("has a name of 306 characters, too long for Windows, whose paths "
+                               "hold at most 259 (47 too many)"),
+              std::string::npos)
+        << windows.err;
+    ASSERT_EQ(Shell(folder.path(), "rm -r tree/d*").exitCode, 0);
+    ShellRun command =
+        RunBuilder(folder.path(), "--target windows -c install.exe windows.exe tree");
+    EXPECT_EQ(command.exitCode, 0) << command.err;
+    EXPECT_EQ(command.err, "");
+}
+
 TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
     TempFolder folder;
     WriteFile(folder / "out.sfx", "older output");

@@ -10,6 +10,7 @@
 #include "platform/posix/frontend/terminal_frontend.h"
 #include "platform/posix/frontend/terminal_mode.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/terminal_terminfo.h"
 #include "platform/user.h"
 
 namespace win::frontend {
@@ -28,7 +29,10 @@ uint32_t NowMs() {
 
 } // namespace
 
+// A terminal that cannot place the cursor (TERM=dumb, a printing terminal, an editor's shell
+// buffer) cannot show the dialog: it counts as no terminal.
 bool TerminalFrontEnd::Open() {
+    if (!terminal::CanAddressCursor(getenv("TERM"))) return false;
     traits_ = terminal::DetectTraits(getenv("TERM"), getenv("NO_COLOR"),
                                      getenv("LC_ALL") != nullptr     ? getenv("LC_ALL")
                                      : getenv("LC_CTYPE") != nullptr ? getenv("LC_CTYPE")
@@ -62,6 +66,8 @@ void TerminalFrontEnd::BeforeExec(const char*) {
 }
 
 void TerminalFrontEnd::DeliverEvent(const terminal::InputEvent& event, uint32_t time) {
+    // Nobody can see what a key or a click would act on.
+    if (TooSmall()) return;
     if (event.kind == terminal::InputKind::kKey) {
         const char* text = event.text;
         uint32_t character = *text != 0 ? utf8::Decode(text) : 0;

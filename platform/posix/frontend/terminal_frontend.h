@@ -68,9 +68,13 @@ class TerminalFrontEnd final : public FrontEnd {
     void RemoveTopWindow(HWND window);
     // True when (column, row) is the close box of the window that takes input.
     bool CloseBoxAt(int column, int row);
+    // The terminal is too small for the windows: they are not shown and take no input.
+    bool TooSmall() const { return tooSmall_; }
 
   private:
     int ActiveCaption(int* closeColumn, bool* closable);
+    void NeededSize(int* columns, int* rows);
+    void ShowTooSmall(int columns, int rows);
     bool Visible(int column, int row) const {
         return column >= clip_.left && column < clip_.right && row >= clip_.top &&
                row < clip_.bottom;
@@ -93,6 +97,9 @@ class TerminalFrontEnd final : public FrontEnd {
     int caretRow_ = -1;
     bool busy_ = false;
     bool screenGivenAway_ = false; // left for a started program; taken back when there is a window
+    bool tooSmall_ = false;        // the one-line notice stands in place of the windows
+    int tooSmallColumns_ = 0;      // the size the notice was written for
+    int tooSmallRows_ = 0;
     HWND topWindows_[kMaxTopWindows] = {};
     bool closable_[kMaxTopWindows] = {};
     int topWindowCount_ = 0;

@@ -2,6 +2,8 @@
 // and busy mark on the caption, and top-level windows kept on the cell grid.
 #include "platform/posix/frontend/terminal_frontend.h"
 
+#include <cstdio>
+
 #include "platform/posix/frontend/terminal_mode.h"
 #include "platform/common/utf8.h"
 #include "platform/user.h"
@@ -272,6 +274,31 @@ bool TerminalFrontEnd::CloseBoxAt(int column, int row) {
     return closable && row == captionRow && column >= closeColumn && column < closeColumn + 3;
 }
 
+// The smallest terminal that shows every top-level window whole: each is centred on its own, and
+// its frame's top row may go (Place).
+void TerminalFrontEnd::NeededSize(int* columns, int* rows) {
+    *columns = *rows = 0;
+    for (int i = 0; i < topWindowCount_; ++i) {
+        if (!IsWindow(topWindows_[i])) continue;
+        RECT rect;
+        GetWindowRect(topWindows_[i], &rect);
+        CellRect cells = ToCells(rect);
+        if (cells.right - cells.left > *columns) *columns = cells.right - cells.left;
+        if (cells.bottom - cells.top - 1 > *rows) *rows = cells.bottom - cells.top - 1;
+    }
+}
+
+// In place of windows that would be cut: one line that says how large the terminal must be.
+void TerminalFrontEnd::ShowTooSmall(int columns, int rows) {
+    char line[128];
+    int length = snprintf(line, sizeof line,
+                          "\x1b[0m\x1b[H\x1b[2JThe dialog needs a %d x %d terminal; this one is "
+                          "%d x %d.",
+                          columns, rows, screen_.columns(), screen_.rows());
+    terminal::WriteTerminal(line, static_cast<unsigned long>(length));
+    screen_.Invalidate(); // the grid no longer says what the terminal shows
+}
+
 void TerminalFrontEnd::Present() {
     if (screenGivenAway_) {
         // A started program has the terminal; take it back only for a window still to be shown.
@@ -280,6 +307,19 @@ void TerminalFrontEnd::Present() {
         terminal::EnterTerminalMode();
         screen_.Invalidate();
     }
+    int columns, rows;
+    NeededSize(&columns, &rows);
+    bool tooSmall = columns > screen_.columns() || rows > screen_.rows();
+    if (tooSmall) {
+        // Written once for each size the terminal takes.
+        if (!tooSmall_ || tooSmallColumns_ != screen_.columns() || tooSmallRows_ != screen_.rows())
+            ShowTooSmall(columns, rows);
+        tooSmall_ = true;
+        tooSmallColumns_ = screen_.columns();
+        tooSmallRows_ = screen_.rows();
+        return;
+    }
+    tooSmall_ = false;
     // The close box and the busy mark belong to the front end, not to the window: they are put on
     // the caption for this frame only, so the cells beneath stay as the window system drew them.
     int closeColumn = 0;

@@ -119,13 +119,35 @@ int Width(const Window* window, int from, int to) {
     return screen != nullptr ? screen->TextWidth(window->text + from, to - from) : to - from;
 }
 
-// The first byte shown moves so that the caret is inside the field.
+// The first byte shown moves so that the caret is inside the field, with room for itself: where
+// the caret is a whole cell (a terminal), it must not stand on the field's frame.
+// Text hidden at the left comes back into view while what follows it fits, so that a field whose
+// text got shorter (typed over, deleted) never shows blank room beside a cut-off start.
 void ScrollToCaret(Window* window, int width) {
     if (window->caret < window->scroll) window->scroll = window->caret;
+    frontend::FrontEnd* screen = Screen();
+    int room = screen != nullptr ? screen->TextWidth(" ", 1) : 1;
+    int length = Length(window);
+    while (window->scroll > 0) {
+        int previous = PreviousCharacter(window, window->scroll);
+        if (Width(window, previous, length) + room > width) break;
+        window->scroll = static_cast<uint16_t>(previous);
+    }
     while (window->scroll < window->caret &&
-           Width(window, window->scroll, window->caret) >= width) {
+           Width(window, window->scroll, window->caret) + room > width) {
         window->scroll = static_cast<uint16_t>(NextCharacter(window, window->scroll));
     }
+}
+
+// The text's clip: the text area, within the parent's client area as every control's paint is.
+RECT TextClip(const Window* window, RECT area) {
+    if (window->parent == 0) return area;
+    RECT parent = ScreenClientRect(window->parent);
+    if (area.left < parent.left) area.left = parent.left;
+    if (area.top < parent.top) area.top = parent.top;
+    if (area.right > parent.right) area.right = parent.right;
+    if (area.bottom > parent.bottom) area.bottom = parent.bottom;
+    return area;
 }
 
 void Paint(Window* window) {
@@ -136,6 +158,8 @@ void Paint(Window* window) {
     if (window->style & WS_BORDER) DrawEdge(rect, frontend::kEdgeSunken);
     RECT area = TextArea(window->handle);
     ScrollToCaret(window, area.right - area.left);
+    // Text that runs on past the field's width stays inside its frame.
+    screen->Clip(TextClip(window, area));
     int top = (area.top + area.bottom - Metrics().lineHeight) / 2;
     bool enabled = !(window->style & WS_DISABLED);
     bool selected = HasSelection(window) && GetFocus() == window->handle;

@@ -1,0 +1,22 @@
+// The permission bits that an entry's local extra field records, in its "ASi Unix" block (header
+// ID 0x756e, PKWARE's APPNOTE): the block's size, a CRC-32 of the rest, the 16-bit mode, the size
+// or device, user and group IDs, and a link name.
+//
+// The walk reads only the local extra field, and takes the mode only from a block that is whole
+// (its size within the field, at least the fixed 14 bytes) and whose CRC-32 matches; a field that
+// cannot be parsed counts as having no mode. Nothing else of the field is used.
+#pragma once
+
+#include <cstdint>
+
+namespace sfx {
+
+constexpr uint16_t kAsiUnixId = 0x756E;
+
+// The current entry's recorded permission bits (the mode's lower 12 bits), 0 when it has none.
+extern uint16_t localUnixMode;
+
+// Reads the whole local extra field of length bytes behind the name and sets localUnixMode.
+void ReadLocalExtraField(uint16_t length);
+
+} // namespace sfx
