@@ -26,8 +26,6 @@ if(TARVEL_SANITIZE)
     endif()
     set(TARVEL_PROGRAM_LINK_FLAGS -Wl,--gc-sections)
     set(TARVEL_PROGRAM_LIBRARIES)
-    set(TARVEL_PROGRAM_CORE_FLAGS)
-    set(TARVEL_PROGRAM_OTHER_FLAGS)
     set(TARVEL_STATIC_PROGRAM OFF)
     set(TARVEL_PROGRAM_LTO OFF)
     return()
@@ -67,15 +65,13 @@ list(APPEND include_flags "-D__GLIBC_PREREQ(major,minor)=0")
 # --- hardening -----------------------------------------------------------------------------------
 # Position independence, for address-space layout randomisation of the program itself; probes of
 # every page of a large stack frame, so that no frame jumps over the guard page (64 bytes).
-# Stack canaries: -fstack-protector-strong in the core, which reads every byte of the file and of
-# the archive (1.4 KB there; 3.9 KB, 4.5 per cent of the program, everywhere); elsewhere the canary
-# guards the functions with character buffers, where texts from files, the terminal and the
-# display are copied (-fstack-protector, 0.3 KB for those layers).
+# Stack canaries guard the functions with character buffers, where names, paths and texts from
+# the archive, files, the terminal and the display are copied (-fstack-protector, some 0.3 KB).
+# -fstack-protector-strong would guard every function with an array or an address taken: 0.9 KB
+# more in the core alone, 3.9 KB everywhere, which the budget does not have.
 # musl has no _FORTIFY_SOURCE: its headers carry no checked variants of the string functions, and
 # defining the macro would change nothing.
-set(hardening_flags -fPIE -fstack-clash-protection)
-set(TARVEL_PROGRAM_CORE_FLAGS -fstack-protector-strong)
-set(TARVEL_PROGRAM_OTHER_FLAGS -fstack-protector)
+set(hardening_flags -fPIE -fstack-clash-protection -fstack-protector)
 
 list(APPEND TARVEL_PROGRAM_FLAGS ${include_flags} ${hardening_flags})
 

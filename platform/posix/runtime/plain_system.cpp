@@ -3,20 +3,11 @@
 #include <cerrno>
 #include <sys/syscall.h>
 
+#include "platform/posix/runtime/system_call.h"
+
 namespace tarvel::plain {
 
 namespace {
-
-// A system call on x86-64 Linux with up to four arguments: the result, or -errno.
-long SystemCall(long number, long a, long b, long c = 0, long d = 0) {
-    register long fourth asm("r10") = d;
-    long result;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(fourth)
-                 : "rcx", "r11", "memory");
-    return result;
-}
 
 long ResultOf(long result) {
     if (result >= 0) return result;

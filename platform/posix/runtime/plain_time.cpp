@@ -321,6 +321,26 @@ TimeType TypeAt(int64_t utc) {
     return zone.hasRule ? RuleTypeAt(zone.rule, utc) : TimeType{};
 }
 
+// Sets fields to the local time of utc, shown with the offset of type. False when the year does
+// not fit.
+bool Fill(struct tm* fields, int64_t utc, TimeType type) {
+    int64_t shown = utc + type.offset;
+    int64_t days = FloorDivide(shown, kDay), seconds = shown - days * kDay;
+    Civil civil = CivilFromDays(days);
+    if (civil.year - 1900 < INT32_MIN || civil.year - 1900 > INT32_MAX) return false;
+    fields->tm_year = static_cast<int>(civil.year - 1900);
+    fields->tm_mon = civil.month - 1;
+    fields->tm_mday = civil.day;
+    fields->tm_hour = static_cast<int>(seconds / 3600);
+    fields->tm_min = static_cast<int>(seconds / 60 % 60);
+    fields->tm_sec = static_cast<int>(seconds % 60);
+    fields->tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
+    fields->tm_yday = static_cast<int>(days - DaysFromCivil(civil.year, 1, 1));
+    fields->tm_isdst = type.daylight;
+    fields->tm_gmtoff = type.offset;
+    return true;
+}
+
 // The seconds since the epoch at which the local time local is shown with the offset of type,
 // when that offset is in force then.
 bool Fits(int64_t local, TimeType type, int64_t* utc) {
@@ -361,24 +381,12 @@ time_t MakeTime(struct tm* fields) {
         }
         type = TypeAt(utc);
     }
-    if (static_cast<time_t>(utc) != utc) return static_cast<time_t>(-1);
-
-    int64_t shown = utc + type.offset;
-    int64_t days = FloorDivide(shown, kDay), seconds = shown - days * kDay;
-    Civil civil = CivilFromDays(days);
-    if (civil.year - 1900 < INT32_MIN || civil.year - 1900 > INT32_MAX)
-        return static_cast<time_t>(-1);
-    fields->tm_year = static_cast<int>(civil.year - 1900);
-    fields->tm_mon = civil.month - 1;
-    fields->tm_mday = civil.day;
-    fields->tm_hour = static_cast<int>(seconds / 3600);
-    fields->tm_min = static_cast<int>(seconds / 60 % 60);
-    fields->tm_sec = static_cast<int>(seconds % 60);
-    fields->tm_wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
-    fields->tm_yday = static_cast<int>(days - DaysFromCivil(civil.year, 1, 1));
-    fields->tm_isdst = type.daylight;
-    fields->tm_gmtoff = type.offset;
+    if (static_cast<time_t>(utc) != utc || !Fill(fields, utc, type)) return static_cast<time_t>(-1);
     return static_cast<time_t>(utc);
+}
+
+struct tm* LocalTime(const time_t* when, struct tm* fields) {
+    return Fill(fields, *when, TypeAt(*when)) ? fields : nullptr;
 }
 
 void ForgetZone() {

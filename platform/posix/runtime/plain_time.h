@@ -1,6 +1,6 @@
-// A plain mktime for the static program: local time to UTC, as the C standard's mktime has it,
-// with the local zone read the way POSIX systems give it. musl's time-zone code, which the
-// program needs only for this, is some 7 KB of it; this is a fraction of that.
+// Plain mktime and localtime_r for the static program: local time to UTC and back, as the C
+// standard has them, with the local zone read the way POSIX systems give it. musl's time-zone
+// code, which the program needs only for this, is some 7 KB; this is less than half of that.
 #pragma once
 
 #include <ctime>
@@ -18,6 +18,10 @@ namespace tarvel::plain {
 // a file of the zone database (":Europe/Berlin", "Europe/Berlin", or a path), else
 // /etc/localtime; an empty TZ, or nothing readable, is UTC.
 time_t MakeTime(struct tm* time);
+
+// localtime_r: the local time of *when in *fields, which it returns; nullptr when the year does
+// not fit.
+struct tm* LocalTime(const time_t* when, struct tm* fields);
 
 // Forgets the zone read, so that the next MakeTime reads TZ again (for tests).
 void ForgetZone();
