@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "archive/entry.h"
 #include "archive/walk.h"
 #include "inflate/inflate.h"
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "startup/buffers.h"
@@ -106,28 +108,39 @@ int RunOnce(const std::string& folder) {
 }
 
 // The write path alone over the same bytes, held in memory beforehand: CRC-32, a write and a
-// poll per 2048-byte piece, into as many fresh files as the run writes.
+// poll per 2048-byte piece, into as many fresh files as the run writes, each made and named as a
+// run makes and names it (the platform gathers the pieces into fewer writes). For comparison,
+// with a writeSize: the same bytes handed to the system directly in writes of that size.
 double WritePathSeconds(const std::string& folder, const std::vector<std::string>& data,
-                        size_t writeSize = sfx::kPieceSize) {
+                        size_t writeSize = 0) {
     Shell("rm -rf " + folder + " && mkdir -p " + folder);
+    win::HFOLDER into = win::OpenFolder(folder.c_str());
     auto start = Clock::now();
     for (size_t i = 0; i < data.size(); ++i) {
-        win::HFILE file = win::_lcreat((folder + "/" + std::to_string(i)).c_str(), 0);
+        std::string name = std::to_string(i);
+        if (writeSize != 0) {
+            int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            for (size_t at = 0; at < data[i].size(); at += writeSize)
+                if (write(fd, data[i].data() + at, std::min(writeSize, data[i].size() - at)) < 0)
+                    abort();
+            close(fd);
+            continue;
+        }
+        win::HFILE file = win::CreateFileIn(into, name.c_str(), 0);
         sfx::runningCrc = 0xFFFFFFFF;
         for (size_t at = 0; at < data[i].size(); at += sfx::kPieceSize) {
             auto piece =
                 static_cast<uint16_t>(std::min<size_t>(sfx::kPieceSize, data[i].size() - at));
             memcpy(sfx::outputBlock, data[i].data() + at, piece);
             sfx::Crc32Update(sfx::outputBlock, piece);
+            win::_lwrite(file, sfx::outputBlock, piece);
             sfx::PollForAbort();
-            if (writeSize == sfx::kPieceSize) win::_lwrite(file, sfx::outputBlock, piece);
         }
-        // For comparison: the same bytes reaching the system in writes of writeSize.
-        for (size_t at = 0; writeSize != sfx::kPieceSize && at < data[i].size(); at += writeSize)
-            write(file, data[i].data() + at, std::min(writeSize, data[i].size() - at));
-        win::_lclose(file);
+        if (win::CommitFile(file) != win::Commit::kDone) abort();
     }
-    return Seconds(start);
+    double seconds = Seconds(start);
+    win::CloseFolder(into);
+    return seconds;
 }
 
 } // namespace
@@ -191,10 +204,12 @@ int main(int argc, char** argv) {
     printf("this program: %.3f s (%.0f MB/s of output), best of %d\n", best, output / best, runs);
     printf("unzip:        %.3f s (%.0f MB/s of output); ratio %.2f\n", unzipBest,
            output / unzipBest, best / unzipBest);
-    printf("write path alone (CRC-32, write, poll per 2048 bytes): %.3f s, %.0f%% of a run; "
+    printf("write path alone (CRC-32, write and poll per 2048 bytes; files made and named as a run "
+           "does): %.3f s, %.0f%% of a run; "
            "decoding and reading the rest: %.3f s\n",
            writeBest, 100 * writeBest / best, best - writeBest);
-    printf("the same with the system given 64 KB writes instead of 2048-byte ones: %.3f s\n",
+    printf("the same bytes written straight to the system in 64 KB writes (no CRC-32, no poll): "
+           "%.3f s\n",
            largeBest);
     Shell("rm -rf " + root);
     return 0;

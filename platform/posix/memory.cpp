@@ -15,8 +15,10 @@ struct GlobalBlock {
 namespace {
 
 unsigned allocationsUntilFailure; // 0: the seam is off
+void (*allocationObserver)(unsigned bytes);
 
-bool InjectedFailure() {
+bool InjectedFailure(unsigned bytes) {
+    if (allocationObserver != nullptr) allocationObserver(bytes);
     if (allocationsUntilFailure == 0) return false;
     return --allocationsUntilFailure == 0;
 }
@@ -27,8 +29,12 @@ void testing::FailAllocation(unsigned nth) {
     allocationsUntilFailure = nth;
 }
 
+void testing::WatchAllocations(void (*observer)(unsigned bytes)) {
+    allocationObserver = observer;
+}
+
 HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
-    if (InjectedFailure()) return nullptr;
+    if (InjectedFailure(bytes)) return nullptr;
     return calloc(1, bytes == 0 ? 1 : bytes);
 }
 
@@ -38,7 +44,7 @@ HLOCAL LocalFree(HLOCAL block) {
 }
 
 HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
-    if (InjectedFailure()) return nullptr;
+    if (InjectedFailure(bytes)) return nullptr;
     auto* block = static_cast<GlobalBlock*>(malloc(sizeof(GlobalBlock)));
     if (block == nullptr) return nullptr;
     block->data = calloc(1, bytes == 0 ? 1 : bytes);

@@ -1,8 +1,9 @@
 // CreateFileIn, CommitFile and DiscardFile. A file is made unnamed (O_TMPFILE) where the file
 // system can and /proc can link it later, else under a temporary name of its own beside its
-// target, and takes its target's name by a rename only when it is complete: an abort, a failure or
-// a signal never leaves a partial file under the name, and the file that stood there stays as it
-// was until the complete one replaces it.
+// target, and takes its target's name only when it is complete: an abort, a failure or a signal
+// never leaves a partial file under the name (an unnamed one leaves nothing at all, even when the
+// process is killed), and the file that stood there stays as it was until the complete one
+// replaces it.
 #include "platform/posix/output_files.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ constexpr int kNameAttempts = 100;
 struct OutputFile {
     int fd = -1;
     int folder = -1;
-    bool unnamed = false; // made with O_TMPFILE: linked to the temporary name only at commit
+    bool unnamed = false; // made with O_TMPFILE: linked to a name only at commit
     bool failed = false;  // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
@@ -70,9 +71,8 @@ bool Flush(OutputFile& file) {
 // A name of this process's own beside the target; the counter keeps the names of one run apart.
 void NextTemporaryName(OutputFile& file) {
     static unsigned counter;
-    // The platform's wsprintf, as everywhere in the program: the C library's printf is not linked.
-    wsprintfn(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp",
-              static_cast<int>(getpid()), ++counter);
+    static const int process = static_cast<int>(getpid());
+    snprintf(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);
 }
 
 bool namedOnly; // a test's choice (testing::MakeNamedFiles)
@@ -106,10 +106,12 @@ int CreateNamed(OutputFile& file, mode_t mode) {
     return -1;
 }
 
-// Gives an unnamed file a temporary name beside its target.
-bool LinkUnnamed(OutputFile& file) {
+// Links an unnamed file to name in its folder, or, with nullptr, to a temporary name of its own.
+// False (with errno) when it cannot; EEXIST when something stands at name.
+bool LinkUnnamed(OutputFile& file, const char* name) {
     char self[32];
-    wsprintfn(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    if (name != nullptr) return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         NextTemporaryName(file);
         if (linkat(AT_FDCWD, self, file.folder, file.temporary, AT_SYMLINK_FOLLOW) == 0)
@@ -196,18 +198,30 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
     return fd;
 }
 
-// The close comes before the name: a file system that fails a write only at the close leaves
-// nothing under the name.
+// A file system that fails writes late (NFS, quotas) fails them at every close, so a close of a
+// copy of the descriptor asks before the file has a name. An unnamed file that nothing stands in
+// the way of is then linked straight to its name; one that replaces a file is linked to a
+// temporary name, closed, and renamed over it, so that the older file stays whole until then.
 Commit CommitFile(HFILE handle) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
-    if (!posix::Flush(*file)) {
+    int copy = posix::Flush(*file) ? dup(file->fd) : -1;
+    if (copy < 0 || close(copy) != 0) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
-    if (file->unnamed && !posix::LinkUnnamed(*file)) {
-        posix::Drop(*file);
-        return Commit::kNameFailed;
+    if (file->unnamed) {
+        if (posix::LinkUnnamed(*file, file->name)) {
+            int fd = file->fd;
+            file->fd = -1;
+            if (close(fd) == 0) return Commit::kDone;
+            unlinkat(file->folder, file->name, 0);
+            return Commit::kWriteFailed;
+        }
+        if (errno != EEXIST || !posix::LinkUnnamed(*file, nullptr)) {
+            posix::Drop(*file);
+            return Commit::kNameFailed;
+        }
     }
     int fd = file->fd;
     file->fd = -1;

@@ -7,10 +7,10 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/common/utf8.h"
 #include "platform/kernel.h"
 #include "platform/posix/frontend/script_steps.h"
 #include "platform/posix/frontend/script_transcript.h"
-#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {
@@ -64,6 +64,9 @@ class ScriptFrontEnd final : public FrontEnd {
     void PumpInput(bool wait) override;
 
     void DialogStarted(HWND dialog) override;
+    void DialogEnded(HWND dialog) override {
+        if (dialog == dialog_) out_.DialogEnd(closingDialog_);
+    }
     void BoxStarted(HWND box, HWND owner, const char* text, const char* title,
                     UINT flags) override {
         out_.Box(owner != 0, flags, title, text);
@@ -149,7 +152,8 @@ class ScriptFrontEnd final : public FrontEnd {
     char* steps_;
     script::StepReader reader_;
     script::TranscriptWriter out_;
-    bool stopped_ = false; // the script has run out or failed
+    bool stopped_ = false;       // the script has run out or failed
+    bool closingDialog_ = false; // the main dialog was sent its Close command after the steps
     HWND dialog_ = 0;
     HWND boxes_[kMaxBoxes] = {};
     const char* boxTexts_[kMaxBoxes] = {};
@@ -319,6 +323,8 @@ void ScriptFrontEnd::AnswerForTheUser() {
         bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & MB_TYPEMASK) == MB_OK;
         Press(escapes ? KeyPress{VK_ESCAPE, 27, 0} : KeyPress{VK_RETURN, '\r', 0});
     } else {
+        // Whatever ends the dialog after this, its end is counted as the script's.
+        closingDialog_ = DialogOnTop();
         DeliverClose();
     }
 }

@@ -117,6 +117,10 @@ void TranscriptWriter::ScriptError(int line, const char* what, const char* detai
     Line(detail != nullptr ? "script-error %d: %s%q" : "script-error %d: %s", line, what, detail);
 }
 
+void TranscriptWriter::DialogEnd(bool byScript) {
+    Line("dialog-end by=%s", byScript ? "script" : "program");
+}
+
 void TranscriptWriter::Exit(int code) {
     Line("exit %d", code);
 }

@@ -34,6 +34,8 @@ class TranscriptWriter {
     void Exec(const char* commandLine, unsigned result);
     // "script-error LINE: WHAT", with detail quoted behind it when there is one.
     void ScriptError(int line, const char* what, const char* detail = nullptr);
+    // The main dialog has ended; byScript when the front end closed it after the steps.
+    void DialogEnd(bool byScript);
     void Exit(int code);
     // The last line has been written: the file is closed, and anything later goes to standard
     // error.
