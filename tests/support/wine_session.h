@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,17 @@ class WineSession {
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
             {"WINEARCH", "win64"},
         };
-        // The server first, so that wineboot and every run after it use the same one. Xvfb has
-        // no window manager, for which Wine would wait a second whenever a window goes away.
-        booted_ = !display_.empty() && Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
-                  Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
+        // The server first, so that wineboot and every run after it use the same one; a server
+        // already there for this prefix is a stale one (left by a test program that died on a
+        // folder whose place on disk this one now has) and goes first. Booting is tried twice, as
+        // a busy machine can fail it once. Xvfb has no window manager, for which Wine would wait a
+        // second whenever a window goes away.
+        for (int attempt = 0; attempt < 2 && !booted_ && !display_.empty(); ++attempt) {
+            Run("wineserver -k");
+            booted_ =
+                Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
+                Run("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /d N /f") == 0;
+        }
     }
     ~WineSession() {
         Run("wineserver -k");
@@ -94,6 +102,8 @@ class WineSession {
         xvfb_ = fork();
         if (xvfb_ == 0) {
             close(pipeEnds[0]);
+            // The display ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::string fd = std::to_string(pipeEnds[1]);
             if (freopen(log.c_str(), "a", stderr) == nullptr) _exit(126);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
