@@ -8,6 +8,15 @@ namespace win::testing {
 // the seam off.
 void FailAllocation(unsigned nth);
 
+// Every LocalAlloc and GlobalAlloc from now on tells observer its size before the block is made,
+// so that an observer can pick the allocation to fail (FailAllocation(1) fails the one it is told
+// of); null turns the seam off.
+void WatchAllocations(void (*observer)(unsigned bytes));
+
+// Every block that LocalAlloc hands out tells observer +1, every block that LocalFree takes back
+// -1; null turns the seam off.
+void WatchLocalBlocks(void (*observer)(int change));
+
 // OpenProgramFile opens the file at path, as though the running program were that file; nullptr
 // gives the running program's own file back.
 void UseProgramFile(const char* path);

@@ -15,8 +15,11 @@ struct GlobalBlock {
 namespace {
 
 unsigned allocationsUntilFailure; // 0: the seam is off
+void (*allocationObserver)(unsigned bytes);
+void (*localBlockObserver)(int change); // null: the seam is off
 
-bool InjectedFailure() {
+bool InjectedFailure(unsigned bytes) {
+    if (allocationObserver != nullptr) allocationObserver(bytes);
     if (allocationsUntilFailure == 0) return false;
     return --allocationsUntilFailure == 0;
 }
@@ -27,18 +30,29 @@ void testing::FailAllocation(unsigned nth) {
     allocationsUntilFailure = nth;
 }
 
+void testing::WatchAllocations(void (*observer)(unsigned bytes)) {
+    allocationObserver = observer;
+}
+
+void testing::WatchLocalBlocks(void (*observer)(int change)) {
+    localBlockObserver = observer;
+}
+
 HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
-    if (InjectedFailure()) return nullptr;
-    return calloc(1, bytes == 0 ? 1 : bytes);
+    if (InjectedFailure(bytes)) return nullptr;
+    HLOCAL block = calloc(1, bytes == 0 ? 1 : bytes);
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(+1);
+    return block;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(-1);
     free(block);
     return nullptr;
 }
 
 HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
-    if (InjectedFailure()) return nullptr;
+    if (InjectedFailure(bytes)) return nullptr;
     auto* block = static_cast<GlobalBlock*>(malloc(sizeof(GlobalBlock)));
     if (block == nullptr) return nullptr;
     block->data = calloc(1, bytes == 0 ? 1 : bytes);

@@ -15,6 +15,16 @@ namespace {
 
 constexpr char kSuccess[] = "3 files unzipped successfully";
 
+// The start of the transcript line of a box with an OK button and no icon, owned by the dialog:
+// the success box and messages 3, 4 and 16.
+constexpr char kPlainDialogBox[] =
+    "box owner=dialog flags=0x0000 title=\"Tarvel Self-Extractor\" text=\"";
+
+void ExpectPlainDialogBoxes(const ScriptRun& run, const std::string& label = "") {
+    for (const std::string& box : LinesStarting(run.transcript, "box "))
+        EXPECT_EQ(box.rfind(kPlainDialogBox, 0), 0u) << label << ": " << box;
+}
+
 } // namespace
 
 TEST(Dialog, StartShowsTheFileAndTheProposedFolder) {
@@ -158,6 +168,7 @@ TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
                                         "Error changing to \"Unzip To\" directory"}))
         << run.Joined();
     ExpectStepsFitted(run);
+    ExpectPlainDialogBoxes(run);
     EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u) << "the command is not run";
 }
 
@@ -179,7 +190,26 @@ TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
     EXPECT_EQ(exec.rfind("exec \"tarvel-no-such-program\" -> ", 0), 0u) << exec;
     EXPECT_LT(std::stoi(exec.substr(exec.rfind(' ') + 1)), 32);
     EXPECT_EQ(BoxTexts(run.transcript).size(), 2u) << "the dialog ended: " << run.Joined();
+    ExpectPlainDialogBoxes(run);
+    EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program");
     EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 2");
+}
+
+// With the run-after box unchecked, a successful run starts nothing and the dialog stays open
+// until the script, its steps done, closes it.
+TEST(Dialog, UncheckedRunAfterBoxRunsNothingAndTheDialogStays) {
+    Fixture f;
+    std::string program = f.Build(SfxOptions().Folder("out").Command("sh setup.sh"));
+    ScriptRun run = f.Run(program, std::string("wait dialog\nclick 111\nclick 1\nwait box ") +
+                                       kSuccess + "\nanswer OK\nwait dialog\n");
+    ExpectStepsFitted(run);
+    EXPECT_NE(Control(run.transcript, 111).find("checked=1"), std::string::npos)
+        << "checked to begin with";
+    EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u) << run.Joined();
+    EXPECT_FALSE(Exists(f.folder / "out/ran-here.txt"));
+    EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "Read me first.\n");
+    EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=script");
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0");
 }
 
 TEST(Dialog, CommandRunsInTheUnzipToFolder) {
@@ -212,7 +242,8 @@ TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
     ExpectStepsFitted(run);
     EXPECT_EQ(BoxTexts(run.transcript).size(), 1u) << run.Joined();
     // The dialog ends at once: the status line is seen only in the transcript.
-    EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
+    EXPECT_EQ(LineFromEnd(run.transcript, 3), "status \"Unzip Aborted\"");
+    EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program");
     EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
     EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1");
 }
@@ -248,7 +279,8 @@ TEST(Dialog, AbortQuestionDuringARun) {
         if (c.complete) {
             EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
         } else {
-            EXPECT_EQ(LineFromEnd(run.transcript, 2), "status \"Unzip Aborted\"");
+            EXPECT_EQ(LineFromEnd(run.transcript, 3), "status \"Unzip Aborted\"");
+            EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program");
             // The file being written takes its name only when complete: nothing is left of it.
             EXPECT_FALSE(fs::exists(folder / "out/big.bin"));
         }
@@ -338,6 +370,9 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
         ExpectStepsFitted(run, c.label);
         if (started) {
             EXPECT_TRUE(BoxTexts(run.transcript).empty()) << c.label << "\n" << run.Joined();
+            // The program closes the dialog once the archiver has started.
+            EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program") << c.label;
+            EXPECT_EQ(LineFromEnd(run.transcript, 3).rfind("exec ", 0), 0u) << c.label;
             ASSERT_TRUE(WaitForFile(f.folder / "args.out")) << c.label;
             EXPECT_EQ(ReadText(f.folder / "args.out"),
                       std::string("[") + (f.folder / c.fileName) + "]")
@@ -346,6 +381,7 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
             ASSERT_EQ(BoxTexts(run.transcript).size(), 1u) << c.label << "\n" << run.Joined();
             EXPECT_EQ(BoxTexts(run.transcript)[0].rfind(c.outcome, 0), 0u)
                 << c.label << ": " << BoxTexts(run.transcript)[0];
+            ExpectPlainDialogBoxes(run, c.label);
             EXPECT_FALSE(fs::exists(f.folder / "args.out")) << c.label;
         }
         EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit " + std::to_string(c.exitCode)) << c.label;

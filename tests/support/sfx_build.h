@@ -10,6 +10,7 @@ namespace tarvel_test {
 struct SfxOptions {
     std::string folder;  // the proposed Unzip To folder
     std::string command; // the command to run after unzipping
+    std::string message; // the start-up message
     bool threeD = false;
 
     SfxOptions& Folder(const std::string& value) {
@@ -18,6 +19,10 @@ struct SfxOptions {
     }
     SfxOptions& Command(const std::string& value) {
         command = value;
+        return *this;
+    }
+    SfxOptions& Message(const std::string& value) {
+        message = value;
         return *this;
     }
     SfxOptions& ThreeD() {

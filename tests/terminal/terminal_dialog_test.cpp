@@ -292,4 +292,47 @@ TEST(TerminalDialog, TheCommandAfterUnzippingOwnsTheTerminalUntilItEnds) {
     EXPECT_NE(fixture.Text("after"), fixture.Text("before")) << "the installer turned echo off";
 }
 
+// The 3D look, which the builder asks for, is on from the start-up message to the dialog's end,
+// and never on for the box of a failed start-up. In a terminal with colour it shows in the buttons'
+// half-block edges ("▐   OK   ▌"); the plain look has brackets.
+TEST(TerminalDialog, TheThreeDLookFromTheStartUpMessageAndNeverAfterAFailedStart) {
+    TARVEL_REQUIRE_TMUX();
+    const std::string threeD = "\xe2\x96\x90   OK   \xe2\x96\x8c", plain = "[[   OK   ]]";
+    const std::string caption = "Tarvel Self-Extractor - demo-sfx";
+    struct Case {
+        const char* label;
+        const char* options;
+        bool cutEndRecord; // start-up fails: "ZIP is damaged or has been changed ..."
+        const char* box;   // a text of the box
+        bool look3d;
+    } cases[] = {
+        {"asked for: the start-up message has it", "-3 -m Welcome", false, "Welcome", true},
+        {"not asked for", "-m Welcome", false, "Welcome", false},
+        {"asked for, and start-up fails", "-3 -m Welcome", true, "ZIP is damaged", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fixture fixture(c.options);
+        if (c.cutEndRecord) {
+            std::vector<uint8_t> bytes = ReadBytes(fixture.file);
+            bytes.resize(bytes.size() - 22);
+            WriteFile(fixture.file, bytes);
+        }
+        TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+        std::string screen = terminal.WaitFor(c.box);
+        EXPECT_TRUE(Shows(screen, c.look3d ? threeD : plain)) << screen;
+        EXPECT_FALSE(Shows(screen, c.look3d ? plain : threeD)) << screen;
+        terminal.Keys("Enter");
+        if (c.cutEndRecord) {
+            screen = terminal.WaitFor("ENDED 2");
+            EXPECT_FALSE(Shows(screen, caption)) << "no dialog after a failed start";
+            continue;
+        }
+        screen = terminal.WaitFor(caption);
+        EXPECT_EQ(Shows(screen, "\xe2\x96\x90   Unzip   \xe2\x96\x8c"), c.look3d) << screen;
+        terminal.Keys("M-c");
+        ExpectTerminalGivenBack(fixture, terminal, 1);
+    }
+}
+
 } // namespace

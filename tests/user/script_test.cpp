@@ -114,6 +114,7 @@ key Alt+C
         R"(status "done to /home/me/out \"x\", overwrite 0")",
         R"(box owner=dialog flags=0x0000 title="Title" text="done to /home/me/out \"x\", overwrite 0")",
         R"(answer OK)",
+        R"(dialog-end by=program)", // Alt+C, a step, closed it
         R"(exit 1)",
     };
     EXPECT_EQ(transcript, expected);
@@ -135,7 +136,8 @@ wait box aborted
     EXPECT_TRUE(
         has(R"(box owner=dialog flags=0x0000 title="Title" text="aborted to /tmp, overwrite 1")"));
     EXPECT_EQ(transcript.back(), "exit 1");
-    EXPECT_EQ(transcript[transcript.size() - 2], "answer OK");
+    EXPECT_EQ(transcript[transcript.size() - 2], "dialog-end by=script");
+    EXPECT_EQ(transcript[transcript.size() - 3], "answer OK");
 }
 
 TEST(Script, PollsAreCountedThroughTheWholeRunAcrossItsQuestions) {
@@ -165,11 +167,11 @@ release shift
 key Alt+T
 expect status no shift
 )");
-    std::vector<std::string> tail(transcript.end() - 5, transcript.end());
-    // Each program started has an instance of its own.
+    std::vector<std::string> tail(transcript.end() - 6, transcript.end());
+    // Each program started has an instance of its own; the steps ran out with the dialog open.
     EXPECT_EQ(tail, (std::vector<std::string>{R"(status "shift held")", R"(exec "/bin/true" -> 32)",
                                               R"(status "no shift")", R"(exec "/bin/true" -> 33)",
-                                              "exit 1"}));
+                                              "dialog-end by=script", "exit 1"}));
 }
 
 TEST(Script, StepsThatDoNotFitTheScreenEndTheScript) {

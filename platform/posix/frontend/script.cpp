@@ -2,16 +2,15 @@
 // input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
 #include "platform/posix/frontend/script.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unistd.h>
 
+#include "platform/common/utf8.h"
 #include "platform/kernel.h"
 #include "platform/posix/frontend/script_steps.h"
 #include "platform/posix/frontend/script_transcript.h"
-#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend {
@@ -37,7 +36,7 @@ struct PendingPoll {
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, FILE* transcript)
+    ScriptFrontEnd(char* steps, HFILE transcript)
         : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
@@ -65,6 +64,9 @@ class ScriptFrontEnd final : public FrontEnd {
     void PumpInput(bool wait) override;
 
     void DialogStarted(HWND dialog) override;
+    void DialogEnded(HWND dialog) override {
+        if (dialog == dialog_) out_.DialogEnd(closingDialog_);
+    }
     void BoxStarted(HWND box, HWND owner, const char* text, const char* title,
                     UINT flags) override {
         out_.Box(owner != 0, flags, title, text);
@@ -150,7 +152,8 @@ class ScriptFrontEnd final : public FrontEnd {
     char* steps_;
     script::StepReader reader_;
     script::TranscriptWriter out_;
-    bool stopped_ = false; // the script has run out or failed
+    bool stopped_ = false;       // the script has run out or failed
+    bool closingDialog_ = false; // the main dialog was sent its Close command after the steps
     HWND dialog_ = 0;
     HWND boxes_[kMaxBoxes] = {};
     const char* boxTexts_[kMaxBoxes] = {};
@@ -320,6 +323,8 @@ void ScriptFrontEnd::AnswerForTheUser() {
         bool escapes = GetDlgItem(box, IDCANCEL) != 0 || (flags & MB_TYPEMASK) == MB_OK;
         Press(escapes ? KeyPress{VK_ESCAPE, 27, 0} : KeyPress{VK_RETURN, '\r', 0});
     } else {
+        // Whatever ends the dialog after this, its end is counted as the script's.
+        closingDialog_ = DialogOnTop();
         DeliverClose();
     }
 }
@@ -371,7 +376,7 @@ void ScriptFrontEnd::Finish(int code) {
     }
     for (int i = 0; i < pendingCount_; ++i) {
         char what[32];
-        snprintf(what, sizeof what, "poll %d never came", pending_[i].poll);
+        wsprintf(what, "poll %d never came", pending_[i].poll);
         out_.ScriptError(pending_[i].line, what);
     }
     pendingCount_ = 0;
@@ -379,27 +384,31 @@ void ScriptFrontEnd::Finish(int code) {
     out_.Close();
 }
 
+// The whole file at path, ended by a zero, or nullptr when it cannot be read. Through the
+// platform's file operations, as on both targets: the program carries none of the C library's
+// stdio.
 char* ReadWhole(const char* path) {
-    FILE* in = path != nullptr ? fopen(path, "re") : nullptr;
-    if (in == nullptr) return nullptr;
-    size_t size = 0, capacity = 4096;
-    char* text = static_cast<char*>(malloc(capacity));
+    HFILE in = path != nullptr ? _lopen(path, OF_READ) : HFILE_ERROR;
+    if (in == HFILE_ERROR) return nullptr;
+    LONG size = 0, capacity = 4096;
+    char* text = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
     while (text != nullptr) {
-        size += fread(text + size, 1, capacity - 1 - size, in);
-        if (size < capacity - 1) break;
+        LONG wanted = capacity - 1 - size;
+        LONG got = _hread(in, text + size, wanted);
+        if (got > 0) size += got;
+        if (got != wanted) break; // the end of the file, or a failed read
         capacity *= 2;
-        char* bigger = static_cast<char*>(realloc(text, capacity));
+        char* bigger = static_cast<char*>(realloc(text, static_cast<size_t>(capacity)));
         if (bigger == nullptr) free(text);
         text = bigger;
     }
-    fclose(in);
+    _lclose(in);
     if (text != nullptr) text[size] = 0;
     return text;
 }
 
 FrontEnd* Make(char* steps, const char* transcriptPath) {
-    FILE* out = transcriptPath != nullptr ? fopen(transcriptPath, "we") : nullptr;
-    if (out == nullptr) out = stderr;
+    HFILE out = transcriptPath != nullptr ? _lcreat(transcriptPath, 0) : HFILE_ERROR;
     bool readable = steps != nullptr;
     if (!readable) steps = static_cast<char*>(calloc(1, 1));
     auto* frontEnd = steps != nullptr ? new (std::nothrow) ScriptFrontEnd(steps, out) : nullptr;

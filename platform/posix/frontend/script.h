@@ -37,6 +37,8 @@
 //   cursor wait|arrow
 //   exec "COMMAND LINE" -> RESULT
 //   script-error LINE: WHAT
+//   dialog-end by=program|script              the main dialog has ended: the program ended it,
+//                                             or this front end closed it once the steps ran out
 //   exit CODE
 //
 // The main dialog is the first dialog made from a template. Its control 109 is the status line:

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "platform/common/utf8.h"
 #include "platform/posix/frontend/frontend.h"
 #include "platform/posix/frontend/script_transcript.h"
-#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::script {
