@@ -68,7 +68,8 @@ fuzz::UnzipFolder* folder;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = new fuzz::UnzipFolder;
+    static fuzz::UnzipFolder theFolder; // removed when the fuzzer ends normally
+    folder = &theFolder;
     return 0;
 }
 

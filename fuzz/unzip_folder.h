@@ -26,7 +26,7 @@ constexpr long kLargestFile = 1 << 20;
 class UnzipFolder {
   public:
     UnzipFolder();  // makes the root and limits the size of files
-    ~UnzipFolder(); // removes it
+    ~UnzipFolder(); // removes it (an abort leaves it: tools/fuzz runs in a folder of its own)
 
     // The Unzip To folder, an absolute path.
     const std::string& Path() const { return folder_; }

@@ -30,7 +30,8 @@ fuzz::UnzipFolder* folder;
 
 // Start-up's part, once: the archive is the whole file, so zipStart stays 0.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    folder = new fuzz::UnzipFolder;
+    static fuzz::UnzipFolder theFolder; // removed when the fuzzer ends normally
+    folder = &theFolder;
     sfx::BuildCrc32Table();
     if (!sfx::AllocateBuffers()) fuzz::Fail("no memory for the program's blocks");
     sfx::LoadMessageTable();
