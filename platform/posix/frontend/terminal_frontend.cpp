@@ -7,9 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/common/utf8.h"
 #include "platform/posix/frontend/terminal_frontend.h"
 #include "platform/posix/frontend/terminal_mode.h"
-#include "platform/common/utf8.h"
 #include "platform/posix/frontend/terminal_terminfo.h"
 #include "platform/user.h"
 

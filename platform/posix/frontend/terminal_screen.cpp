@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/frontend/terminal_mode.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/terminal_mode.h"
 
 namespace win::terminal {
 
