@@ -1,4 +1,5 @@
-# Prints the stripped program's size and fails the build past the budget.
+# Prints a stripped program's size and fails the build past the budget (the Windows program's; the
+# Linux program's report is tools/size_report).
 file(SIZE "${PROGRAM}" size)
 math(EXPR left "${BUDGET} - ${size}")
 if(size GREATER BUDGET)

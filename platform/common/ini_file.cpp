@@ -20,10 +20,11 @@ char* Trim(char* text) {
 
 } // namespace
 
-bool FindIniValue(FILE* file, const char* section, const char* key, char* value, size_t bound) {
+bool FindIniValue(LineSource& lines, const char* section, const char* key, char* value,
+                  size_t bound) {
     char line[1024];
     bool inSection = false, found = false;
-    while (!found && fgets(line, sizeof line, file) != nullptr) {
+    while (!found && lines.NextLine(line, sizeof line)) {
         char* text = Trim(line);
         if (*text == ';' || *text == '\0') continue;
         if (*text == '[') {

@@ -7,6 +7,7 @@
 #include "platform/common/ini_file.h"
 #include "platform/kernel.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/text_file.h"
 
 namespace win::posix {
 
@@ -59,10 +60,9 @@ bool Search(const char* folders, const char* name, const char* section, const ch
         Path path;
         char value[kValueSize];
         wsprintfn(path, sizeof path, "%s/%s", folder, name);
-        FILE* file = fopen(path, "re");
-        if (file == nullptr) continue;
+        TextFile file(path);
+        if (!file.IsOpen()) continue;
         bool found = common::FindIniValue(file, section, key, value, sizeof value);
-        fclose(file);
         if (found && accept(value, context)) return true;
     }
     return false;

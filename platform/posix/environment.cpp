@@ -1,10 +1,10 @@
 // The DOS environment and the Windows directory.
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "platform/posix/text_file.h"
 
 extern char** environ;
 
@@ -31,14 +31,32 @@ const char* GetDOSEnvironment() {
 
 namespace {
 
+// The home folder of the user in the password file (name:password:uid:gid:comment:home:shell), or
+// "/" when the user has no line there. Read plainly: the C library's getpwuid would also ask name
+// services, some 4 KB of the program for a process started without HOME.
+const char* HomeInPasswordFile() {
+    static char line[1024];
+    char uid[16];
+    wsprintf(uid, "%u", static_cast<unsigned>(getuid()));
+    posix::TextFile file("/etc/passwd");
+    while (file.NextLine(line, sizeof line)) {
+        char* fields[7];
+        unsigned count = 0;
+        for (char* field = line; count < 7; ++field) {
+            fields[count++] = field;
+            field = strchr(field, ':');
+            if (field == nullptr) break;
+            *field = '\0';
+        }
+        if (count == 7 && strcmp(fields[2], uid) == 0) return fields[5];
+    }
+    return "/";
+}
+
 // HOME, as a shell takes it, else the account's home directory.
 const char* HomeFolder() {
     const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : "/";
-    }
-    return home;
+    return home != nullptr && home[0] != '\0' ? home : HomeInPasswordFile();
 }
 
 } // namespace

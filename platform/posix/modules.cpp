@@ -1,6 +1,5 @@
 // The program and the shared libraries mapped into it stand for the loaded modules.
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/text_file.h"
 
 namespace win {
 
@@ -22,13 +22,13 @@ template <typename Visit> HMODULE ForEachModule(Visit visit) {
         path[length] = '\0';
         if (visit(path)) return kProgramInstance;
     }
-    FILE* maps = fopen("/proc/self/maps", "re");
-    if (maps == nullptr) return 0;
+    posix::TextFile maps("/proc/self/maps");
+    if (!maps.IsOpen()) return 0;
     char line[posix::kMaxPosixPath + 128];
     char previous[posix::kMaxPosixPath] = "";
     HMODULE module = kProgramInstance;
     HMODULE found = 0;
-    while (found == 0 && fgets(line, sizeof line, maps) != nullptr) {
+    while (found == 0 && maps.NextLine(line, sizeof line)) {
         char* file = strchr(line, '/');
         if (file == nullptr) continue;
         file[strcspn(file, "\n")] = '\0';
@@ -37,7 +37,6 @@ template <typename Visit> HMODULE ForEachModule(Visit visit) {
         ++module;
         if (visit(file)) found = module;
     }
-    fclose(maps);
     return found;
 }
 

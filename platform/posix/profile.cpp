@@ -1,24 +1,24 @@
 // WIN.INI: an INI file named by TARVEL_SFX_WIN_INI, else ~/.config/tarvel-sfx/win.ini. The ZIP
 // association (section "extensions", key "zip") that no such file holds comes from the desktop.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/common/ini_file.h"
 #include "platform/kernel.h"
 #include "platform/posix/desktop_association.h"
+#include "platform/posix/text_file.h"
 
 namespace win {
 
 namespace {
 
-bool OpenProfile(FILE** file) {
+// The profile's path into path; false when there is none to look at.
+bool ProfilePath(char (&path)[1024]) {
     const char* named = getenv("TARVEL_SFX_WIN_INI");
     if (named != nullptr && named[0] != '\0') {
-        *file = fopen(named, "re");
-        return *file != nullptr;
+        lstrcpyn(path, named, sizeof path);
+        return true;
     }
-    char path[1024];
     const char* config = getenv("XDG_CONFIG_HOME");
     const char* home = getenv("HOME");
     if (config != nullptr && config[0] != '\0')
@@ -27,16 +27,14 @@ bool OpenProfile(FILE** file) {
         wsprintfn(path, sizeof path, "%s/.config/tarvel-sfx/win.ini", home);
     else
         return false;
-    *file = fopen(path, "re");
-    return *file != nullptr;
+    return true;
 }
 
 bool FindProfileValue(const char* section, const char* key, char* value, size_t bound) {
-    FILE* file;
-    if (!OpenProfile(&file)) return false;
-    bool found = common::FindIniValue(file, section, key, value, bound);
-    fclose(file);
-    return found;
+    char path[1024];
+    if (!ProfilePath(path)) return false;
+    posix::TextFile file(path);
+    return file.IsOpen() && common::FindIniValue(file, section, key, value, bound);
 }
 
 } // namespace

@@ -19,12 +19,12 @@ struct Built {
     sfxmake::Inspection inspection;
 };
 
-// A file built from an Info-ZIP archive of the sample tree.
-Built BuildSample(const TempFolder& folder) {
+// A file built from an Info-ZIP archive of the sample tree, with the builder's options.
+Built BuildSample(const TempFolder& folder, const std::string& options = "") {
     MakeSampleTree(folder / "tree");
     ShellRun zipped = Shell(folder.path(), "cd tree && zip -qr ../in.zip *");
     EXPECT_EQ(zipped.exitCode, 0) << zipped.err;
-    ShellRun built = RunBuilder(folder.path(), "good.sfx in.zip");
+    ShellRun built = RunBuilder(folder.path(), options + " good.sfx in.zip");
     EXPECT_EQ(built.exitCode, 0) << built.err;
     sfxmake::InputFile file(folder / "good.sfx");
     return {ReadBytes(folder / "good.sfx"), sfxmake::Inspect(file)};
@@ -99,7 +99,10 @@ class Damaged : public testing::TestWithParam<Damage> {};
 
 TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
     TempFolder folder;
-    Built built = BuildSample(folder);
+    // With a configuration block the last covered byte is the block's. (The program's own last
+    // bytes may be read before it runs, by the sanitizers' start-up in that build, so damage
+    // there need not reach the self-check.)
+    Built built = BuildSample(folder, "-d unzipped");
     std::vector<uint8_t> bytes = built.bytes;
     GetParam().change(bytes, built.inspection);
     ASSERT_NE(bytes, built.bytes);

@@ -50,7 +50,7 @@ HWND OpenOtherDialog(TestScreen& screen, std::function<void(HWND other)> body) {
     DialogLog* saved = currentLog;
     otherLog = DialogLog{};
     currentLog = &otherLog;
-    screen.Next({[&screen, body] {
+    screen.Next({[body] {
         body(otherLog.dialog);
         EndDialog(otherLog.dialog, 0);
     }});

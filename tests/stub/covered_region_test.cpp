@@ -77,7 +77,9 @@ class CoveredRegion : public ::testing::Test {
 } // namespace
 
 TEST_F(CoveredRegion, RegionsBeyond64KUpToTheLimitPassTheSelfCheck) {
-    for (size_t size : {size_t{200000}, kLimit}) {
+    // (The sanitizer build's program is larger than 200000 bytes by itself.)
+    size_t programSize = std::filesystem::file_size(TARVEL_SFX_PROGRAM);
+    for (size_t size : {std::max<size_t>(200000, programSize), kLimit}) {
         SCOPED_TRACE(size);
         std::string output = "padded-" + std::to_string(size) + ".sfx";
         ASSERT_EQ(Build(PaddedProgram(size), output), 0) << ReadText(folder / "builder.txt");

@@ -2,7 +2,6 @@
 // input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
 #include "platform/posix/frontend/script.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,7 +36,7 @@ struct PendingPoll {
 
 class ScriptFrontEnd final : public FrontEnd {
   public:
-    ScriptFrontEnd(char* steps, FILE* transcript)
+    ScriptFrontEnd(char* steps, HFILE transcript)
         : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
@@ -377,7 +376,7 @@ void ScriptFrontEnd::Finish(int code) {
     }
     for (int i = 0; i < pendingCount_; ++i) {
         char what[32];
-        snprintf(what, sizeof what, "poll %d never came", pending_[i].poll);
+        wsprintf(what, "poll %d never came", pending_[i].poll);
         out_.ScriptError(pending_[i].line, what);
     }
     pendingCount_ = 0;
@@ -385,27 +384,31 @@ void ScriptFrontEnd::Finish(int code) {
     out_.Close();
 }
 
+// The whole file at path, ended by a zero, or nullptr when it cannot be read. Through the
+// platform's file operations, as on both targets: the program carries none of the C library's
+// stdio.
 char* ReadWhole(const char* path) {
-    FILE* in = path != nullptr ? fopen(path, "re") : nullptr;
-    if (in == nullptr) return nullptr;
-    size_t size = 0, capacity = 4096;
-    char* text = static_cast<char*>(malloc(capacity));
+    HFILE in = path != nullptr ? _lopen(path, OF_READ) : HFILE_ERROR;
+    if (in == HFILE_ERROR) return nullptr;
+    LONG size = 0, capacity = 4096;
+    char* text = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
     while (text != nullptr) {
-        size += fread(text + size, 1, capacity - 1 - size, in);
-        if (size < capacity - 1) break;
+        LONG wanted = capacity - 1 - size;
+        LONG got = _hread(in, text + size, wanted);
+        if (got > 0) size += got;
+        if (got != wanted) break; // the end of the file, or a failed read
         capacity *= 2;
-        char* bigger = static_cast<char*>(realloc(text, capacity));
+        char* bigger = static_cast<char*>(realloc(text, static_cast<size_t>(capacity)));
         if (bigger == nullptr) free(text);
         text = bigger;
     }
-    fclose(in);
+    _lclose(in);
     if (text != nullptr) text[size] = 0;
     return text;
 }
 
 FrontEnd* Make(char* steps, const char* transcriptPath) {
-    FILE* out = transcriptPath != nullptr ? fopen(transcriptPath, "we") : nullptr;
-    if (out == nullptr) out = stderr;
+    HFILE out = transcriptPath != nullptr ? _lcreat(transcriptPath, 0) : HFILE_ERROR;
     bool readable = steps != nullptr;
     if (!readable) steps = static_cast<char*>(calloc(1, 1));
     auto* frontEnd = steps != nullptr ? new (std::nothrow) ScriptFrontEnd(steps, out) : nullptr;

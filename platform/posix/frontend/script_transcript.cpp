@@ -2,18 +2,36 @@
 
 #include <cstdarg>
 
+#include "platform/kernel.h"
+
 namespace win::frontend::script {
 
 const char kAnswerNames[7][7] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
-TranscriptWriter::TranscriptWriter(FILE* out) : out_(out != nullptr ? out : stderr) {}
+TranscriptWriter::TranscriptWriter(HFILE out) : out_(out != HFILE_ERROR ? out : kStandardError) {}
+
+void TranscriptWriter::Put(char c) {
+    if (pendingLength_ == sizeof pending_) Flush();
+    pending_[pendingLength_++] = c;
+}
+
+void TranscriptWriter::Put(const char* text) {
+    while (*text != 0)
+        Put(*text++);
+}
+
+// A transcript that cannot be written loses what it could not take; the program goes on.
+void TranscriptWriter::Flush() {
+    _lwrite(out_, pending_, static_cast<UINT>(pendingLength_));
+    pendingLength_ = 0;
+}
 
 void TranscriptWriter::Line(const char* format, ...) {
     va_list values;
     va_start(values, format);
     for (const char* p = format; *p != 0; ++p) {
         if (*p != '%') {
-            fputc(*p, out_);
+            Put(*p);
             continue;
         }
         // A conversion: its flags and width, then the letter.
@@ -25,20 +43,24 @@ void TranscriptWriter::Line(const char* format, ...) {
         if (letter == 'q') {
             Quoted(va_arg(values, const char*));
         } else if (letter == 's') {
-            fputs(va_arg(values, const char*), out_);
+            Put(va_arg(values, const char*));
         } else {
+            // Numbers through the platform's wsprintf: the program carries no printf of the C
+            // library (some 12 KB of it).
             conversion[length] = letter;
-            fprintf(out_, conversion, va_arg(values, int));
+            char number[24];
+            wsprintfn(number, sizeof number, conversion, va_arg(values, int));
+            Put(number);
         }
     }
     va_end(values);
-    fputc('\n', out_);
-    fflush(out_);
+    Put('\n');
+    Flush();
 }
 
 // Inside quotes a line feed is \n, a carriage return \r, a quote \" and a backslash \\.
 void TranscriptWriter::Quoted(const char* text) {
-    fputc('"', out_);
+    Put('"');
     for (const char* p = text; *p != 0; ++p) {
         char c = *p;
         const char* escape = c == '\n'   ? "\\n"
@@ -47,12 +69,12 @@ void TranscriptWriter::Quoted(const char* text) {
                              : c == '\\' ? "\\\\"
                                          : nullptr;
         if (escape != nullptr) {
-            fputs(escape, out_);
+            Put(escape);
         } else {
-            fputc(c, out_);
+            Put(c);
         }
     }
-    fputc('"', out_);
+    Put('"');
 }
 
 void TranscriptWriter::Box(bool owned, unsigned flags, const char* title, const char* text) {
@@ -104,8 +126,9 @@ void TranscriptWriter::Exit(int code) {
 }
 
 void TranscriptWriter::Close() {
-    if (out_ != stderr) fclose(out_);
-    out_ = stderr;
+    Flush();
+    if (out_ != kStandardError) _lclose(out_);
+    out_ = kStandardError;
 }
 
 } // namespace win::frontend::script

@@ -2,14 +2,21 @@
 // script.h). It knows nothing of windows; whoever watches the windows hands it what was shown.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+
+#include "platform/win_types.h"
 
 namespace win::frontend::script {
 
+// Where the lines go when there is no transcript file: the handle of standard error on POSIX.
+constexpr HFILE kStandardError = 2;
+
 class TranscriptWriter {
   public:
-    // Writes to out (standard error when out is null); each line is flushed when written.
-    explicit TranscriptWriter(FILE* out);
+    // Writes to the open file out (kStandardError when out is HFILE_ERROR), each line whole when
+    // it is written, through the platform's _lwrite: the program carries none of the C library's
+    // stdio.
+    explicit TranscriptWriter(HFILE out);
     ~TranscriptWriter() { Close(); }
     TranscriptWriter(const TranscriptWriter&) = delete;
     TranscriptWriter& operator=(const TranscriptWriter&) = delete;
@@ -39,8 +46,13 @@ class TranscriptWriter {
     // and strings (%s), and %q for a text in double quotes with the transcript's escapes.
     void Line(const char* format, ...);
     void Quoted(const char* text);
+    void Put(char c);
+    void Put(const char* text);
+    void Flush();
 
-    FILE* out_;
+    HFILE out_;
+    char pending_[512];
+    size_t pendingLength_ = 0;
 };
 
 // The button names of the transcript and of the answer step, by id (IDOK = 1 to IDNO = 7).

@@ -100,7 +100,12 @@ void InstallHandlers() {
     Catch(SIGTSTP, OnSuspend, SA_RESTART | SA_NODEFER | SA_RESETHAND);
     // No SA_RESTART: a resize interrupts the wait for input, so it is handled at once.
     Catch(SIGWINCH, OnResize, 0);
-    atexit(LeaveTerminalMode);
+}
+
+// A program that ends through exit gives the terminal back too. A destructor rather than atexit,
+// which would bring the C library's list of exit handlers along (1.3 KB).
+__attribute__((destructor)) void LeaveTerminalModeAtExit() {
+    LeaveTerminalMode();
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 // and busy mark on the caption, and top-level windows kept on the cell grid.
 #include "platform/posix/frontend/terminal_frontend.h"
 
-#include <cstdio>
-
 #include "platform/common/utf8.h"
+#include "platform/kernel.h"
 #include "platform/posix/frontend/terminal_mode.h"
 #include "platform/user.h"
 
@@ -297,10 +296,11 @@ void TerminalFrontEnd::NeededSize(int* columns, int* rows) {
 // In place of windows that would be cut: one line that says how large the terminal must be.
 void TerminalFrontEnd::ShowTooSmall(int columns, int rows) {
     char line[128];
-    int length = snprintf(line, sizeof line,
-                          "\x1b[0m\x1b[H\x1b[2JThe dialog needs a %d x %d terminal; this one is "
-                          "%d x %d.",
-                          columns, rows, screen_.columns(), screen_.rows());
+    // The platform's wsprintf, as everywhere in the program: the C library's printf is not linked.
+    int length = wsprintfn(line, sizeof line,
+                           "\x1b[0m\x1b[H\x1b[2JThe dialog needs a %d x %d terminal; this one is "
+                           "%d x %d.",
+                           columns, rows, screen_.columns(), screen_.rows());
     terminal::WriteTerminal(line, static_cast<unsigned long>(length));
     screen_.Invalidate(); // the grid no longer says what the terminal shows
 }
