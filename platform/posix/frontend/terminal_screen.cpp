@@ -181,14 +181,10 @@ void Screen::EmitAttribute(Attribute attribute) {
     Emit("m", 1);
 }
 
-// The character and its marks. Without UTF-8 only ASCII leaves, whatever was put in a cell.
+// The character and its marks. Without UTF-8 every character put is ASCII already (ShownCharacter,
+// and the renderer's ASCII frames), so UTF-8 is what leaves either way.
 void Screen::EmitCell(const Cell& cell) {
     char bytes[utf8::kLongestSequence];
-    if (!unicode_) {
-        bytes[0] = cell.character < 0x80 ? static_cast<char>(cell.character) : '?';
-        Emit(bytes, 1);
-        return;
-    }
     Emit(bytes, utf8::Encode(cell.character, bytes));
     for (uint32_t mark : cell.marks)
         if (mark != 0) Emit(bytes, utf8::Encode(mark, bytes));

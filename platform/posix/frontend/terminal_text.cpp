@@ -7,19 +7,24 @@ namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
-// True when c lies in one of the count packed ranges of table (a binary search).
-bool InRanges(const uint32_t* table, unsigned count, uint32_t c) {
-    unsigned low = 0, high = count;
-    while (low < high) {
-        unsigned middle = (low + high) / 2;
-        uint32_t first = table[middle] >> 11;
-        if (c < first) {
-            high = middle;
-        } else if (c > first + (table[middle] & 0x7FF)) {
-            low = middle + 1;
-        } else {
-            return true;
-        }
+uint32_t ReadNumber(const uint8_t* table, unsigned& at) {
+    uint32_t number = 0;
+    for (int shift = 0;; shift += 7) {
+        uint8_t byte = table[at++];
+        number |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return number;
+    }
+}
+
+// True when c lies in one of the ranges of table (size bytes), read in order.
+bool InRanges(const uint8_t* table, unsigned size, uint32_t c) {
+    uint32_t end = 0; // the first code point after the range before
+    for (unsigned at = 0; at < size;) {
+        uint32_t first = end + ReadNumber(table, at);
+        uint32_t last = first + ReadNumber(table, at);
+        if (c < first) return false;
+        if (c <= last) return true;
+        end = last + 1;
     }
     return false;
 }
@@ -32,15 +37,15 @@ bool IsControl(uint32_t c) {
 
 uint32_t ShownCharacter(uint32_t c, bool unicode) {
     if (!unicode) return c < 0x80 && !IsControl(c) ? c : '?';
-    if (IsControl(c) || c > 0x10FFFF || InRanges(tables::kReplaced, tables::kReplacedCount, c))
+    if (IsControl(c) || c > 0x10FFFF || InRanges(tables::kReplaced, tables::kReplacedSize, c))
         return kReplacement;
     return c;
 }
 
 int CellWidth(uint32_t shown) {
     if (shown < 0x300) return 1;
-    if (InRanges(tables::kZeroWidth, tables::kZeroWidthCount, shown)) return 0;
-    return InRanges(tables::kWide, tables::kWideCount, shown) ? 2 : 1;
+    if (InRanges(tables::kZeroWidth, tables::kZeroWidthSize, shown)) return 0;
+    return InRanges(tables::kWide, tables::kWideSize, shown) ? 2 : 1;
 }
 
 } // namespace win::terminal

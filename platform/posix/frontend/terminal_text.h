@@ -20,13 +20,13 @@ int CellWidth(uint32_t shown);
 
 namespace tables {
 // Generated from the Unicode data (tools/terminal_widths): ranges of code points, ascending, each
-// packed as its first code point in bits 31-11 and its count less one in bits 10-0.
-extern const uint32_t kZeroWidth[];
-extern const unsigned kZeroWidthCount;
-extern const uint32_t kWide[];
-extern const unsigned kWideCount;
-extern const uint32_t kReplaced[];
-extern const unsigned kReplacedCount;
+// as the distance from the end of the range before it and its count less one, in unsigned LEB128.
+extern const uint8_t kZeroWidth[];
+extern const unsigned kZeroWidthSize;
+extern const uint8_t kWide[];
+extern const unsigned kWideSize;
+extern const uint8_t kReplaced[];
+extern const unsigned kReplacedSize;
 } // namespace tables
 
 } // namespace win::terminal
