@@ -167,9 +167,9 @@ StepsEnd FastSteps(CodeLoop& loop) {
             unsigned pos = static_cast<unsigned>(out - window);
             if (distance <= pos) {
                 if (distance >= 16)
-                    CopyPieces(out, out - distance, length);
+                    CopyPieces(out, out - distance, length, wrapped);
                 else
-                    CopyPeriod(out, distance, length);
+                    CopyPeriod(out, distance, length, wrapped);
             } else {
                 // Before its first wrap the window ahead of pos holds bytes of earlier streams.
                 if (!wrapped) {
@@ -179,7 +179,7 @@ StepsEnd FastSteps(CodeLoop& loop) {
                 // The source lies ahead, in the round before this one, and may run on from 0.
                 unsigned from = pos + kWindowSize - distance;
                 if (from + length + 15 <= kWindowSize)
-                    CopyPieces(out, window + from, length);
+                    CopyPieces(out, window + from, length, true);
                 else
                     CopyAcrossSourceEnd(window, pos, distance, length);
             }

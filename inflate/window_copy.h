@@ -1,10 +1,12 @@
 // The copies of the block loop inside the sliding window: a match's bytes from distance bytes
-// behind, written exactly and only there.
+// behind. Copies go by pieces of 16 bytes (words of 8 for distances of 8 to 15).
 //
-// The window ahead of the output position still holds the bytes of the round before (the oldest
-// 32 KB), which a later match may reach back to; so no copy may write a byte outside its own
-// count. Copies go by 16 or 8 bytes at a time, and where a copy ends inside a piece, the piece
-// keeps the bytes it had: the new bytes are blended into it under a mask.
+// What a copy may do to the bytes just behind its count depends on the window's round. Once the
+// stream has filled the window, the window ahead of the output position holds the bytes of the
+// round before (the oldest 32 KB), which a later match may reach back to: the last piece of a copy
+// then keeps the bytes it had beyond the count, the new bytes blended in under a mask. Before
+// that, nothing of this stream lies ahead of the output and no match may reach there, so the last
+// piece is written whole; the bytes beyond the count are written over by what follows.
 #pragma once
 
 #include <cstdint>
@@ -40,29 +42,35 @@ inline constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 
 // For a period of 1..7 bytes: the most whole periods that fit in a piece, in bytes.
 inline constexpr uint8_t kPeriodsInPiece[8] = {0, 16, 16, 15, 16, 15, 12, 14};
 
-// Writes the first count (1..16) bytes of piece at to; the other bytes of those 16 stay as they
-// were. Reads and writes the 16 bytes at to.
-inline void BlendPiece(uint8_t* to, Piece piece, unsigned count) {
-    Piece mask = LoadPiece(kFirstBytes + 16 - count);
-    StorePiece(to, (piece & mask) | (LoadPiece(to) & ~mask));
+// The last piece of a copy: the first count (1..16) bytes of piece at to. With keepAhead the
+// other bytes of those 16 stay as they were; without, they are written too.
+inline void PutLastPiece(uint8_t* to, Piece piece, unsigned count, bool keepAhead) {
+    if (keepAhead) {
+        Piece mask = LoadPiece(kFirstBytes + 16 - count);
+        piece = (piece & mask) | (LoadPiece(to) & ~mask);
+    }
+    StorePiece(to, piece);
 }
 
 // The same for 8 bytes and a count of 1..8.
-inline void BlendWord(uint8_t* to, uint64_t word, unsigned count) {
-    uint64_t mask = ~uint64_t{0} >> (64 - 8 * count);
+inline void PutLastWord(uint8_t* to, uint64_t word, unsigned count, bool keepAhead) {
+    if (keepAhead) {
+        uint64_t mask = ~uint64_t{0} >> (64 - 8 * count);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    mask = ~(~uint64_t{0} >> (8 * count));
+        mask = ~(~uint64_t{0} >> (8 * count));
 #endif
-    StoreWord(to, (word & mask) | (LoadWord(to) & ~mask));
+        word = (word & mask) | (LoadWord(to) & ~mask);
+    }
+    StoreWord(to, word);
 }
 
 } // namespace window_copy
 
 // Copies count bytes (count >= 1) from from to to, where the two never overlap within 16 bytes:
 // from lies at least 16 bytes behind to, or anywhere ahead of it. Reads and writes whole pieces,
-// so the 16 bytes from to + count - 1 on (written) and from from + count - 1 on (read) must lie in
-// the window.
-inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count) {
+// so the 16 bytes from to + count - 1 on (written, and read with keepAhead) and from
+// from + count - 1 on (read) must lie in the window.
+inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count, bool keepAhead) {
     using namespace window_copy;
     while (count > 16) {
         StorePiece(to, LoadPiece(from));
@@ -70,14 +78,14 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count) {
         from += 16;
         count -= 16;
     }
-    BlendPiece(to, LoadPiece(from), count);
+    PutLastPiece(to, LoadPiece(from), count, keepAhead);
 }
 
 // Copies count bytes (count >= 1) from distance bytes behind to (distance 1..15), with the effect
 // of copying one byte after the other: the bytes just written are read again, so the output
 // repeats with the distance as its period. Reads and writes whole words and pieces, so the 16
 // bytes from to + count - 1 on must lie in the window.
-inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count) {
+inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count, bool keepAhead) {
     using namespace window_copy;
     const uint8_t* from = to - distance;
     if (distance >= 8) {
@@ -88,7 +96,7 @@ inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count) {
             from += 8;
             count -= 8;
         }
-        BlendWord(to, LoadWord(from), count);
+        PutLastWord(to, LoadWord(from), count, keepAhead);
         return;
     }
     // Lay the period out once as a piece, then write that piece a whole number of periods further
@@ -111,7 +119,7 @@ inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count) {
         to += stride;
         count -= stride;
     }
-    BlendPiece(to, piece, count);
+    PutLastPiece(to, piece, count, keepAhead);
 }
 
 } // namespace sfx

@@ -13,6 +13,10 @@ void FailAllocation(unsigned nth);
 // of); null turns the seam off.
 void WatchAllocations(void (*observer)(unsigned bytes));
 
+// Every block that LocalAlloc hands out tells observer +1, every block that LocalFree takes back
+// -1; null turns the seam off.
+void WatchLocalBlocks(void (*observer)(int change));
+
 // OpenProgramFile opens the file at path, as though the running program were that file; nullptr
 // gives the running program's own file back.
 void UseProgramFile(const char* path);

@@ -24,6 +24,7 @@
 #include "archive/buffered_io.h"
 #include "archive/local_header.h"
 #include "inflate/inflate.h"
+#include "startup/buffers.h"
 
 namespace fs = std::filesystem;
 
@@ -227,9 +228,7 @@ int main(int argc, char** argv) {
         } else
             limit = std::strtoul(argv[i], nullptr, 10) << 20;
     }
-    sfx::slidingWindow = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
-    sfx::inputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
-    sfx::outputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
+    if (!sfx::AllocateBuffers()) return 1;
     inflateInit2(&zlibStream, -15);
     libdeflateDecoder = libdeflate_alloc_decompressor();
 

@@ -16,6 +16,7 @@ namespace {
 
 unsigned allocationsUntilFailure; // 0: the seam is off
 void (*allocationObserver)(unsigned bytes);
+void (*localBlockObserver)(int change); // null: the seam is off
 
 bool InjectedFailure(unsigned bytes) {
     if (allocationObserver != nullptr) allocationObserver(bytes);
@@ -33,12 +34,19 @@ void testing::WatchAllocations(void (*observer)(unsigned bytes)) {
     allocationObserver = observer;
 }
 
+void testing::WatchLocalBlocks(void (*observer)(int change)) {
+    localBlockObserver = observer;
+}
+
 HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
     if (InjectedFailure(bytes)) return nullptr;
-    return calloc(1, bytes == 0 ? 1 : bytes);
+    HLOCAL block = calloc(1, bytes == 0 ? 1 : bytes);
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(+1);
+    return block;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
+    if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(-1);
     free(block);
     return nullptr;
 }

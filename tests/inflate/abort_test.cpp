@@ -11,6 +11,7 @@
 #include "archive/local_header.h"
 #include "decoder_harness.h"
 #include "inflate/inflate.h"
+#include "platform/testing.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
 #include "support/files.h"
@@ -18,7 +19,13 @@
 #include "support/test_screen.h"
 #include "ui/abort_poll.h"
 
-using tarvel_test::trace;
+using tarvel_test::heap;
+
+namespace {
+
+std::vector<unsigned> writes; // every _lwrite's count during the decode
+
+} // namespace
 
 TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
     tarvel_test::PrepareDecoder();
@@ -54,10 +61,11 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
         screen.Click(log.dialog);
         screen.Next(
             {[&] { screen.Click(win::GetDlgItem(tarvel_test::ActiveWindow(), win::IDYES)); }});
-        trace.flushes.clear();
-        blocksBefore = trace.liveBlocks;
+        win::testing::WatchWrites([](unsigned count) { writes.push_back(count); });
+        blocksBefore = heap.liveBlocks;
         code = sfx::WithAbortFrame([] { sfx::Inflate(); });
-        blocksAfter = trace.liveBlocks;
+        blocksAfter = heap.liveBlocks;
+        win::testing::WatchWrites(nullptr);
         win::_lclose(sfx::outputFile);
         sfx::outputFile = 0;
         win::EndDialog(log.dialog, 0);
@@ -66,8 +74,8 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
 
     EXPECT_EQ(code, sfx::kAbortFailed);
     EXPECT_EQ(screen.boxTexts, std::vector<std::string>{"Abort unzip operation?"});
-    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768})
-        << "the abort came inside the first hand-over";
+    EXPECT_EQ(writes, std::vector<unsigned>{2048})
+        << "the abort came at the poll after the first write";
     EXPECT_EQ(blocksAfter, blocksBefore) << "the block's tables were released";
     EXPECT_EQ(tarvel_test::ReadBytes(folder / "out.bin"),
               std::vector<uint8_t>(data.begin(), data.begin() + 2048))

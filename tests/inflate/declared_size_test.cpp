@@ -18,9 +18,8 @@
 #include "startup/self_check.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "support/test_screen.h"
 #include "ui/main_dialog.h"
-
-using tarvel_test::trace;
 
 namespace {
 
@@ -97,18 +96,18 @@ TEST(DeclaredSize, OutputPastItIsDamageAndNeverWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        trace.boxTexts.clear();
+        tarvel_test::TestScreen screen; // shows the boxes and answers them
         Extracted extracted = ExtractOne(c.method, c.entryData, c.declared, Crc(c.whole));
         if (c.declared == c.whole.size()) {
             EXPECT_EQ(extracted.file, c.whole);
             EXPECT_EQ(extracted.code, 0);
-            EXPECT_TRUE(trace.boxTexts.empty());
+            EXPECT_TRUE(screen.boxTexts.empty());
             continue;
         }
         EXPECT_EQ(extracted.code, sfx::kAbortFailed);
         EXPECT_TRUE(extracted.file.empty()) << "the damaged file was left behind";
-        ASSERT_EQ(trace.boxTexts.size(), 1u);
-        const std::string& text = trace.boxTexts[0];
+        ASSERT_EQ(screen.boxTexts.size(), 1u);
+        const std::string& text = screen.boxTexts[0];
         EXPECT_EQ(text.rfind(std::string("ZIP damaged: file ") + sfx::ansiPath + ": Bad CRC ", 0),
                   0u)
             << text;

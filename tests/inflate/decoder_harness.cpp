@@ -11,19 +11,31 @@
 #include "archive/local_header.h"
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
+#include "platform/testing.h"
+#include "startup/buffers.h"
 #include "startup/crc32.h"
 #include "startup/self_check.h"
 
 namespace tarvel_test {
 
-DecoderTrace trace;
+LocalHeap heap;
+
+namespace {
+
+void CountLocalBlock(int change) {
+    heap.liveBlocks += change;
+    if (change > 0) ++heap.allocations;
+}
+
+// From before the first test, so that every block a test sees was counted.
+[[maybe_unused]] const bool heapWatched = (win::testing::WatchLocalBlocks(CountLocalBlock), true);
+
+} // namespace
 
 void PrepareDecoder() {
     if (sfx::slidingWindow != nullptr) return;
     sfx::BuildCrc32Table();
-    sfx::slidingWindow = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
-    sfx::inputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
-    sfx::outputBlock = static_cast<uint8_t*>(calloc(1, sfx::kIoBlockSize));
+    ASSERT_TRUE(sfx::AllocateBuffers());
 }
 
 namespace {
@@ -91,31 +103,3 @@ std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data) {
 }
 
 } // namespace tarvel_test
-
-// Pass-through wrappers: each records, then calls the real function.
-extern "C" {
-void __real__ZN3sfx11FlushWindowEj(unsigned count);
-void __wrap__ZN3sfx11FlushWindowEj(unsigned count) {
-    tarvel_test::trace.flushes.push_back(count);
-    __real__ZN3sfx11FlushWindowEj(count);
-}
-void* __real__ZN3win10LocalAllocEtt(uint16_t flags, uint16_t bytes);
-void* __wrap__ZN3win10LocalAllocEtt(uint16_t flags, uint16_t bytes) {
-    ++tarvel_test::trace.allocations;
-    void* block = __real__ZN3win10LocalAllocEtt(flags, bytes);
-    if (block != nullptr) ++tarvel_test::trace.liveBlocks;
-    return block;
-}
-void* __real__ZN3win9LocalFreeEPv(void* block);
-void* __wrap__ZN3win9LocalFreeEPv(void* block) {
-    if (block != nullptr) --tarvel_test::trace.liveBlocks;
-    return __real__ZN3win9LocalFreeEPv(block);
-}
-int __real__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
-                                        uint16_t flags);
-int __wrap__ZN3win10MessageBoxEtPKcS1_t(uint16_t owner, const char* text, const char* title,
-                                        uint16_t flags) {
-    tarvel_test::trace.boxTexts.emplace_back(text);
-    return __real__ZN3win10MessageBoxEtPKcS1_t(owner, text, title, flags);
-}
-}

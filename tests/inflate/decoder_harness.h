@@ -1,5 +1,5 @@
-// Runs the real decoder over a stream held in memory or in a real file, and records what passes
-// through the platform on the way (window hand-overs, heap blocks, message boxes).
+// Runs the real decoder over a stream held in memory or in a real file, and watches the local heap
+// through the platform's seam (the blocks of the Huffman tables).
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,12 @@
 
 namespace tarvel_test {
 
-// Filled by pass-through wrappers around the real functions (linked with --wrap).
-struct DecoderTrace {
-    std::vector<unsigned> flushes;     // every FlushWindow count, in order
-    long liveBlocks = 0;               // LocalAlloc blocks not yet freed
-    unsigned allocations = 0;          // LocalAlloc calls
-    std::vector<std::string> boxTexts; // every MessageBox text
+// What LocalAlloc and LocalFree have done since the process started.
+struct LocalHeap {
+    long liveBlocks = 0;      // blocks handed out and not yet freed
+    unsigned allocations = 0; // blocks handed out
 };
-extern DecoderTrace trace;
+extern LocalHeap heap;
 
 struct Decoded {
     int result = -1;

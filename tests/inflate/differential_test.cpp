@@ -1,7 +1,5 @@
 // Streams that zlib makes, at every level and strategy and with flushes in the middle (which put
 // empty stored blocks after Huffman blocks), decode to exactly the bytes they were made from.
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include <zlib.h>
 
 #include "decoder_harness.h"
+#include "support/files.h"
 
 namespace {
 
@@ -41,35 +40,37 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level, int s
     return out;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The bytes of files, one after the other, until there are at least size of them. A file that is
+// missing or empty fails the test: the sample would shrink without it.
+void Concatenate(const std::vector<std::string>& paths, size_t size, std::vector<uint8_t>& data) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const std::string& path : paths) {
+        files.push_back(tarvel_test::ReadBytes(path));
+        ASSERT_FALSE(files.back().empty()) << path << " is missing or empty";
+    }
+    while (data.size() < size)
+        for (const std::vector<uint8_t>& file : files)
+            data.insert(data.end(), file.begin(), file.end());
 }
 
-// At least size bytes of a kind of data, cut to size.
-std::vector<uint8_t> Sample(const std::string& kind, size_t size) {
-    std::vector<uint8_t> data;
+// Exactly size bytes of a kind of data.
+void Sample(const std::string& kind, size_t size, std::vector<uint8_t>& data) {
+    data.clear();
     if (kind == "random") {
         std::mt19937 random(size);
         data.resize(size);
         for (auto& byte : data)
             byte = static_cast<uint8_t>(random());
     } else if (kind == "text") {
-        const char* files[] = {"inflate/coded_blocks.cpp", "inflate/huffman_table.cpp",
-                               "archive/buffered_io.cpp", "tests/inflate/inflate_test.cpp",
-                               "README.md"};
-        while (data.size() < size)
-            for (const char* file : files) {
-                std::vector<uint8_t> text = ReadFile(std::string(TARVEL_SOURCE_DIR) + "/" + file);
-                data.insert(data.end(), text.begin(), text.end());
-            }
+        const std::string source = TARVEL_SOURCE_DIR;
+        ASSERT_NO_FATAL_FAILURE(
+            Concatenate({source + "/inflate/inflate_codes.cpp",
+                         source + "/inflate/huffman_table.cpp", source + "/archive/buffered_io.cpp",
+                         source + "/tests/inflate/inflate_test.cpp", source + "/README.md"},
+                        size, data));
     } else if (kind == "binary") {
-        const char* files[] = {"/proc/self/exe", "/bin/sh", "/usr/bin/ls"};
-        while (data.size() < size)
-            for (const char* file : files) {
-                std::vector<uint8_t> bytes = ReadFile(file);
-                data.insert(data.end(), bytes.begin(), bytes.end());
-            }
+        ASSERT_NO_FATAL_FAILURE(
+            Concatenate({"/proc/self/exe", "/bin/sh", "/usr/bin/ls"}, size, data));
     } else { // runs: long and short runs of one byte, with a few literals between
         std::mt19937 random(7);
         while (data.size() < size) {
@@ -79,7 +80,6 @@ std::vector<uint8_t> Sample(const std::string& kind, size_t size) {
         }
     }
     data.resize(size);
-    return data;
 }
 
 void ExpectRoundTrip(const std::vector<uint8_t>& data, const std::vector<uint8_t>& stream) {
@@ -97,7 +97,8 @@ class Differential : public testing::TestWithParam<const char*> {};
 
 TEST_P(Differential, EveryLevelStrategyAndFlush) {
     for (size_t size : {0u, 1u, 32767u, 32768u, 32769u, 70000u}) {
-        std::vector<uint8_t> data = Sample(GetParam(), size);
+        std::vector<uint8_t> data;
+        ASSERT_NO_FATAL_FAILURE(Sample(GetParam(), size, data));
         for (int level = 0; level <= 9; ++level)
             for (int strategy : kStrategies)
                 for (Flush flush : {Flush::kNone, Flush::kSync, Flush::kFull}) {
@@ -111,7 +112,8 @@ TEST_P(Differential, EveryLevelStrategyAndFlush) {
 }
 
 TEST_P(Differential, SeveralMegabytes) {
-    std::vector<uint8_t> data = Sample(GetParam(), 3 << 20);
+    std::vector<uint8_t> data;
+    ASSERT_NO_FATAL_FAILURE(Sample(GetParam(), 3 << 20, data));
     for (int level : {0, 1, 6, 9})
         for (int strategy : kStrategies) {
             SCOPED_TRACE(testing::Message() << "level " << level << " strategy " << strategy);

@@ -10,9 +10,10 @@
 #include "inflate/tables.h"
 #include "platform/testing.h"
 #include "startup/abort.h"
+#include "support/test_screen.h"
 
 using namespace sfx;
-using tarvel_test::trace;
+using tarvel_test::heap;
 
 namespace {
 
@@ -64,19 +65,19 @@ TEST(HuffmanTable, ResultsAndWidths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        long before = trace.liveBlocks;
+        long before = heap.liveBlocks;
         Built built = Build(c.lengths, c.requested);
         EXPECT_EQ(built.result, c.result);
         EXPECT_EQ(built.lookupBits, c.width);
         if (c.result == kTableOverSubscribed) {
             EXPECT_EQ(built.table, reinterpret_cast<HuffmanEntry*>(1))
                 << "table must not be written";
-            EXPECT_EQ(trace.liveBlocks, before) << "nothing allocated";
+            EXPECT_EQ(heap.liveBlocks, before) << "nothing allocated";
         } else {
             EXPECT_EQ(built.table != nullptr, c.hasTable);
             FreeHuffmanTable(built.table);
         }
-        EXPECT_EQ(trace.liveBlocks, before);
+        EXPECT_EQ(heap.liveBlocks, before);
     }
 }
 
@@ -99,6 +100,7 @@ TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
     tarvel_test::CodeSet fixed(tarvel_test::FixedLiteralLengths());
+    const long blocksBefore = heap.liveBlocks;
     for (unsigned width : {7u, 9u}) {
         SCOPED_TRACE(width);
         Built built = Build(lengths, width, 257, LengthBase, LengthExtraBits);
@@ -135,7 +137,7 @@ TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
         // The 8- and 9-bit codes continue in sub-tables below 7 bits, and in none at 9.
         EXPECT_EQ(subTableSteps != 0, width == 7);
         FreeHuffmanTable(built.table);
-        EXPECT_EQ(trace.liveBlocks, 0);
+        EXPECT_EQ(heap.liveBlocks, blocksBefore);
     }
 }
 
@@ -157,9 +159,11 @@ TEST(HuffmanTable, OutOfMemoryPartWayReleasesWhatTheBuildMade) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
         lengths.push_back(static_cast<uint16_t>(length));
+    tarvel_test::TestScreen screen; // shows the boxes and answers them
+    const long blocksBefore = heap.liveBlocks;
     for (unsigned failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
-        trace.boxTexts.clear();
+        screen.boxTexts.clear();
         win::testing::FailAllocation(failing);
         int code = 0;
         Built built{};
@@ -175,12 +179,12 @@ TEST(HuffmanTable, OutOfMemoryPartWayReleasesWhatTheBuildMade) {
             ASSERT_GT(failing, 1u);
             EXPECT_EQ(built.result, kTableComplete);
             FreeHuffmanTable(built.table);
-            EXPECT_EQ(trace.liveBlocks, 0);
+            EXPECT_EQ(heap.liveBlocks, blocksBefore);
             break;
         }
         EXPECT_EQ(code, kAbortFailed);
-        EXPECT_EQ(trace.liveBlocks, 0);
-        ASSERT_EQ(trace.boxTexts.size(), 1u);
-        EXPECT_EQ(trace.boxTexts[0], "not enough memory");
+        EXPECT_EQ(heap.liveBlocks, blocksBefore);
+        ASSERT_EQ(screen.boxTexts.size(), 1u);
+        EXPECT_EQ(screen.boxTexts[0], "not enough memory");
     }
 }

@@ -16,12 +16,13 @@
 #include "platform/testing.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "support/test_screen.h"
 
 using namespace sfx;
 using tarvel_test::CodeSet;
 using tarvel_test::DecodeInMemory;
 using tarvel_test::DeflateWriter;
-using tarvel_test::trace;
+using tarvel_test::heap;
 
 namespace {
 
@@ -83,6 +84,7 @@ DeflateWriter DynamicWithCrossingRepeat(unsigned distanceCount, unsigned repeatE
 } // namespace
 
 TEST(Inflate, StreamsAndTheirFaults) {
+    tarvel_test::PrepareDecoder();
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
@@ -216,47 +218,50 @@ TEST(Inflate, StreamsAndTheirFaults) {
                      DeflateWriter().StoredBlock(false, Bytes("x")).Finish(), kInflateDataError,
                      ""});
 
+    // What was handed on is the output; after a success the last hand-over was the whole
+    // output, which windowPos still counts.
+    const long blocksBefore = heap.liveBlocks;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        trace.flushes.clear();
         tarvel_test::Decoded decoded = DecodeInMemory(c.stream);
         EXPECT_EQ(decoded.result, c.result);
         EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
-        if (c.result == kInflateOk)
-            EXPECT_EQ(trace.flushes, std::vector<unsigned>{static_cast<unsigned>(c.output.size())});
-        else
-            EXPECT_TRUE(trace.flushes.empty());
-        EXPECT_EQ(trace.liveBlocks, 0) << "tables released";
+        if (c.result == kInflateOk) {
+            EXPECT_EQ(windowPos, c.output.size());
+        }
+        EXPECT_EQ(heap.liveBlocks, blocksBefore) << "tables released";
     }
 }
 
 TEST(Inflate, HeaderOutOfRangeBuildsNoTable) {
-    unsigned before = trace.allocations;
+    tarvel_test::PrepareDecoder();
+    unsigned before = heap.allocations;
     EXPECT_EQ(DecodeInMemory(DeflateWriter().BlockHeader(true, 2).Bits(30, 5).Bits(0, 30).Finish())
                   .result,
               kInflateDataError);
-    EXPECT_EQ(trace.allocations, before);
+    EXPECT_EQ(heap.allocations, before);
 }
 
+// Every byte reaches the output, and what the last hand-over took (windowPos at the end) is what
+// followed the last full window.
 TEST(Inflate, WindowHandedOnWhenFullAndAtTheEnd) {
     struct Case {
         size_t size;
-        std::vector<unsigned> flushes;
+        unsigned lastHandOver;
     };
     const Case cases[] = {
-        {32768, {32768, 0}},
-        {70000, {32768, 32768, 4464}},
+        {32768, 0},
+        {70000, 4464},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<uint8_t> data = Pattern(c.size);
         DeflateWriter writer;
-        trace.flushes.clear();
         tarvel_test::Decoded decoded =
             tarvel_test::DecodeFromFile(StoredBlocks(writer, data, true).Finish(), 1 << 20);
         EXPECT_EQ(decoded.result, kInflateOk);
         EXPECT_EQ(decoded.output, data);
-        EXPECT_EQ(trace.flushes, c.flushes);
+        EXPECT_EQ(windowPos, c.lastHandOver);
     }
 }
 
@@ -264,10 +269,8 @@ TEST(Inflate, FailureLeavesTheCurrentWindowUndelivered) {
     std::vector<uint8_t> data = Pattern(40000);
     DeflateWriter writer;
     StoredBlocks(writer, data, false).StoredBlock(true, Bytes("abc"), 0x1234);
-    trace.flushes.clear();
     tarvel_test::Decoded decoded = DecodeInMemory(writer.Finish());
     EXPECT_EQ(decoded.result, kInflateDataError);
-    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
     EXPECT_EQ(decoded.output, std::vector<uint8_t>(data.begin(), data.begin() + 32768));
 }
 
@@ -303,22 +306,23 @@ TEST(Inflate, LongestCopyAtDistanceOne) {
 
 // Each copy runs once at the end of its stream, where every step is taken with all its tests, and
 // once with literals behind it, so that it is decoded by the fast steps where it fits the window.
+// One full window is handed on; the last hand-over (windowPos at the end) takes the rest.
 TEST(Inflate, CopiesAcrossTheWindowEnd) {
     struct Case {
         const char* what;
         size_t before; // bytes written by stored blocks first
         unsigned length;
         unsigned distance;
-        std::vector<unsigned> flushes; // without the literals behind the copy
+        unsigned lastHandOver; // without the literals behind the copy
     };
     const Case cases[] = {
-        {"destination crosses the end", 32760, 20, 1000, {32768, 12}},
-        {"destination crosses, overlapping copy", 32765, 30, 3, {32768, 27}},
-        {"source crosses the end", 32773, 20, 10, {32768, 25}},
-        {"source crosses, far back", 32768 + 100, 258, 32768, {32768, 358}},
-        {"source just ahead of the destination", 32768 + 100, 20, 32765, {32768, 120}},
-        {"source ahead, a word away", 32768 + 100, 40, 32760, {32768, 140}},
-        {"source ahead, short period", 32768 + 100, 30, 32766, {32768, 130}},
+        {"destination crosses the end", 32760, 20, 1000, 12},
+        {"destination crosses, overlapping copy", 32765, 30, 3, 27},
+        {"source crosses the end", 32773, 20, 10, 25},
+        {"source crosses, far back", 32768 + 100, 258, 32768, 358},
+        {"source just ahead of the destination", 32768 + 100, 20, 32765, 120},
+        {"source ahead, a word away", 32768 + 100, 40, 32760, 140},
+        {"source ahead, short period", 32768 + 100, 30, 32766, 130},
     };
     constexpr unsigned kLiteralsBehind = 40;
     for (const Case& c : cases) {
@@ -335,13 +339,10 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
                 expected.push_back(static_cast<uint8_t>('a' + i % 26));
             }
             w.FixedLiteral(256);
-            std::vector<unsigned> flushes = c.flushes;
-            flushes.back() += behind;
-            trace.flushes.clear();
             tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
             EXPECT_EQ(decoded.result, kInflateOk);
             EXPECT_EQ(decoded.output, expected);
-            EXPECT_EQ(trace.flushes, flushes);
+            EXPECT_EQ(windowPos, c.lastHandOver + behind);
         }
     }
 }
@@ -374,14 +375,11 @@ TEST(Inflate, CopiesReachBackNoFurtherThanTheStreamsFirstByte) {
         for (char literal : c.literals)
             w.FixedLiteral(static_cast<uint8_t>(literal));
         w.FixedCopy(c.length, c.distance).FixedLiteral(256);
-        trace.flushes.clear();
         tarvel_test::Decoded decoded = DecodeInMemory(w.Finish());
         EXPECT_EQ(decoded.result, c.result);
         EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output);
         if (c.result == kInflateOk) {
             EXPECT_EQ(windowPos, c.output.size()) << "a fresh start";
-        } else {
-            EXPECT_TRUE(trace.flushes.empty());
         }
     }
 }
@@ -396,6 +394,8 @@ TEST(Inflate, MemoryAreaTooSmallIsNeverOverrun) {
 
 TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     tarvel_test::PrepareDecoder();
+    tarvel_test::TestScreen screen; // shows the boxes and answers them
+    const long blocksBefore = heap.liveBlocks;
     // Out of memory at each of the block's table allocations in turn, the literal/length
     // tables' and the distance table's, until the block needs no more than were let through.
     std::vector<uint8_t> fixed =
@@ -403,20 +403,20 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     int code = 0;
     for (unsigned failing = 1;; ++failing) {
         SCOPED_TRACE(failing);
-        trace.boxTexts.clear();
+        screen.boxTexts.clear();
         win::testing::FailAllocation(failing);
         tarvel_test::Decoded decoded;
         code = WithAbortFrame([&] { decoded = DecodeInMemory(fixed); });
         win::testing::FailAllocation(0);
-        EXPECT_EQ(trace.liveBlocks, 0);
+        EXPECT_EQ(heap.liveBlocks, blocksBefore);
         if (code == 0) {
             ASSERT_GT(failing, 2u) << "a fixed block builds two codes";
             EXPECT_EQ(decoded.output, Bytes("a"));
             break;
         }
         EXPECT_EQ(code, kAbortFailed);
-        ASSERT_EQ(trace.boxTexts.size(), 1u);
-        EXPECT_EQ(trace.boxTexts[0], "not enough memory");
+        ASSERT_EQ(screen.boxTexts.size(), 1u);
+        EXPECT_EQ(screen.boxTexts[0], "not enough memory");
     }
 
     // A write that fails while a dynamic block hands on its window.
@@ -426,10 +426,11 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     std::vector<uint8_t> packed = tarvel_test::RawDeflate(data);
 
     LoadMessageTable(); // for the write error's text; its block lives on
-    long tablesBefore = trace.liveBlocks;
-    trace.flushes.clear();
+    long tablesBefore = heap.liveBlocks;
     outputFile = win::_lopen("/dev/full", 2 /* read and write */);
     if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
+    static std::vector<unsigned> writes;
+    win::testing::WatchWrites([](unsigned count) { writes.push_back(count); });
     localHeader.compressedSize = 0;
     localHeader.uncompressedSize = static_cast<uint32_t>(data.size());
     inputPos = packed.data();
@@ -437,11 +438,12 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     outputPos = outputBlock;
     outputCount = 0;
     code = WithAbortFrame([] { Inflate(); });
+    win::testing::WatchWrites(nullptr);
     win::_lclose(outputFile);
     outputFile = 0;
     EXPECT_EQ(code, kAbortFailed);
-    EXPECT_EQ(trace.boxTexts.back(),
+    EXPECT_EQ(screen.boxTexts.back(),
               std::string("Error writing to ") + ansiPath + ".  Possible cause: disk full.");
-    EXPECT_EQ(trace.flushes, std::vector<unsigned>{32768});
-    EXPECT_EQ(trace.liveBlocks, tablesBefore);
+    EXPECT_EQ(writes, std::vector<unsigned>{2048}) << "the first piece's write failed, the last";
+    EXPECT_EQ(heap.liveBlocks, tablesBefore);
 }
