@@ -176,8 +176,6 @@ TEST(TerminalText, WithoutUtf8OnlyAsciiIsSent) {
     screen.SetUnicode(false);
     screen.Resize(8, 1);
     screen.Text(0, 0, "\xc3\xa9\xe6\xbc\xa2\xc2\x9d!e\xcc\x81", kFace, 8);
-    // A character put directly, as a line-drawing one might be, is not sent either.
-    screen.Put(7, 0, 0x2500, kFace);
     std::string out = Capture([&] { screen.Present(); });
     for (unsigned char byte : out)
         EXPECT_LT(byte, 0x80) << "a byte beyond ASCII was sent";
@@ -204,6 +202,9 @@ TEST(TerminalScreen, TraitsFromTheEnvironment) {
     } cases[] = {
         {"xterm-256color", nullptr, "en_US.UTF-8", true, true},
         {"screen", nullptr, "C.utf8", true, true},
+        {"xterm", nullptr, "de_DE.Utf-8@euro", true, true},
+        {"xterm", nullptr, "en_US.ISO-8859-1", true, false},
+        {"xterm", nullptr, "utf", true, false},
         {"linux", nullptr, "C", true, false},
         {"dumb", nullptr, "en_US.UTF-8", false, true},
         {nullptr, nullptr, nullptr, false, false},

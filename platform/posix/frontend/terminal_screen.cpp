@@ -16,6 +16,18 @@ bool Contains(const char* text, const char* part) {
     return text != nullptr && strstr(text, part) != nullptr;
 }
 
+// Whether the locale's character set is UTF-8: "utf-8" or "utf8" in any case, as in "C.UTF-8"
+// or "en_US.utf8".
+bool NamesUtf8(const char* locale) {
+    for (; locale != nullptr && *locale != '\0'; ++locale) {
+        if ((locale[0] | 0x20) != 'u' || (locale[1] | 0x20) != 't' || (locale[2] | 0x20) != 'f')
+            continue;
+        const char* rest = locale[3] == '-' ? locale + 4 : locale + 3;
+        if (rest[0] == '8') return true;
+    }
+    return false;
+}
+
 bool SameAttribute(Attribute a, Attribute b) {
     return a.foreground == b.foreground && a.background == b.background && a.flags == b.flags;
 }
@@ -37,8 +49,7 @@ TerminalTraits DetectTraits(const char* term, const char* noColor, const char* l
         term != nullptr && *term != 0 && strcmp(term, "dumb") != 0 &&
         ((strncmp(term, "vt", 2) != 0 && !Contains(term, "-m")) || Contains(term, "color"));
     if (noColor != nullptr && *noColor != 0) traits.colour = false;
-    traits.unicode = locale != nullptr && (strcasestr(locale, "utf-8") != nullptr ||
-                                           strcasestr(locale, "utf8") != nullptr);
+    traits.unicode = NamesUtf8(locale);
     return traits;
 }
 
