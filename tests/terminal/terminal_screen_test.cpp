@@ -179,7 +179,10 @@ TEST(TerminalText, WithoutUtf8OnlyAsciiIsSent) {
     std::string out = Capture([&] { screen.Present(); });
     for (unsigned char byte : out)
         EXPECT_LT(byte, 0x80) << "a byte beyond ASCII was sent";
-    EXPECT_NE(out.find("??" "?!e?"), std::string::npos) << out;
+    EXPECT_NE(out.find("??"
+                       "?!e?"),
+              std::string::npos)
+        << out;
 }
 
 TEST(TerminalText, MarksAreSentWithTheirCharacter) {
