@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Whole extractions: this program against the unzip tools a user would pick instead.
 
-Makes four archives in a temporary folder (a large text tree, binaries, one large file, many small
-files), builds a self-extracting file from each, and times extracting each to a fresh folder: the
-self-extracting file under the script front end (Unzip, then Close), `unzip -o -q`, `bsdtar -xf`,
-`7z x -y` and `python3 -m zipfile -e`. Prints the median time of each, our ratio to each tool
-(below 1.00: we are faster), the time from start to the dialog and back out, and the peak memory
-of each run. Nothing is left behind unless --keep is given.
+Makes four kinds of archive in a work folder (a text tree, binaries, one large file, many small
+files), builds a self-extracting file from each, and extracts each with every tool: the
+self-extracting file under the script front end (Unzip; the success box and Close follow by
+themselves), `unzip`, `bsdtar`, `7z` and Python's `zipfile`. The tools take turns run by run, in
+an order that rotates, so that a machine whose speed drifts slows them all alike; every run
+extracts into a fresh folder, once on the work folder's disk and once on a tmpfs. For each archive
+and peer it prints the ratio of our time to the peer's, pair by pair (one pair per run): the
+median and the spread (lowest and highest); below 1.00 we are faster. Then the median times and
+the peak memory (maximum resident set) of every tool.
 
-    bench/extraction/extraction_bench.py [--build build] [--runs 3] [--scale 1.0] [--keep]
+    bench/extraction/extraction_bench.py [--build build] [--runs 5] [--scale 1.0]
+                                         [--work FOLDER] [--tmpfs /dev/shm] [--keep]
+
+--scale 1 makes about 200 MB of text in 10,000 files, 350 MB of binaries, a file of 220 MB and
+20,000 files of 100 to 1,000 bytes; --scale 0.1 gives a quick look.
 """
 
 import argparse
@@ -45,129 +52,118 @@ def text_paragraph(rng, words):
 
 
 def make_text_tree(root, rng, scale):
-    """About 60 MB of prose and source-like text in some 1,500 files."""
-    count = int(1500 * scale)
-    for i in range(count):
-        folder = os.path.join(root, f"part{i % 30:02d}", f"chapter{i % 7}")
+    """About 200 MB of prose and source-like text in some 10,000 files of 60 folders."""
+    pool = [text_paragraph(rng, rng.randint(300, 3000)) for _ in range(400)]
+    for i in range(int(10000 * scale)):
+        folder = os.path.join(root, f"part{i % 20:02d}", f"chapter{i % 3}")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, f"doc{i:05d}.txt"), "w") as out:
-            out.write(text_paragraph(rng, rng.randint(2000, 12000)))
+            for _ in range(rng.randint(1, 3)):
+                out.write(rng.choice(pool))
 
 
 def make_binaries(root, scale):
-    """Real shared libraries and programs of this machine, about 80 MB."""
-    budget = int(80e6 * scale)
+    """Real shared libraries and programs of this machine, about 350 MB."""
+    budget = int(350e6 * scale)
     total = 0
     os.makedirs(root, exist_ok=True)
-    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/lib"):
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/lib", "/usr/libexec"):
         if not os.path.isdir(folder):
             continue
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            if total >= budget or os.path.islink(path) or not os.path.isfile(path):
-                continue
-            size = os.path.getsize(path)
-            if size < 4096 or size > 20e6:
-                continue
-            shutil.copyfile(path, os.path.join(root, f"{len(os.listdir(root)):05d}-{name}"))
-            total += size
+        for folder_now, _, names in sorted(os.walk(folder)):
+            for name in sorted(names):
+                path = os.path.join(folder_now, name)
+                if total >= budget or os.path.islink(path) or not os.path.isfile(path):
+                    continue
+                size = os.path.getsize(path)
+                if size < 4096 or size > 30e6 or not os.access(path, os.R_OK):
+                    continue
+                shutil.copyfile(path, os.path.join(root, f"{len(os.listdir(root)):05d}-{name}"))
+                total += size
 
 
 def make_large_file(root, rng, scale):
-    """One file of about 200 MB: log-like text with stretches of incompressible bytes."""
+    """One file of about 220 MB: log-like text with stretches of incompressible bytes."""
     os.makedirs(root, exist_ok=True)
     pool = text_paragraph(rng, 200000).splitlines()
-    chunks = int(200 * scale)
     with open(os.path.join(root, "large.dat"), "wb") as out:
-        for chunk in range(chunks):
+        for chunk in range(int(210 * scale)):
             turn = rng.randrange(len(pool))
-            text = "".join(f"{chunk:05d}.{n:06d} {line}\n" for n, line in enumerate(pool[turn:] + pool[:turn]))
+            lines = pool[turn:] + pool[:turn]
+            text = "".join(f"{chunk:05d}.{n:06d} {line}\n" for n, line in enumerate(lines))
             out.write(text.encode()[: 768 * 1024])
             out.write(rng.randbytes(256 * 1024))
 
 
 def make_small_files(root, rng, scale):
-    """Twenty thousand small files of 100 to 2,000 bytes in 200 folders."""
-    count = int(20000 * scale)
-    for i in range(count):
+    """Twenty thousand small files of 100 to 1,000 bytes in 200 folders."""
+    for i in range(int(20000 * scale)):
         folder = os.path.join(root, f"dir{i % 200:03d}")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, f"f{i:05d}.txt"), "w") as out:
-            out.write(text_paragraph(rng, rng.randint(15, 300)))
+            out.write(text_paragraph(rng, rng.randint(15, 150)))
 
 
-def run(command, env=None):
-    """Runs command; returns its wall-clock seconds."""
-    start = time.perf_counter()
-    done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
-    seconds = time.perf_counter() - start
-    if done.returncode != 0:
-        raise RuntimeError(f"{command[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace').strip()}")
-    return seconds
+GNU_TIME = "/usr/bin/time"
 
 
-def peak_memory(command, env):
-    """The peak resident size of one run in kilobytes, by GNU time: a child of this interpreter
-    would count the interpreter's own memory, which it shares until the exec."""
-    if not os.access("/usr/bin/time", os.X_OK):
-        return None
-    with tempfile.NamedTemporaryFile(mode="r") as report:
-        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, env)
-        return int(report.read().split()[-1])
+def spawn(command, env):
+    """Runs command to its end; returns (wall seconds, peak resident kilobytes or None, exit
+    status). The peak comes from GNU time, which starts the command from its own small process:
+    a child of this interpreter would count the interpreter's memory too."""
+    peak = None
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile(mode="r") as report:
+        if os.access(GNU_TIME, os.X_OK):
+            command = [GNU_TIME, "-f", "%M", "-o", report.name] + command
+        start = time.perf_counter()
+        pid = os.posix_spawn(shutil.which(command[0]), command, env,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null.fileno(), 0),
+                                           (os.POSIX_SPAWN_DUP2, null.fileno(), 1),
+                                           (os.POSIX_SPAWN_DUP2, null.fileno(), 2)])
+        _, status = os.waitpid(pid, 0)
+        seconds = time.perf_counter() - start
+        words = report.read().split()
+        if words and words[-1].isdigit():
+            peak = int(words[-1])
+    return seconds, peak, os.waitstatus_to_exitcode(status)
 
 
 class Ours:
-    """The self-extracting file under the script front end: Unzip, then Close."""
+    """The self-extracting file under the script front end."""
 
-    name = "tarvel-sfx"
+    name = "ours"
 
     def __init__(self, work):
         self.script = os.path.join(work, "unzip.script")
         with open(self.script, "w") as out:
-            out.write("wait dialog\nclick 1\n")  # the success box and Close follow by themselves
+            out.write("wait dialog\nclick 1\n")
         self.transcript = os.path.join(work, "transcript.txt")
 
-    def environment(self, target, script=None):
-        env = dict(os.environ)
-        env.update(TARVEL_SFX_UI="script", TARVEL_SFX_SCRIPT=script or self.script,
+    def command(self, sfx, target):
+        env = dict(os.environ, TARVEL_SFX_UI="script", TARVEL_SFX_SCRIPT=self.script,
                    TARVEL_SFX_TRANSCRIPT=self.transcript, TEMP=target)
-        return env
+        return [sfx], env
 
-    def extract(self, sfx, target):
-        seconds = run([sfx], env=self.environment(target))
+    def check(self):
         with open(self.transcript) as lines:
             text = lines.read()
         if "files unzipped successfully" not in text:
-            raise RuntimeError(f"{sfx} did not report success:\n{text}")
-        return seconds
+            raise RuntimeError(f"the self-extracting file did not report success:\n{text}")
 
 
-TOOLS = [
+PEERS = [
     ("unzip", lambda zip_path, target: ["unzip", "-o", "-q", zip_path, "-d", target]),
     ("bsdtar", lambda zip_path, target: ["bsdtar", "-xf", zip_path, "-C", target]),
     ("7z", lambda zip_path, target: ["7z", "x", "-y", "-bd", f"-o{target}", zip_path]),
-    ("python3 zipfile", lambda zip_path, target: [sys.executable, "-m", "zipfile", "-e", zip_path, target]),
+    ("python", lambda zip_path, target: [sys.executable, "-m", "zipfile", "-e", zip_path, target]),
 ]
 
 
-def fresh(work):
-    target = os.path.join(work, "target")
+def fresh(place):
+    target = os.path.join(place, "target")
     shutil.rmtree(target, ignore_errors=True)
     os.makedirs(target)
     return target
-
-
-def timed(work, runs, extract):
-    """Median seconds over runs, after one warm-up run; each run to a fresh folder."""
-    times = []
-    for attempt in range(runs + 1):
-        target = fresh(work)
-        os.sync()
-        seconds = extract(target)
-        if attempt > 0:
-            times.append(seconds)
-    return statistics.median(times)
 
 
 def same_tree(a, b):
@@ -177,90 +173,125 @@ def same_tree(a, b):
 def tree_size(root):
     files = total = 0
     for folder, _, names in os.walk(root):
-        for name in names:
-            files += 1
-            total += os.path.getsize(os.path.join(folder, name))
+        files += len(names)
+        total += sum(os.path.getsize(os.path.join(folder, name)) for name in names)
     return files, total
+
+
+def measure(tools, place, runs):
+    """tools: (name, make(target) -> (command, env)). Each round runs every tool once into a fresh
+    folder under place, the order rotated round by round, after one round not counted.
+    Returns {name: [(seconds, peak kB), ...]}."""
+    results = {name: [] for name, _ in tools}
+    for round_number in range(runs + 1):
+        turn = round_number % len(tools)
+        for name, make in tools[turn:] + tools[:turn]:
+            target = fresh(place)
+            os.sync()
+            command, env = make(target)
+            seconds, peak, code = spawn(command, env)
+            if code != 0:
+                raise RuntimeError(f"{name} failed with {code}: {' '.join(command)}")
+            if round_number > 0:
+                results[name].append((seconds, peak))
+    return results
+
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build", help="the build folder (with bin/tarvel-sfx-make)")
-    parser.add_argument("--runs", type=int, default=3, help="timed runs per tool and archive")
+    parser.add_argument("--runs", type=int, default=5, help="counted rounds per archive and place")
     parser.add_argument("--scale", type=float, default=1.0, help="size of the generated data")
     parser.add_argument("--work", default=None, help="where to generate (default: a temporary folder)")
+    parser.add_argument("--tmpfs", default="/dev/shm", help="a tmpfs folder to extract into")
     parser.add_argument("--keep", action="store_true", help="keep the generated data")
     args = parser.parse_args()
 
     maker = os.path.abspath(os.path.join(args.build, "bin", "tarvel-sfx-make"))
     if not os.access(maker, os.X_OK):
         sys.exit(f"no builder at {maker}: build first (cmake --build {args.build})")
-    tools = [tool for tool in TOOLS if shutil.which(tool[1]("a", "b")[0])]
+    peers = [peer for peer in PEERS if shutil.which(peer[1]("a", "b")[0])]
+    missing = sorted({name for name, _ in PEERS} - {name for name, _ in peers})
     work = args.work or tempfile.mkdtemp(prefix="tarvel-bench-")
     os.makedirs(work, exist_ok=True)
+    places = [("disk", work)]
+    if os.path.isdir(args.tmpfs):
+        places.append(("tmpfs", tempfile.mkdtemp(prefix="tarvel-bench-", dir=args.tmpfs)))
+    else:
+        log(f"no tmpfs at {args.tmpfs}: disk only")
     rng = random.Random(1951)
     ours = Ours(work)
-    archives = [
+    kinds = [
         ("text tree", lambda root: make_text_tree(root, rng, args.scale)),
         ("binaries", lambda root: make_binaries(root, args.scale)),
         ("one large file", lambda root: make_large_file(root, rng, args.scale)),
-        ("20000 small files", lambda root: make_small_files(root, rng, args.scale)),
+        ("many small files", lambda root: make_small_files(root, rng, args.scale)),
     ]
     try:
-        rows = []
-        peaks = {}
-        for label, make in archives:
+        sizes, table = {}, {}
+        for label, make in kinds:
             slug = label.replace(" ", "-")
             source = os.path.join(work, slug)
             log(f"making {label} ...")
             make(source)
             zip_path = os.path.join(work, slug + ".zip")
             subprocess.run(["zip", "-q", "-r", "-6", zip_path, "."], cwd=source, check=True)
-            sfx = os.path.join(work, slug + ".exe")
+            sfx = os.path.join(work, slug + ".sfx")
             subprocess.run([maker, "-q", sfx, zip_path], check=True, stdout=subprocess.DEVNULL)
-            files, total = tree_size(source)
-
-            log(f"timing {label} ...")
-            ours_time = timed(work, args.runs, lambda t: ours.extract(sfx, t))
-            if not same_tree(source, os.path.join(work, "target")):
-                raise RuntimeError(f"{label}: what we extracted differs from the source")
-            peaks[label] = peak_memory([sfx], ours.environment(fresh(work)))
-            row = [label, files, total, os.path.getsize(zip_path), ours_time]
-            for name, command in tools:
-                tool_time = timed(work, args.runs, lambda t: run(command(zip_path, t)))
-                row.append(tool_time)
-            rows.append(row)
+            sizes[label] = tree_size(source) + (os.path.getsize(zip_path),)
+            tools = [("ours", lambda target, sfx=sfx: ours.command(sfx, target))]
+            tools += [(name, lambda target, c=command, z=zip_path: (c(z, target), dict(os.environ)))
+                      for name, command in peers]
+            for place, folder in places:
+                log(f"timing {label} on {place} ...")
+                table[label, place] = measure(tools, folder, args.runs)
+                # One more run of ours, not timed, to check what it wrote.
+                command, env = ours.command(sfx, fresh(folder))
+                spawn(command, env)
+                ours.check()
+                if not same_tree(source, os.path.join(folder, "target")):
+                    raise RuntimeError(f"{label}: what we extracted differs from the source")
+                shutil.rmtree(os.path.join(folder, "target"), ignore_errors=True)
             shutil.rmtree(source)
-            shutil.rmtree(os.path.join(work, "target"), ignore_errors=True)
 
-        # Start to the dialog and out again: the steps run out at once and the dialog is closed.
-        empty_script = os.path.join(work, "close.script")
-        with open(empty_script, "w") as out:
-            out.write("wait dialog\n")
-        small = os.path.join(work, "20000-small-files.exe")
-        start_times = []
-        for _ in range(21):
-            target = fresh(work)
-            seconds = run([small], env=ours.environment(target, empty_script))
-            start_times.append(seconds)
-
-        print(f"\nWhole extractions, median of {args.runs} runs after a warm-up, to a fresh folder "
-              f"(ratio = our time / the tool's time; below 1.00 we are faster)\n")
-        header = f"{'archive':<18} {'files':>6} {'MB':>7} {'zip MB':>7} {'ours s':>8}"
-        for name, _ in tools:
-            header += f" {name + ' s':>17} {'ratio':>6}"
+        print(f"\nWhole extractions: {args.runs} rounds after one not counted, the tools in turn, "
+              "each run into a fresh folder.")
+        for label, (files, total, packed) in sizes.items():
+            print(f"  {label:<17} {files:>6} files {total / 1e6:>7.1f} MB, zip {packed / 1e6:.1f} MB")
+        print("\nours / peer, pair by pair: median [lowest - highest]; below 1.00 we are faster")
+        header = f"{'archive':<17} {'to':<6}" + "".join(f" {name:>22}" for name, _ in peers)
         print(header)
-        for label, files, total, packed, ours_time, *others in rows:
-            line = f"{label:<18} {files:>6} {total / 1e6:>7.1f} {packed / 1e6:>7.1f} {ours_time:>8.3f}"
-            for other in others:
-                line += f" {other:>17.3f} {ours_time / other:>6.2f}"
+        for label, place in table:
+            results = table[label, place]
+            line = f"{label:<17} {place:<6}"
+            for name, _ in peers:
+                ratios = [a[0] / b[0] for a, b in zip(results["ours"], results[name])]
+                middle, low, high = spread(ratios)
+                line += f" {middle:>7.2f} [{low:.2f} - {high:.2f}]"
             print(line)
-        print(f"\nstart, dialog, close and exit (no unzip): median {statistics.median(start_times) * 1e3:.2f} ms, "
-              f"fastest {min(start_times) * 1e3:.2f} ms over {len(start_times)} runs")
-        print("peak memory of a run (maximum resident set):")
-        for label, peak in peaks.items():
-            print(f"  {label:<18} " + (f"{peak / 1024:.1f} MB" if peak is not None else "(no /usr/bin/time)"))
+        print("\nmedian seconds")
+        print(f"{'archive':<17} {'to':<6}" + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
+        for label, place in table:
+            results = table[label, place]
+            print(f"{label:<17} {place:<6}" + "".join(
+                f" {statistics.median(s for s, _ in results[name]):>9.3f}" for name in results))
+        print("\npeak memory, MB (maximum resident set, the median of the runs, by GNU time)")
+        print(f"{'archive':<17} {'to':<6}" + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
+        for label, place in table:
+            results = table[label, place]
+            peaks = {name: [p for _, p in results[name] if p is not None] for name in results}
+            print(f"{label:<17} {place:<6}" + "".join(
+                f" {statistics.median(peaks[name]) / 1024:>9.1f}" if peaks[name] else f" {'-':>9}"
+                for name in results))
+        if missing:
+            print(f"\nnot installed, left out: {', '.join(missing)}")
     finally:
+        for place, folder in places[1:]:
+            shutil.rmtree(folder, ignore_errors=True)
         if args.keep:
             log(f"kept {work}")
         elif not args.work:

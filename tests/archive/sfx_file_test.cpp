@@ -1,9 +1,12 @@
 // Whole self-extracting files, made by the builder from archives of real tools and run as the
 // user runs them under the script front end: what they write matches unzip, and the status line
 // names every file written.
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -185,4 +188,67 @@ TEST(SelfExtractingFile, AnAbortLeavesTheOlderFile) {
     EXPECT_THAT(run.transcript, testing::Contains("status \"Unzip Aborted\"")) << run.Joined();
     EXPECT_EQ(ReadText(temp / "ours/f.bin"), "older");
     EXPECT_THAT(Listing(temp / "ours"), testing::ElementsAre("f.bin"));
+}
+
+// Killed while it writes a file, the program leaves nothing of that file, and the one that stood
+// at its name stays as it was: the new file has no name until it is complete.
+TEST(SelfExtractingFile, KilledMidFileLeavesNoPartialFile) {
+    TempFolder temp;
+    ZipWriter zip;
+    zip.Add(
+        {.name = "big.bin", .data = std::string(256 << 20, '\0'), .method = zip::kMethodDeflated});
+    WriteFile(temp / "in.zip", zip.Finish());
+    std::string program = BuildSetup(temp, temp / "in.zip", temp / "ours");
+    mkdir((temp / "ours").c_str(), 0777);
+    WriteFile(temp / "ours/big.bin", "older");
+    WriteFile(temp / "steps", "wait dialog\nclick 1\n");
+    std::string transcript = temp / "transcript";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TARVEL_SFX_UI", "script", 1);
+        setenv("TARVEL_SFX_SCRIPT", (temp / "steps").c_str(), 1);
+        setenv("TARVEL_SFX_TRANSCRIPT", transcript.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool writing = false;
+    for (int i = 0; i < 10000 && !writing; ++i) {
+        writing = ReadText(transcript).find("status \"Unzipping big.bin\"") != std::string::npos;
+        if (!writing) usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << ReadText(transcript);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_EQ(ReadText(temp / "ours/big.bin"), "older");
+    EXPECT_THAT(Listing(temp / "ours"), testing::ElementsAre("big.bin"));
+}
+
+// The builder records each file's permission bits, and the program gives them back: a script
+// stays executable and runs as the command after unzipping, a private file stays private.
+TEST(SelfExtractingFile, KeepsThePermissionsTheBuilderRecorded) {
+    TempFolder temp;
+    PutFile(temp / "app/install.sh", "#!/bin/sh\necho ran > ran.txt\n", 0755);
+    PutFile(temp / "app/secret.txt", "secret", 0600);
+    PutFile(temp / "app/plain.txt", "plain", 0644);
+    std::string program = BuildSfx(temp / "setup.exe", {temp / "app"},
+                                   SfxOptions().Folder(temp / "ours").Command("./install.sh"));
+    mode_t old = umask(022);
+    ScriptRun run = RunSetup(temp, program,
+                             "wait dialog\nclick 1\nwait box unzipped successfully\nanswer OK\n");
+    umask(old);
+    ExpectStepsFitted(run);
+    ASSERT_TRUE(WaitForFile(temp / "ours/ran.txt")) << run.Joined();
+    EXPECT_EQ(run.exitCode, 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+    } cases[] = {{"install.sh", 0755}, {"secret.txt", 0600}, {"plain.txt", 0644}};
+    for (const Case& c : cases) {
+        struct stat info;
+        ASSERT_EQ(stat((temp / "ours/" + std::string(c.name)).c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    }
 }
