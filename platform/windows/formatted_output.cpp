@@ -9,8 +9,7 @@ extern "C" int __mingw_vfprintf(FILE* file, const char* format, va_list argument
 }
 
 // snprintf as C99 has it: the text is always terminated, the result is the full length.
-extern "C" int __mingw_vsnprintf(char* buffer, size_t size, const char* format,
-                                 va_list arguments) {
+extern "C" int __mingw_vsnprintf(char* buffer, size_t size, const char* format, va_list arguments) {
     va_list measured;
     va_copy(measured, arguments);
     int length = _vscprintf(format, measured);

@@ -91,8 +91,8 @@ namespace {
 bool ClassesValue(const wchar_t* key, wchar_t* value, DWORD size) {
     DWORD bytes = size * sizeof(wchar_t);
     DWORD type = 0;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type,
-                     value, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type, value, &bytes) !=
+        ERROR_SUCCESS)
         return false;
     return value[0] != 0;
 }

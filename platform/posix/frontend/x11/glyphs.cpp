@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "platform/posix/frontend/x11/builtin_tables.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/x11/builtin_tables.h"
 
 namespace win::frontend::x11 {
 namespace {
