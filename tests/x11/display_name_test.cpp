@@ -54,10 +54,10 @@ TEST(DisplayName, GivesTheSocketOrHostAndTheDisplayAndScreenNumbers) {
 
 TEST(DisplayName, ReadsADottedAddressAsTheCLibraryDoes) {
     const char* const cases[] = {
-        "127.0.0.1", "0.0.0.0", "255.255.255.255", "192.168.1.5", // addresses
-        "256.0.0.1", "1000.0.0.1", "1.2.3",      "1.2.3.4.5", "1..3.4", ".1.2.3",
-        "1.2.3.4.",  "01.2.3.4",   "1.2.3.00",   "1.2.3.4x",  "",       "localhost",
-        " 1.2.3.4",  "1.2.3.-4",
+        "127.0.0.1",  "0.0.0.0",  "255.255.255.255", "192.168.1.5", "256.0.0.1",
+        "1000.0.0.1", "1.2.3",    "1.2.3.4.5",       "1..3.4",      ".1.2.3",
+        "1.2.3.4.",   "01.2.3.4", "1.2.3.00",        "1.2.3.4x",    "",
+        "localhost",  " 1.2.3.4", "1.2.3.-4",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

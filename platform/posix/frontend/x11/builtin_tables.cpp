@@ -14,8 +14,7 @@ uint8_t* tables;
 
 // Unpacks one stream into exactly length bytes at into, with the window given; false when it is
 // damaged, of another length, or the decoder cannot get memory.
-bool Unpack(const uint8_t* packed, unsigned size, uint8_t* into, unsigned length,
-            uint8_t* window) {
+bool Unpack(const uint8_t* packed, unsigned size, uint8_t* into, unsigned length, uint8_t* window) {
     uint8_t* savedWindow = sfx::slidingWindow;
     sfx::slidingWindow = window;
     sfx::inputPos = packed;
@@ -49,12 +48,11 @@ bool UnpackBuiltinTables() {
     // its own and gives the decoder back as it found it.
     uint8_t* unpacked = static_cast<uint8_t*>(calloc(1, kUnpackedTablesSize));
     uint8_t* window = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
-    bool unpackedAll =
-        unpacked != nullptr && window != nullptr &&
-        Unpack(kPackedGlyphRows, kPackedGlyphRowsSize, unpacked + kGlyphRowsOffset,
-               kKeysymPagesOffset - kGlyphRowsOffset, window) &&
-        Unpack(kPackedKeysyms, kPackedKeysymsSize, unpacked + kKeysymPagesOffset,
-               kUnpackedTablesSize - kKeysymPagesOffset, window);
+    bool unpackedAll = unpacked != nullptr && window != nullptr &&
+                       Unpack(kPackedGlyphRows, kPackedGlyphRowsSize, unpacked + kGlyphRowsOffset,
+                              kKeysymPagesOffset - kGlyphRowsOffset, window) &&
+                       Unpack(kPackedKeysyms, kPackedKeysymsSize, unpacked + kKeysymPagesOffset,
+                              kUnpackedTablesSize - kKeysymPagesOffset, window);
     free(window);
     if (!unpackedAll) {
         free(unpacked);
