@@ -385,6 +385,46 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
     }
 }
 
+// Once the window has wrapped, the bytes ahead of the output are the oldest ones, and a match of
+// the largest distances reads them: a copy must leave them as they were, however it ends (by
+// pieces, by words, a short period). Literals behind keep both copies in the fast steps.
+TEST(Inflate, CopiesLeaveTheOldestBytesForFarMatches) {
+    struct Copy {
+        unsigned length;
+        unsigned distance;
+    };
+    struct Case {
+        const char* what;
+        Copy copy; // written over the oldest bytes' first places
+        Copy far;  // reads them right after
+    };
+    const Case cases[] = {
+        {"a piece, then the largest distance", {4, 50}, {20, 32768}},
+        {"a piece, then three bytes ahead", {5, 16}, {10, 32765}},
+        {"words, then the largest distance", {5, 10}, {12, 32768}},
+        {"a short period, then one byte ahead", {5, 3}, {9, 32767}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = Pattern(32768 + 100, 5);
+        DeflateWriter w;
+        StoredBlocks(w, data, false).BlockHeader(true, 1);
+        std::vector<uint8_t> expected = data;
+        for (Copy copy : {c.copy, c.far}) {
+            w.FixedCopy(copy.length, copy.distance);
+            for (unsigned i = 0; i < copy.length; ++i)
+                expected.push_back(expected[expected.size() - copy.distance]);
+        }
+        for (unsigned i = 0; i < 40; ++i) {
+            w.FixedLiteral('a' + i % 26);
+            expected.push_back(static_cast<uint8_t>('a' + i % 26));
+        }
+        tarvel_test::Decoded decoded = DecodeInMemory(w.FixedLiteral(256).Finish());
+        EXPECT_EQ(decoded.result, kInflateOk);
+        EXPECT_EQ(decoded.output, expected);
+    }
+}
+
 // A copy may reach back to the stream's first byte and no further, even though the window
 // behind it still holds what an earlier stream (an entry, the message table) left there.
 TEST(Inflate, CopiesReachBackNoFurtherThanTheStreamsFirstByte) {
