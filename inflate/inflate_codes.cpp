@@ -17,6 +17,8 @@ namespace {
 constexpr unsigned kMaxMatch = 258;
 constexpr unsigned kFastWindowLimit = kWindowSize - 2 - kMaxMatch - 15;
 constexpr unsigned kFastInputBytes = 16;
+// FastSteps starts with a refill of its own, which may take seven bytes before the first step.
+constexpr unsigned kFastEntryBytes = kFastInputBytes + 7;
 
 // An entry as one word: op in bits 0-7, bits in 8-15, value in 16-31, as HuffmanEntry lays it
 // out in memory on a little-endian machine.
@@ -306,7 +308,7 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
     StepsEnd end;
     do {
         end = StepsEnd::kGoOn;
-        if (loop.pos <= kFastWindowLimit && loop.left >= kFastInputBytes) end = FastSteps(loop);
+        if (loop.pos <= kFastWindowLimit && loop.left >= kFastEntryBytes) end = FastSteps(loop);
         if (end == StepsEnd::kGoOn) end = CarefulStep(loop);
     } while (end == StepsEnd::kGoOn);
 

@@ -129,18 +129,10 @@ UINT Start(Words& words) {
         return error;
     }
 
-    // Handlers the front end set up do not survive the exec; the file-size signal that the program
-    // ignores (SetErrorMode) is put back to its default.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // Handlers that the program set up (the front end's, the file-size limit's) do not survive the
+    // exec: the program started finds every signal at its default.
     pid_t child;
-    int error = posix_spawn(&child, program, nullptr, &attributes, words.word, environ);
-    posix_spawnattr_destroy(&attributes);
+    int error = posix_spawn(&child, program, nullptr, nullptr, words.word, environ);
     if (error != 0) return SpawnError(error);
     UINT place = startCount++ % kRemembered;
     startedPrograms[place] = child;

@@ -72,14 +72,24 @@ DWORD GetVersion() {
     return 0x5F03;
 }
 
+namespace {
+
+// Caught rather than ignored: a caught signal goes back to its default in a program that is
+// started, an ignored one would stay ignored there.
+void FileSizeLimitReached(int) {}
+
+} // namespace
+
 // POSIX shows no critical-error boxes. Its nearest counterpart is SIGXFSZ, which would end the
-// program at a file-size limit (ulimit -f): ignored while critical errors are failed calls, so that
-// the write fails and the program says so. Started programs get its default back (WinExec).
+// program at a file-size limit (ulimit -f): caught and let go while critical errors are failed
+// calls, so that the write fails and the program says so.
 UINT SetErrorMode(UINT mode) {
     static UINT current;
     UINT previous = current;
     current = mode;
-    signal(SIGXFSZ, (mode & SEM_FAILCRITICALERRORS) != 0 ? SIG_IGN : SIG_DFL);
+    struct sigaction action = {};
+    action.sa_handler = (mode & SEM_FAILCRITICALERRORS) != 0 ? FileSizeLimitReached : SIG_DFL;
+    sigaction(SIGXFSZ, &action, nullptr);
     return previous;
 }
 

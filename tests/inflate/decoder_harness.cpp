@@ -61,11 +61,15 @@ Decoded RunInMemoryOutput(size_t capacity) {
 } // namespace
 
 Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity) {
+    return DecodeInMemory(stream.data(), stream.size(), capacity);
+}
+
+Decoded DecodeInMemory(const uint8_t* stream, size_t size, size_t capacity) {
     PrepareDecoder();
-    EXPECT_LE(stream.size(), 0xFFFFu);
+    EXPECT_LE(size, 0xFFFFu);
     sfx::localHeader.compressedSize = 0;
-    sfx::inputPos = stream.data();
-    sfx::inputLeft = static_cast<uint16_t>(stream.size());
+    sfx::inputPos = stream;
+    sfx::inputLeft = static_cast<uint16_t>(size);
     return RunInMemoryOutput(capacity);
 }
 

@@ -24,6 +24,8 @@ struct Decoded {
 void PrepareDecoder();
 // Decodes stream (at most 65535 bytes) in memory mode into an area of capacity bytes.
 Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity = 1 << 20);
+// The same for the size bytes at stream, where they lie.
+Decoded DecodeInMemory(const uint8_t* stream, size_t size, size_t capacity = 1 << 20);
 // Decodes stream read from a real file through FillInput, output in memory mode.
 Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity);
 // data as one raw DEFLATE stream, made by zlib at level 9.

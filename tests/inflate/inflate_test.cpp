@@ -1,5 +1,9 @@
 // The decoder on hand-built streams: block kinds and their faults, the window rule and its
 // hand-overs, copies around the window's end, and what carries from one stream to the next.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,6 +297,40 @@ TEST(Inflate, StoredBlockAfterHuffmanBlockUsesTheBytesReadAhead) {
     }
 }
 
+// The fast steps load the input eight bytes at a time and must leave its last bytes to the steps
+// that test every byte. Each stream here ends right before an inaccessible page, so that a read
+// past its end faults: a block that starts with few bits in hand, behind an empty stored block
+// and at each alignment that the block before gives it, takes two literals and a copy; a last
+// block of literals puts the stream's end at each place that those fast steps may reach.
+TEST(Inflate, InputIsNeverReadPastItsEnd) {
+    long page = sysconf(_SC_PAGESIZE);
+    auto* area = static_cast<uint8_t*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+    for (unsigned wide = 0; wide < 8; ++wide) { // nine-bit literals, each moving the alignment
+        for (unsigned tail = 0; tail <= 24; ++tail) {
+            SCOPED_TRACE(testing::Message() << wide << " wide literals, " << tail << " at the end");
+            DeflateWriter w;
+            w.BlockHeader(false, 1);
+            for (unsigned i = 0; i < wide; ++i)
+                w.FixedLiteral(0xF0);
+            w.FixedLiteral(256).StoredBlock(false, {});
+            w.BlockHeader(false, 1).FixedLiteral('b').FixedLiteral('d').FixedCopy(3, 1);
+            w.FixedLiteral(256).BlockHeader(true, 1);
+            for (unsigned i = 0; i < tail; ++i)
+                w.FixedLiteral('e');
+            std::vector<uint8_t> stream = w.FixedLiteral(256).Finish();
+            uint8_t* placed = area + page - stream.size();
+            std::copy(stream.begin(), stream.end(), placed);
+            tarvel_test::Decoded decoded = DecodeInMemory(placed, stream.size());
+            EXPECT_EQ(decoded.result, kInflateOk);
+            EXPECT_EQ(decoded.output.size(), wide + 5 + tail);
+        }
+    }
+    munmap(area, 2 * page);
+}
+
 TEST(Inflate, LongestCopyAtDistanceOne) {
     tarvel_test::Decoded decoded = DecodeInMemory(DeflateWriter()
                                                       .BlockHeader(true, 1)
@@ -344,6 +382,46 @@ TEST(Inflate, CopiesAcrossTheWindowEnd) {
             EXPECT_EQ(decoded.output, expected);
             EXPECT_EQ(windowPos, c.lastHandOver + behind);
         }
+    }
+}
+
+// Once the window has wrapped, the bytes ahead of the output are the oldest ones, and a match of
+// the largest distances reads them: a copy must leave them as they were, however it ends (by
+// pieces, by words, a short period). Literals behind keep both copies in the fast steps.
+TEST(Inflate, CopiesLeaveTheOldestBytesForFarMatches) {
+    struct Copy {
+        unsigned length;
+        unsigned distance;
+    };
+    struct Case {
+        const char* what;
+        Copy copy; // written over the oldest bytes' first places
+        Copy far;  // reads them right after
+    };
+    const Case cases[] = {
+        {"a piece, then the largest distance", {4, 50}, {20, 32768}},
+        {"a piece, then three bytes ahead", {5, 16}, {10, 32765}},
+        {"words, then the largest distance", {5, 10}, {12, 32768}},
+        {"a short period, then one byte ahead", {5, 3}, {9, 32767}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> data = Pattern(32768 + 100, 5);
+        DeflateWriter w;
+        StoredBlocks(w, data, false).BlockHeader(true, 1);
+        std::vector<uint8_t> expected = data;
+        for (Copy copy : {c.copy, c.far}) {
+            w.FixedCopy(copy.length, copy.distance);
+            for (unsigned i = 0; i < copy.length; ++i)
+                expected.push_back(expected[expected.size() - copy.distance]);
+        }
+        for (unsigned i = 0; i < 40; ++i) {
+            w.FixedLiteral('a' + i % 26);
+            expected.push_back(static_cast<uint8_t>('a' + i % 26));
+        }
+        tarvel_test::Decoded decoded = DecodeInMemory(w.FixedLiteral(256).Finish());
+        EXPECT_EQ(decoded.result, kInflateOk);
+        EXPECT_EQ(decoded.output, expected);
     }
 }
 

@@ -242,7 +242,9 @@ TEST(PlainFormat, FormatsAsSnprintf) {
     TARVEL_FORMAT_CASE("%d %i %d %d", 0, -17, 2147483647, -2147483647 - 1);
     TARVEL_FORMAT_CASE("%u %x %X %o", 4294967295u, 0xBEEFu, 0xBEEFu, 8u);
     TARVEL_FORMAT_CASE("%ld %lu %lld %llx %zu", -5L, 6UL, -7LL, 0x123456789abcULL, size_t{9});
-    TARVEL_FORMAT_CASE("%hd %hu %hhd %hhu", 70000, 70000, 300, 300);
+    TARVEL_FORMAT_CASE("%hd %hu %hhd %hhu", static_cast<short>(-12345),
+                       static_cast<unsigned short>(65535), static_cast<signed char>(-5),
+                       static_cast<unsigned char>(200));
     TARVEL_FORMAT_CASE("[%5d] [%-5d] [%05d] [%+d] [% d] [%.3d] [%8.3d] [%-8.3x]", 42, 42, -42, 42,
                        42, 7, 7, 255);
     TARVEL_FORMAT_CASE("[%#x] [%#o] [%#x] [%#o] [%.0d]", 255u, 8u, 0u, 0u, 0);

@@ -328,7 +328,8 @@ TEST(TerminalDialog, TheThreeDLookFromTheStartUpMessageAndNeverAfterAFailedStart
             EXPECT_FALSE(Shows(screen, caption)) << "no dialog after a failed start";
             continue;
         }
-        screen = terminal.WaitFor(caption);
+        terminal.WaitFor(caption);
+        screen = terminal.WaitFor("Help"); // drawn after the buttons above it
         EXPECT_EQ(Shows(screen, "\xe2\x96\x90   Unzip   \xe2\x96\x8c"), c.look3d) << screen;
         terminal.Keys("M-c");
         ExpectTerminalGivenBack(fixture, terminal, 1);

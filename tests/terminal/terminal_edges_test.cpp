@@ -31,7 +31,8 @@ TEST(TerminalEdges, TooSmallATerminalSaysHowLargeItMustBe) {
     terminal.Resize(71, 14);
     terminal.WaitFor("this one is 71 x 14.");
     terminal.Resize(71, 15);
-    screen = terminal.WaitFor(kCaption);
+    terminal.WaitFor(kCaption);
+    screen = terminal.WaitFor("Help"); // drawn after the caption and the controls above it
     for (const char* text : {"Overwrite Files Without Prompting", "Unzip", "Help"})
         EXPECT_TRUE(Shows(screen, text)) << text << ":\n" << screen;
     EXPECT_FALSE(Shows(screen, "terminal; this one is")) << screen;
@@ -88,7 +89,8 @@ TEST(TerminalEdges, FolderFieldScrollsInsideItsFrame) {
     TARVEL_REQUIRE_TMUX();
     Fixture fixture("-d /f");
     TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
-    std::string screen = terminal.WaitFor(kCaption);
+    // The field's row, whole: the frame may be drawn a piece at a time.
+    std::string screen = terminal.WaitFor("]  [    Close");
     int row = RowOf(screen, "[/f ");
     int left = ColumnOf(screen, "[/f ");
     std::string line = LineWith(screen, "[/f ");

@@ -65,14 +65,23 @@ class TmuxSession {
         return ReadText(file);
     }
     // Waits until the screen shows text; returns the screen (which fails the test when it does
-    // not).
+    // not), once it has stopped changing: a frame may reach the terminal in several writes.
     std::string WaitFor(const std::string& text, int seconds = 30) {
         std::string screen;
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             screen = Screen();
-            if (screen.find(text) != std::string::npos) return screen;
+            if (screen.find(text) == std::string::npos) continue;
+            // A moment later the rest of the frame is there; a screen that keeps changing (a run
+            // under way) gives the latest that still shows text.
+            for (int i = 0; i < 3; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::string again = Screen();
+                if (again == screen || again.find(text) == std::string::npos) break;
+                screen = again;
+            }
+            return screen;
         }
         ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen;
         return screen;

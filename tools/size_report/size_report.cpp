@@ -20,16 +20,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/elf_file/elf_file.h"
 
 namespace {
 
@@ -85,30 +85,10 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("cannot read " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint64_t Load(const std::vector<uint8_t>& bytes, uint64_t at, int width) {
-    if (at + static_cast<uint64_t>(width) > bytes.size()) Fail("the ELF file is cut short");
-    uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | bytes[at + static_cast<uint64_t>(i)];
-    return value;
-}
-
-std::vector<uint8_t> ReadElf(const std::string& path) {
-    std::vector<uint8_t> elf = ReadBytes(path);
-    if (elf.size() < 64 ||
-        std::memcmp(elf.data(),
-                    "\x7f"
-                    "ELF",
-                    4) != 0 ||
-        elf[4] != 2 || elf[5] != 1)
-        Fail(path + " is not a 64-bit little-endian ELF file");
-    return elf;
+elf_file::File ReadElf(const std::string& path) {
+    elf_file::File file;
+    if (!elf_file::Read("size-report", path, &file)) std::exit(2);
+    return file;
 }
 
 // The bytes between the end of the file's first loaded segment and the start of the next. The
@@ -116,15 +96,15 @@ std::vector<uint8_t> ReadElf(const std::string& path) {
 // so that code and read-only data may grow by that much before the file grows at all; the static
 // program's own layout needs none (platform/posix/runtime/program.ld).
 uint64_t PaddingBetweenSegments(const std::string& path) {
-    std::vector<uint8_t> elf = ReadElf(path);
-    uint64_t table = Load(elf, 32, 8), entrySize = Load(elf, 54, 2), count = Load(elf, 56, 2);
+    elf_file::File elf = ReadElf(path);
     constexpr uint64_t kLoad = 1;
     std::vector<std::pair<uint64_t, uint64_t>> loads; // offset, file size
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t header = table + i * entrySize;
-        if (Load(elf, header, 4) == kLoad)
-            loads.push_back({Load(elf, header + 8, 8), Load(elf, header + 32, 8)});
+    for (uint64_t i = 0; i < elf.ProgramHeaderCount(); ++i) {
+        uint64_t header = elf.ProgramHeaders() + i * elf.ProgramHeaderSize();
+        if (elf.Load(header, 4) == kLoad)
+            loads.push_back({elf.Load(header + 8, 8), elf.Load(header + 32, 8)});
     }
+    if (!elf.ok) Fail(path + ": program headers past the end");
     std::sort(loads.begin(), loads.end());
     if (loads.size() < 2 || loads[1].first < loads[0].first + loads[0].second) return 0;
     return loads[1].first - (loads[0].first + loads[0].second);
@@ -132,21 +112,21 @@ uint64_t PaddingBetweenSegments(const std::string& path) {
 
 // Names of the sections whose bytes the loaded file carries: SHF_ALLOC, and not SHT_NOBITS.
 std::set<std::string> SectionsWithBytes(const std::string& path) {
-    std::vector<uint8_t> elf = ReadElf(path);
-    uint64_t table = Load(elf, 40, 8), entrySize = Load(elf, 58, 2), count = Load(elf, 60, 2);
-    uint64_t namesIndex = Load(elf, 62, 2);
+    elf_file::File elf = ReadElf(path);
+    uint64_t table = elf.SectionHeaders(), entrySize = elf.SectionHeaderSize();
+    uint64_t count = elf.SectionHeaderCount(), namesIndex = elf.SectionNamesIndex();
     if (table == 0 || namesIndex >= count) Fail(path + " has no section table");
-    uint64_t names = Load(elf, table + namesIndex * entrySize + 24, 8);
+    uint64_t names = elf.Load(table + namesIndex * entrySize + 24, 8);
     constexpr uint64_t kNoBits = 8, kAlloc = 2;
     std::set<std::string> sections;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t header = table + i * entrySize;
-        uint64_t name = names + Load(elf, header, 4);
-        if (name >= elf.size()) Fail(path + ": a section name lies outside the file");
-        if ((Load(elf, header + 8, 8) & kAlloc) == 0 || Load(elf, header + 4, 4) == kNoBits)
-            continue;
-        sections.insert(reinterpret_cast<const char*>(elf.data() + name));
+        uint64_t name = names + elf.Load(header, 4);
+        if (name >= elf.bytes.size()) Fail(path + ": a section name lies outside the file");
+        if ((elf.Load(header + 8, 8) & kAlloc) == 0 || elf.Load(header + 4, 4) == kNoBits) continue;
+        sections.insert(reinterpret_cast<const char*>(elf.bytes.data() + name));
     }
+    if (!elf.ok) Fail(path + ": section headers past the end");
     return sections;
 }
 

@@ -7,9 +7,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/common/utf8.h"
 #include "platform/posix/frontend/terminal_frontend.h"
 #include "platform/posix/frontend/terminal_mode.h"
-#include "platform/common/utf8.h"
 #include "platform/posix/frontend/terminal_terminfo.h"
 #include "platform/user.h"
 
@@ -20,6 +20,17 @@ namespace terminal_parts {
 namespace {
 
 constexpr int kEscapeWaitMs = 30; // how long the rest of an escape sequence may take to arrive
+
+// The locale that names the character set, as the C library picks it: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty.
+const char* CharacterSetLocale() {
+    static const char* const kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : kNames) {
+        const char* value = getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return nullptr;
+}
 
 uint32_t NowMs() {
     struct timespec now;
@@ -33,12 +44,10 @@ uint32_t NowMs() {
 // buffer) cannot show the dialog: it counts as no terminal.
 bool TerminalFrontEnd::Open() {
     if (!terminal::CanAddressCursor(getenv("TERM"))) return false;
-    traits_ = terminal::DetectTraits(getenv("TERM"), getenv("NO_COLOR"),
-                                     getenv("LC_ALL") != nullptr     ? getenv("LC_ALL")
-                                     : getenv("LC_CTYPE") != nullptr ? getenv("LC_CTYPE")
-                                                                     : getenv("LANG"));
+    traits_ = terminal::DetectTraits(getenv("TERM"), getenv("NO_COLOR"), CharacterSetLocale());
     if (!terminal::EnterTerminalMode()) return false;
     screen_.SetColour(traits_.colour);
+    screen_.SetUnicode(traits_.unicode);
     metrics_.baseX = 6; // with kCellWidth 5: 0.3 column per dialog unit
     metrics_.baseY = kCellHeight;
     metrics_.captionHeight = kCellHeight;

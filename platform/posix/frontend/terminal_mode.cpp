@@ -27,8 +27,8 @@ volatile sig_atomic_t redrawRequest = 0;
 bool handlersInstalled = false;
 
 // Every signal whose default action ends the program ends it with the terminal given back; these
-// are the ones that do not end it (or cannot be caught), each left as it is. SIGXFSZ is ignored
-// (SetErrorMode), so that a file-size limit fails the write and the program says so.
+// are the ones that do not end it (or cannot be caught), each left as it is. SIGXFSZ is caught
+// and let go (SetErrorMode), so that a file-size limit fails the write and the program says so.
 constexpr int kSignalsLeftAlone[] = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
                                      SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ};
 

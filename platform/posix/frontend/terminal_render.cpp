@@ -87,7 +87,7 @@ int TerminalFrontEnd::TextWidth(const char* text, int length) {
     const char* end = text + length;
     int cells = 0;
     while (text < end)
-        cells += terminal::CellWidth(utf8::Decode(text));
+        cells += terminal::CellWidth(terminal::ShownCharacter(utf8::Decode(text), traits_.unicode));
     return cells * kCellWidth;
 }
 
@@ -181,6 +181,7 @@ void TerminalFrontEnd::Text(int x, int y, const char* text, int length, Shade sh
                             int underline) {
     int row = CellRow(y);
     int column = CellColumn(x);
+    const int firstColumn = column;
     const char* start = text;
     const char* end = text + length;
     uint8_t flags = 0;
@@ -188,14 +189,19 @@ void TerminalFrontEnd::Text(int x, int y, const char* text, int length, Shade sh
     if (shade == kShadeCaptionText) flags = terminal::kBold;
     while (text < end) {
         bool mnemonic = text - start == underline;
-        uint32_t c = utf8::Decode(text);
-        if (c < 0x20 || c == 0x7F) c = ' ';
+        uint32_t c = terminal::ShownCharacter(utf8::Decode(text), traits_.unicode);
+        int width = terminal::CellWidth(c);
+        if (width == 0) {
+            // A mark joins the character before it, where that was drawn here.
+            if (column > firstColumn && Visible(column - 1, row))
+                screen_.AddMark(column - 1, row, c);
+            continue;
+        }
         uint8_t cellFlags = flags | (mnemonic ? terminal::kUnderline : 0);
         PutKeep(column, row, c, kShadeColour[shade], cellFlags);
-        if (terminal::CellWidth(c) == 2) {
+        if (width == 2)
             PutKeep(column + 1, row, terminal::kWideTail, kShadeColour[shade], cellFlags);
-        }
-        column += terminal::CellWidth(c);
+        column += width;
     }
 }
 

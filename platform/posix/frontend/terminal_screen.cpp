@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/frontend/terminal_mode.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/terminal_mode.h"
 
 namespace win::terminal {
 
@@ -16,8 +16,25 @@ bool Contains(const char* text, const char* part) {
     return text != nullptr && strstr(text, part) != nullptr;
 }
 
+// Whether the locale's character set is UTF-8: "utf-8" or "utf8" in any case, as in "C.UTF-8"
+// or "en_US.utf8".
+bool NamesUtf8(const char* locale) {
+    for (; locale != nullptr && *locale != '\0'; ++locale) {
+        if ((locale[0] | 0x20) != 'u' || (locale[1] | 0x20) != 't' || (locale[2] | 0x20) != 'f')
+            continue;
+        const char* rest = locale[3] == '-' ? locale + 4 : locale + 3;
+        if (rest[0] == '8') return true;
+    }
+    return false;
+}
+
 bool SameAttribute(Attribute a, Attribute b) {
     return a.foreground == b.foreground && a.background == b.background && a.flags == b.flags;
+}
+
+bool SameCell(const Cell& a, const Cell& b) {
+    return a.character == b.character && SameAttribute(a.attribute, b.attribute) &&
+           a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1];
 }
 
 constexpr Attribute kPlain = {kGrey, kBlack, 0};
@@ -32,21 +49,8 @@ TerminalTraits DetectTraits(const char* term, const char* noColor, const char* l
         term != nullptr && *term != 0 && strcmp(term, "dumb") != 0 &&
         ((strncmp(term, "vt", 2) != 0 && !Contains(term, "-m")) || Contains(term, "color"));
     if (noColor != nullptr && *noColor != 0) traits.colour = false;
-    traits.unicode = locale != nullptr && (strcasestr(locale, "utf-8") != nullptr ||
-                                           strcasestr(locale, "utf8") != nullptr);
+    traits.unicode = NamesUtf8(locale);
     return traits;
-}
-
-int CellWidth(uint32_t c) {
-    if (c < 0x1100) return 1;
-    if ((c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-        (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-        (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD)) {
-        return 2;
-    }
-    return 1;
 }
 
 Screen::~Screen() {
@@ -72,7 +76,7 @@ void Screen::Resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     for (int i = 0; i < columns * rows; ++i)
-        back_[i] = Cell{' ', kPlain};
+        back_[i] = Cell{' ', kPlain, {}};
     Invalidate();
 }
 
@@ -96,6 +100,19 @@ void Screen::Put(int column, int row, uint32_t character, Attribute attribute) {
     }
     cell->character = character;
     cell->attribute = attribute;
+    cell->marks[0] = cell->marks[1] = 0;
+}
+
+void Screen::AddMark(int column, int row, uint32_t mark) {
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return;
+    Cell* cell = &back_[row * columns_ + column];
+    if (cell->character == kWideTail && column > 0) --cell;
+    for (uint32_t& slot : cell->marks) {
+        if (slot == 0) {
+            slot = mark;
+            return;
+        }
+    }
 }
 
 void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
@@ -108,10 +125,17 @@ void Screen::Fill(int left, int top, int right, int bottom, uint32_t character,
 
 int Screen::Text(int column, int row, const char* text, Attribute attribute, int limit) {
     if (limit > columns_) limit = columns_;
+    int start = column;
     while (*text != 0 && column < limit) {
-        uint32_t c = utf8::Decode(text);
-        if (c < 0x20 || c == 0x7F) c = ' ';
-        if (CellWidth(c) == 2) {
+        uint32_t c = ShownCharacter(utf8::Decode(text), unicode_);
+        int width = CellWidth(c);
+        if (width == 0) {
+            // A mark joins the character before it; one with nothing before it in the text is
+            // left out.
+            if (column > start) AddMark(column - 1, row, c);
+            continue;
+        }
+        if (width == 2) {
             if (column + 1 >= limit) break; // does not fit: left out rather than cut in half
             Put(column, row, c, attribute);
             Put(column + 1, row, kWideTail, attribute);
@@ -168,9 +192,13 @@ void Screen::EmitAttribute(Attribute attribute) {
     Emit("m", 1);
 }
 
-void Screen::EmitCharacter(uint32_t c) {
+// The character and its marks. Without UTF-8 every character put is ASCII already (ShownCharacter,
+// and the renderer's ASCII frames), so UTF-8 is what leaves either way.
+void Screen::EmitCell(const Cell& cell) {
     char bytes[utf8::kLongestSequence];
-    Emit(bytes, utf8::Encode(c, bytes));
+    Emit(bytes, utf8::Encode(cell.character, bytes));
+    for (uint32_t mark : cell.marks)
+        if (mark != 0) Emit(bytes, utf8::Encode(mark, bytes));
 }
 
 void Screen::Flush() {
@@ -194,10 +222,7 @@ void Screen::Present(const Overlay& overlay) {
                 shown = &overlay.cells[at];
             }
             const Cell& cell = *shown;
-            if (frontValid_ && cell.character == front_[index].character &&
-                SameAttribute(cell.attribute, front_[index].attribute)) {
-                continue;
-            }
+            if (frontValid_ && SameCell(cell, front_[index])) continue;
             front_[index] = cell;
             if (cell.character == kWideTail) continue; // written with its first half
             if (row != cursorRow || column != cursorColumn) EmitMove(column, row);
@@ -206,10 +231,12 @@ void Screen::Present(const Overlay& overlay) {
                 current = cell.attribute;
                 attributeKnown = true;
             }
-            EmitCharacter(cell.character);
+            EmitCell(cell);
             int width = CellWidth(cell.character);
             cursorRow = row;
-            cursorColumn = column + width;
+            // Past ASCII the next cell is placed anew rather than trusted to follow: a terminal
+            // whose tables are older or newer than ours may count another width.
+            cursorColumn = cell.character < 0x80 && cell.marks[0] == 0 ? column + width : -1;
             // A wide character's tail counts as written too.
             if (width == 2 && column + 1 < columns_) front_[index + 1] = back_[index + 1];
         }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/posix/frontend/terminal_text.h"
+
 namespace win::terminal {
 
 // Palette indexes, in the terminal's order (8 and up are the bright forms).
@@ -37,9 +39,13 @@ constexpr uint32_t kWideTail = 0xFFFFFFFE;
 // In an overlay: the cell beneath shows.
 constexpr uint32_t kNoCell = 0xFFFFFFFD;
 
+constexpr int kMarksPerCell = 2;
+
 struct Cell {
     uint32_t character; // a Unicode code point, or kWideTail
     Attribute attribute;
+    // Combining marks shown with the character, 0 for none; a third and later are dropped.
+    uint32_t marks[kMarksPerCell] = {};
 };
 
 // A few cells in one row shown over the grid for one frame, without changing it.
@@ -57,9 +63,6 @@ struct TerminalTraits {
 };
 TerminalTraits DetectTraits(const char* term, const char* noColor, const char* locale);
 
-// The number of cells the code point takes: 2 for East Asian wide and emoji ranges, else 1.
-int CellWidth(uint32_t character);
-
 // The screen: the cells being drawn, and those the terminal shows.
 class Screen {
   public:
@@ -71,12 +74,17 @@ class Screen {
     int rows() const { return rows_; }
     bool colour() const { return colour_; }
     void SetColour(bool colour) { colour_ = colour; }
+    // Whether the terminal takes UTF-8; without it only ASCII is ever sent.
+    bool unicode() const { return unicode_; }
+    void SetUnicode(bool unicode) { unicode_ = unicode; }
 
-    // Drawing, clipped to the screen.
+    // Drawing, clipped to the screen. Characters are put as shown (terminal_text.h).
     void Fill(int left, int top, int right, int bottom, uint32_t character, Attribute attribute);
     void Put(int column, int row, uint32_t character, Attribute attribute);
-    // Writes UTF-8 text from column on, at most up to (not including) column limit. Returns the
-    // column after the last cell written.
+    // Adds a combining mark to the character at the cell (to the head of a wide one).
+    void AddMark(int column, int row, uint32_t mark);
+    // Writes UTF-8 text from column on, at most up to (not including) column limit, each character
+    // as it is shown. Returns the column after the last cell written.
     int Text(int column, int row, const char* text, Attribute attribute, int limit);
     const Cell* At(int column, int row) const;
 
@@ -96,7 +104,7 @@ class Screen {
     void EmitNumber(int number);
     void EmitMove(int column, int row);
     void EmitAttribute(Attribute attribute);
-    void EmitCharacter(uint32_t character);
+    void EmitCell(const Cell& cell);
     void Flush();
 
     int columns_ = 0;
@@ -104,6 +112,7 @@ class Screen {
     Cell* back_ = nullptr;  // drawn
     Cell* front_ = nullptr; // shown
     bool colour_ = true;
+    bool unicode_ = true;
     bool frontValid_ = false;
     int caretColumn_ = -1;
     int caretRow_ = -1;

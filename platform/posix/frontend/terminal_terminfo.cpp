@@ -3,11 +3,12 @@
 // offsets; cursor_address is string 10, and an offset of -1 or -2 means the terminal lacks it.
 #include "platform/posix/frontend/terminal_terminfo.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/kernel.h"
 
 namespace win::terminal {
 
@@ -17,77 +18,40 @@ constexpr int kLegacyMagic = 0432;    // numbers of 16 bits
 constexpr int kExtendedMagic = 01036; // numbers of 32 bits
 constexpr int kCursorAddress = 10;
 constexpr int kHeaderBytes = 12;
-
-enum class Entry { kMissing, kHasCursorAddress, kLacksCursorAddress };
+constexpr int kMissing = -1; // no entry, or none that can be read
 
 int Short(const unsigned char* bytes) {
     return static_cast<short>(bytes[0] | bytes[1] << 8);
 }
 
-// What the entry in file says; kMissing when there is none or it cannot be read.
-Entry ReadEntry(const char* file) {
+// 1 when the entry in file has cursor_address, 0 when it lacks it, kMissing.
+int ReadEntry(const char* file) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Entry::kMissing;
+    if (fd < 0) return kMissing;
     unsigned char bytes[4096];
     ssize_t length = read(fd, bytes, sizeof bytes);
     close(fd);
-    if (length < kHeaderBytes) return Entry::kMissing;
+    if (length < kHeaderBytes) return kMissing;
     int magic = Short(bytes);
-    if (magic != kLegacyMagic && magic != kExtendedMagic) return Entry::kMissing;
+    if (magic != kLegacyMagic && magic != kExtendedMagic) return kMissing;
     int names = Short(bytes + 2), booleans = Short(bytes + 4), numbers = Short(bytes + 6),
         strings = Short(bytes + 8);
-    if (names < 0 || booleans < 0 || numbers < 0 || strings < 0) return Entry::kMissing;
-    if (strings <= kCursorAddress) return Entry::kLacksCursorAddress;
+    if (names < 0 || booleans < 0 || numbers < 0) return kMissing;
+    if (strings <= kCursorAddress) return 0;
     // The numbers start on an even offset.
     long at = kHeaderBytes + names + booleans;
-    at += at & 1;
-    at += static_cast<long>(numbers) * (magic == kExtendedMagic ? 4 : 2);
+    at += (at & 1) + static_cast<long>(numbers) * (magic == kExtendedMagic ? 4 : 2);
     at += 2 * kCursorAddress;
-    if (at + 2 > length) return Entry::kMissing;
-    return Short(bytes + at) >= 0 ? Entry::kHasCursorAddress : Entry::kLacksCursorAddress;
+    if (at + 2 > length) return kMissing;
+    return Short(bytes + at) >= 0 ? 1 : 0;
 }
 
-// Looks for term's entry in folder, under its first letter or that letter's hex code.
-Entry InFolder(const char* folder, size_t folderLength, const char* term) {
-    if (folderLength == 0) return Entry::kMissing;
+// Looks for term's entry under folder (if it is set), in the subfolder of its first letter.
+int InFolder(const char* folder, const char* suffix, const char* term) {
+    if (folder == nullptr || *folder == '\0') return kMissing;
     char file[4096];
-    auto first = static_cast<unsigned char>(term[0]);
-    for (int hex = 0; hex < 2; ++hex) {
-        int written = hex != 0 ? snprintf(file, sizeof file, "%.*s/%02x/%s",
-                                          static_cast<int>(folderLength), folder, first, term)
-                               : snprintf(file, sizeof file, "%.*s/%c/%s",
-                                          static_cast<int>(folderLength), folder, first, term);
-        if (written <= 0 || static_cast<size_t>(written) >= sizeof file) continue;
-        Entry entry = ReadEntry(file);
-        if (entry != Entry::kMissing) return entry;
-    }
-    return Entry::kMissing;
-}
-
-Entry InFolderList(const char* list, const char* term) {
-    while (list != nullptr && *list != '\0') {
-        const char* end = strchr(list, ':');
-        size_t length = end != nullptr ? static_cast<size_t>(end - list) : strlen(list);
-        Entry entry = InFolder(list, length, term);
-        if (entry != Entry::kMissing) return entry;
-        list = end != nullptr ? end + 1 : nullptr;
-    }
-    return Entry::kMissing;
-}
-
-Entry FindEntry(const char* term) {
-    Entry entry = InFolderList(getenv("TERMINFO"), term);
-    if (entry != Entry::kMissing) return entry;
-    if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
-        char folder[4096];
-        int written = snprintf(folder, sizeof folder, "%s/.terminfo", home);
-        if (written > 0 && static_cast<size_t>(written) < sizeof folder)
-            entry = InFolder(folder, static_cast<size_t>(written), term);
-        if (entry != Entry::kMissing) return entry;
-    }
-    entry = InFolderList(getenv("TERMINFO_DIRS"), term);
-    if (entry != Entry::kMissing) return entry;
-    return InFolderList("/etc/terminfo:/lib/terminfo:/usr/share/terminfo", term);
+    int length = win::wsprintfn(file, sizeof file, "%s%s/%c/%s", folder, suffix, term[0], term);
+    return length + 1 < static_cast<int>(sizeof file) ? ReadEntry(file) : kMissing;
 }
 
 } // namespace
@@ -95,10 +59,15 @@ Entry FindEntry(const char* term) {
 bool CanAddressCursor(const char* term) {
     if (term == nullptr || *term == '\0') return true; // nothing to look up: taken as ANSI
     // A name that is a path would read a file of someone's choosing.
-    if (strchr(term, '/') != nullptr || strcmp(term, "..") == 0) return false;
-    Entry entry = FindEntry(term);
-    if (entry == Entry::kMissing) return strcmp(term, "dumb") != 0;
-    return entry == Entry::kHasCursorAddress;
+    if (strchr(term, '/') != nullptr || term[0] == '.') return false;
+    static const char* const kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo",
+                                                 "/usr/share/terminfo"};
+    int entry = InFolder(getenv("TERMINFO"), "", term);
+    if (entry == kMissing) entry = InFolder(getenv("HOME"), "/.terminfo", term);
+    for (const char* folder : kSystemFolders)
+        if (entry == kMissing) entry = InFolder(folder, "", term);
+    if (entry == kMissing) return strcmp(term, "dumb") != 0;
+    return entry == 1;
 }
 
 } // namespace win::terminal

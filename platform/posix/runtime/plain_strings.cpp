@@ -55,8 +55,10 @@ long ParseLong(const char* text, char** end, int base) {
     bool overflow = false, anyDigit = false;
     for (unsigned digit; (digit = DigitValue(*p)) < static_cast<unsigned>(base); ++p) {
         anyDigit = true;
-        if (value > (limit - digit) / static_cast<unsigned>(base)) overflow = true;
-        else value = value * static_cast<unsigned>(base) + digit;
+        if (value > (limit - digit) / static_cast<unsigned>(base))
+            overflow = true;
+        else
+            value = value * static_cast<unsigned>(base) + digit;
     }
     if (!anyDigit) return 0;
     if (end != nullptr) *end = const_cast<char*>(p);

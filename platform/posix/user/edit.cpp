@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/user/window.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/user/window.h"
 
 namespace win::user {
 namespace {

@@ -1,7 +1,7 @@
 // The task's message queue: posted messages, input made from the front end's raw events, paint
 // messages made for invalid windows, key state and cursors.
-#include "platform/posix/user/window.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/user/window.h"
 
 namespace win::user {
 namespace {

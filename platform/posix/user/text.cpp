@@ -1,7 +1,7 @@
 // Text layout shared by the classes and message boxes: line breaks, word wrap and mnemonics.
+#include "platform/common/utf8.h"
 #include "platform/posix/user/window.h"
 #include "platform/posix/user/window_system.h"
-#include "platform/common/utf8.h"
 
 namespace win::user {
 

@@ -2,8 +2,8 @@
 // from its first column of ink and followed by the rest of its advance.
 #include "platform/posix/frontend/x11/glyphs.h"
 
-#include "platform/posix/frontend/x11/builtin_tables.h"
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/x11/builtin_tables.h"
 
 namespace win::frontend::x11 {
 namespace {

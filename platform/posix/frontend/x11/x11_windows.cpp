@@ -5,9 +5,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "platform/common/utf8.h"
 #include "platform/posix/frontend/x11/requests.h"
 #include "platform/posix/frontend/x11/x11_frontend.h"
-#include "platform/common/utf8.h"
 #include "platform/user.h"
 
 namespace win::frontend::x11 {
