@@ -125,12 +125,10 @@ template <size_t N> char* lstrcpy(char (&destination)[N], const char* source) {
 template <size_t N> char* lstrcat(char (&destination)[N], const char* source) {
     return lstrcatn(destination, source, N);
 }
-template <size_t N> int wsprintf(char (&buffer)[N], const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int length = wvsprintfn(buffer, N, format, arguments);
-    va_end(arguments);
-    return length;
+// Forwards to wsprintfn, so that the variadic prologue exists once, not once for each size.
+template <size_t N, typename... Arguments>
+int wsprintf(char (&buffer)[N], const char* format, Arguments... arguments) {
+    return wsprintfn(buffer, N, format, arguments...);
 }
 
 } // namespace win

@@ -1,5 +1,8 @@
 // What DISPLAY and the authority file say: the address a display name gives, and the cookie that
 // is chosen for it among the file's entries.
+#include <arpa/inet.h>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "platform/posix/frontend/x11/authority.h"
@@ -47,6 +50,24 @@ TEST(DisplayName, GivesTheSocketOrHostAndTheDisplayAndScreenNumbers) {
     }
     DisplayAddress address;
     EXPECT_FALSE(ParseDisplay(nullptr, &address));
+}
+
+TEST(DisplayName, ReadsADottedAddressAsTheCLibraryDoes) {
+    const char* const cases[] = {
+        "127.0.0.1",  "0.0.0.0",  "255.255.255.255", "192.168.1.5", "256.0.0.1",
+        "1000.0.0.1", "1.2.3",    "1.2.3.4.5",       "1..3.4",      ".1.2.3",
+        "1.2.3.4.",   "01.2.3.4", "1.2.3.00",        "1.2.3.4x",    "",
+        "localhost",  " 1.2.3.4", "1.2.3.-4",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        uint8_t ours[4] = {}, theirs[4] = {};
+        bool valid = inet_pton(AF_INET, text, theirs) == 1;
+        ASSERT_EQ(ParseIpv4(text, ours), valid);
+        if (valid) {
+            EXPECT_EQ(memcmp(ours, theirs, 4), 0);
+        }
+    }
 }
 
 std::string Entry(unsigned family, const std::string& address, const std::string& number,

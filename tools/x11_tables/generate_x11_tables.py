@@ -1,26 +1,26 @@
 #!/usr/bin/env python3
 """Packs the desktop window's built-in tables into a source file of the program.
 
-    generate_x11_tables.py FONT.pcf.gz OUT_CPP OUT_H
+    generate_x11_tables.py FONT.pcf.gz LIBDEFLATE OUT_CPP OUT_H
 
 The tables are
-  - the glyphs of a misc-fixed 6x13 font (public domain) for Latin, Greek and Cyrillic text, each
-    with the first column of its ink and its advance (the ink's width and one blank column), so
-    that the text is drawn proportionally spaced, as dialog text is;
+  - the glyphs of a misc-fixed 6x13 font (public domain) for Latin, Greek and Cyrillic text (the
+    program draws each from its first column of ink and advances by the ink's width and one blank
+    column, so that the text is proportionally spaced, as dialog text is);
   - the Unicode characters of the legacy keysyms that keyboard layouts for those scripts send.
 
-Everything goes into one raw DEFLATE stream, which the program unpacks with its own decoder when
-the desktop window opens. The glyph runs (which characters have glyphs) stay unpacked.
+Each table is one raw DEFLATE stream at libdeflate's best level (LIBDEFLATE is the path of its
+shared library), which the program unpacks with its own decoder when the desktop window opens: two
+streams, because each packs better with Huffman codes of its own. The glyph runs (which characters
+have glyphs) stay unpacked.
 """
-import codecs
+import ctypes
 import gzip
 import struct
 import sys
-import zlib
 
 HEIGHT = 13
 ASCENT = 11
-BLANK_ADVANCE = 3  # a glyph without ink: the spaces
 
 # Characters that get glyphs: what file names in Latin, Greek and Cyrillic scripts use, the
 # punctuation of the texts, and the replacement character for everything else.
@@ -102,15 +102,34 @@ def read_font(path):
     return glyphs
 
 
-def spacing(rows):
-    """The first column of ink, and the advance: the ink's width and one blank column."""
-    ink = 0
-    for row in rows:
-        ink |= row
-    if ink == 0:
-        return 0, BLANK_ADVANCE
-    left = (ink & -ink).bit_length() - 1
-    return left, ink.bit_length() - left + 1
+class Packer:
+    """Raw DEFLATE at libdeflate's best level, through its shared library."""
+
+    BEST_LEVEL = 12
+
+    def __init__(self, path):
+        try:
+            self.lib = ctypes.CDLL(path)
+        except OSError as error:
+            fail("cannot load libdeflate: %s" % error)
+        self.lib.libdeflate_alloc_compressor.restype = ctypes.c_void_p
+        self.lib.libdeflate_alloc_compressor.argtypes = [ctypes.c_int]
+        self.lib.libdeflate_deflate_compress.restype = ctypes.c_size_t
+        self.lib.libdeflate_deflate_compress.argtypes = [
+            ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_size_t]
+        self.lib.libdeflate_free_compressor.argtypes = [ctypes.c_void_p]
+
+    def pack(self, data):
+        compressor = self.lib.libdeflate_alloc_compressor(self.BEST_LEVEL)
+        if not compressor:
+            fail("libdeflate has no compressor at level %d" % self.BEST_LEVEL)
+        out = ctypes.create_string_buffer(len(data) + 1024)
+        size = self.lib.libdeflate_deflate_compress(compressor, bytes(data), len(data), out,
+                                                    len(out))
+        self.lib.libdeflate_free_compressor(compressor)
+        if size == 0:
+            fail("libdeflate could not pack %d bytes" % len(data))
+        return out.raw[:size]
 
 
 # Legacy keysyms: page (the keysym's second byte) -> 96 characters for keysyms 0xA0..0xFF of it.
@@ -157,10 +176,18 @@ KEYSYM_PAGES = [(1, latin_page("iso8859_2")), (2, latin_page("iso8859_3")),
                 (3, latin_page("iso8859_4")), (6, cyrillic_page()), (7, greek_page())]
 
 
+def write_bytes(out, name, data):
+    out.write("const uint8_t %s[%d] = {\n" % (name, len(data)))
+    for i in range(0, len(data), 16):
+        out.write("    " + " ".join("%d," % b for b in data[i:i + 16]) + "\n")
+    out.write("};\n\n")
+
+
 def main():
-    if len(sys.argv) != 4:
-        fail("usage: generate_x11_tables.py FONT.pcf.gz OUT_CPP OUT_H")
-    font, out_cpp, out_h = sys.argv[1:]
+    if len(sys.argv) != 5:
+        fail("usage: generate_x11_tables.py FONT.pcf.gz LIBDEFLATE OUT_CPP OUT_H")
+    font, libdeflate, out_cpp, out_h = sys.argv[1:]
+    packer = Packer(libdeflate)
     glyphs = read_font(font)
     codes = [c for first, last in RANGES for c in range(first, last + 1) if c in glyphs]
     if 0xFFFD not in glyphs or any(c not in glyphs for c in range(0x20, 0x7F)):
@@ -174,21 +201,16 @@ def main():
             runs.append([c, 1])
 
     rows = bytearray()
-    advances = bytearray()
     for c in codes:
-        left, advance = spacing(glyphs[c])
         rows += bytes(glyphs[c])
-        advances.append(left << 4 | advance)
-    keysyms = bytearray()
-    for _, page in KEYSYM_PAGES:
-        for i, c in enumerate(page):
-            # Kept as the distance from the Latin-1 character of the same low byte, which is 0
-            # for much of the Latin pages and so packs better.
-            c = 0 if c == 0xFFFD else c
-            keysyms += struct.pack("<H", (c - (0xA0 + i)) & 0xFFFF)
-    unpacked = bytes(rows + advances + keysyms)
-    packer = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
-    packed = packer.compress(unpacked) + packer.flush()
+    # Each keysym's character as its distance from the Latin-1 character of the same low byte,
+    # which is 0 for much of the Latin pages; all the low bytes first, then the high bytes, which
+    # are nearly all 0 or 0xFF.
+    distances = [((0 if c == 0xFFFD else c) - (0xA0 + i)) & 0xFFFF
+                 for _, page in KEYSYM_PAGES for i, c in enumerate(page)]
+    keysyms = bytes(d & 0xFF for d in distances) + bytes(d >> 8 for d in distances)
+    packed_rows = packer.pack(rows)
+    packed_keysyms = packer.pack(keysyms)
 
     notice = "// Generated by tools/x11_tables/generate_x11_tables.py from %s: do not edit.\n" % (
         font.rsplit("/", 1)[-1])
@@ -201,21 +223,23 @@ def main():
         h.write("constexpr unsigned kGlyphRunCount = %d;\n" % len(runs))
         h.write("constexpr unsigned kKeysymPageCount = %d;\n" % len(KEYSYM_PAGES))
         h.write("// The unpacked tables: kGlyphCount glyphs of kGlyphHeight rows, one byte a row\n"
-                "// (bit 0 the leftmost column); kGlyphCount spacings, the first column of ink in\n"
-                "// the high four bits and the advance in the low four; then for each keysym page\n"
-                "// the characters of its keysyms 0xA0..0xFF, 16 bits each, little-endian, each\n"
-                "// less 0xA0 and its place in the page (so 0 for the Latin-1 character).\n")
+                "// (bit 0 the leftmost column); then for each keysym page the characters of its\n"
+                "// keysyms 0xA0..0xFF, each less 0xA0 and its place in the page (so 0 for the\n"
+                "// Latin-1 character), 16 bits: kKeysymCount low bytes, then as many high bytes.\n")
         h.write("constexpr unsigned kGlyphRowsOffset = 0;\n")
-        h.write("constexpr unsigned kSpacingsOffset = %d;\n" % len(rows))
-        h.write("constexpr unsigned kKeysymPagesOffset = %d;\n" % (len(rows) + len(advances)))
-        h.write("constexpr unsigned kUnpackedTablesSize = %d;\n" % len(unpacked))
-        h.write("constexpr unsigned kPackedTablesSize = %d;\n\n" % len(packed))
+        h.write("constexpr unsigned kKeysymPagesOffset = %d;\n" % len(rows))
+        h.write("constexpr unsigned kKeysymCount = %d;\n" % len(distances))
+        h.write("constexpr unsigned kUnpackedTablesSize = %d;\n" % (len(rows) + len(keysyms)))
+        h.write("constexpr unsigned kPackedGlyphRowsSize = %d;\n" % len(packed_rows))
+        h.write("constexpr unsigned kPackedKeysymsSize = %d;\n\n" % len(packed_keysyms))
         h.write("// Runs of consecutive characters that have glyphs, in glyph order.\n")
         h.write("struct GlyphRun {\n    uint16_t first, count;\n};\n")
         h.write("extern const GlyphRun kGlyphRuns[kGlyphRunCount];\n")
         h.write("// The keysym page (second byte of the keysym) of each keysym table.\n")
         h.write("extern const uint8_t kKeysymPages[kKeysymPageCount];\n")
-        h.write("extern const uint8_t kPackedTables[kPackedTablesSize];\n\n")
+        h.write("// The streams of the glyph rows and of the keysym tables.\n")
+        h.write("extern const uint8_t kPackedGlyphRows[kPackedGlyphRowsSize];\n")
+        h.write("extern const uint8_t kPackedKeysyms[kPackedKeysymsSize];\n\n")
         h.write("} // namespace win::frontend::x11\n")
     with open(out_cpp, "w") as cpp:
         cpp.write(notice)
@@ -226,10 +250,9 @@ def main():
             cpp.write("    {0x%04X, %d},\n" % (first, count))
         cpp.write("};\n\nconst uint8_t kKeysymPages[kKeysymPageCount] = {%s};\n\n" %
                   ", ".join(str(p) for p, _ in KEYSYM_PAGES))
-        cpp.write("const uint8_t kPackedTables[kPackedTablesSize] = {\n")
-        for i in range(0, len(packed), 16):
-            cpp.write("    " + " ".join("%d," % b for b in packed[i:i + 16]) + "\n")
-        cpp.write("};\n\n} // namespace win::frontend::x11\n")
+        write_bytes(cpp, "kPackedGlyphRows", packed_rows)
+        write_bytes(cpp, "kPackedKeysyms", packed_keysyms)
+        cpp.write("} // namespace win::frontend::x11\n")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@
 // each as a 16-bit big-endian length and that many bytes.
 #include "platform/posix/frontend/x11/authority.h"
 
-#include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +26,7 @@ bool Equals(const Field& field, const void* bytes, size_t length) {
 // The family and address that the file records for a TCP display: this machine's (by its host
 // name) for localhost and loopback addresses, else the IPv4 address.
 unsigned RemoteFamily(const char* host, uint8_t* address) {
-    if (inet_pton(AF_INET, host, address) != 1) return kFamilyLocal; // localhost
+    if (!ParseIpv4(host, address)) return kFamilyLocal; // localhost
     return address[0] == 127 ? kFamilyLocal : kFamilyInternet;
 }
 

@@ -1,7 +1,6 @@
 // DISPLAY parsing and connecting to the display's socket.
 #include "platform/posix/frontend/x11/display_address.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -73,8 +72,8 @@ int ConnectTcp(const char* host, int port) {
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, strcmp(host, "localhost") == 0 ? "127.0.0.1" : host,
-                  &address.sin_addr) != 1) {
+    if (!ParseIpv4(strcmp(host, "localhost") == 0 ? "127.0.0.1" : host,
+                   reinterpret_cast<uint8_t*>(&address.sin_addr))) {
         return -1;
     }
     int fd = Connected(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0),
@@ -88,6 +87,21 @@ int ConnectTcp(const char* host, int port) {
 }
 
 } // namespace
+
+bool ParseIpv4(const char* text, uint8_t address[4]) {
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *text++ != '.') return false;
+        int value = 0, digits = 0;
+        for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
+            if (digits > 0 && value == 0) return false; // a leading zero
+            value = value * 10 + (*text - '0');
+            if (value > 255) return false;
+        }
+        if (digits == 0) return false;
+        address[part] = static_cast<uint8_t>(value);
+    }
+    return *text == 0;
+}
 
 bool ParseDisplay(const char* name, DisplayAddress* address) {
     *address = DisplayAddress{};

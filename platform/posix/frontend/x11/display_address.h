@@ -1,6 +1,8 @@
 // Where an X display is: the DISPLAY variable read, and a socket connected to it.
 #pragma once
 
+#include <cstdint>
+
 namespace win::frontend::x11 {
 
 struct DisplayAddress {
@@ -18,6 +20,10 @@ struct DisplayAddress {
 // Host names other than localhost are not looked up, and IPv6 is not spoken: the host is
 // localhost or a numeric IPv4 address. Returns false for a name of another form.
 bool ParseDisplay(const char* name, DisplayAddress* address);
+
+// Reads a dotted IPv4 address into its four bytes, by inet_pton's rules: four decimal numbers of
+// 0 to 255, without leading zeros. Returns false for anything else.
+bool ParseIpv4(const char* text, uint8_t address[4]);
 
 // Connects to the display, each local socket tried in turn (the abstract one first, where Linux
 // servers listen too, then the file). Gives up on TCP after a few seconds, so that an unreachable

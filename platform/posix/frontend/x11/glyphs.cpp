@@ -2,6 +2,8 @@
 // from its first column of ink and followed by the rest of its advance.
 #include "platform/posix/frontend/x11/glyphs.h"
 
+#include <bit>
+
 #include "platform/common/utf8.h"
 #include "platform/posix/frontend/x11/builtin_tables.h"
 
@@ -17,8 +19,25 @@ unsigned GlyphOf(uint32_t c) {
     return c == utf8::kReplacement ? kGlyphCount - 1 : GlyphOf(utf8::kReplacement);
 }
 
-uint8_t Spacing(unsigned glyph) {
-    return BuiltinTables()[kSpacingsOffset + glyph];
+const uint8_t* RowsOf(unsigned glyph) {
+    return BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;
+}
+
+// Where a glyph is drawn from and how far it advances: its first column of ink, and the ink's
+// width and one blank column. A glyph without ink (a space) advances kBlankAdvance.
+struct Spacing {
+    int left, advance;
+};
+constexpr int kBlankAdvance = 3;
+
+Spacing SpacingOf(unsigned glyph) {
+    const uint8_t* rows = RowsOf(glyph);
+    unsigned ink = 0;
+    for (unsigned row = 0; row < kGlyphHeight; ++row)
+        ink |= rows[row];
+    if (ink == 0) return Spacing{0, kBlankAdvance};
+    int left = std::countr_zero(ink);
+    return Spacing{left, static_cast<int>(std::bit_width(ink)) - left + 1};
 }
 
 } // namespace
@@ -30,7 +49,7 @@ int GlyphLineHeight() {
 int MeasureText(const char* text, int length) {
     int width = 0;
     for (const char* end = text + length; text < end;)
-        width += Spacing(GlyphOf(utf8::Decode(text))) & 0x0F;
+        width += SpacingOf(GlyphOf(utf8::Decode(text))).advance;
     return width;
 }
 
@@ -42,11 +61,11 @@ void DrawText(Canvas* canvas, int x, int y, const char* text, int length, uint8_
     while (text < end) {
         bool underlined = text - start == underline;
         unsigned glyph = GlyphOf(utf8::Decode(text));
-        uint8_t spacing = Spacing(glyph);
-        int advance = (spacing & 0x0F) * size;
-        const uint8_t* rows = BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;
+        Spacing spacing = SpacingOf(glyph);
+        int advance = spacing.advance * size;
+        const uint8_t* rows = RowsOf(glyph);
         for (unsigned row = 0; row < kGlyphHeight; ++row) {
-            unsigned bits = rows[row] >> (spacing >> 4);
+            unsigned bits = rows[row] >> spacing.left;
             for (int column = 0; bits != 0; ++column, bits >>= 1) {
                 if (!(bits & 1)) continue;
                 int left = x + column * size, top = y + static_cast<int>(row) * size;

@@ -116,8 +116,8 @@ uint32_t KeysymCharacter(uint32_t keysym) {
     if (tables == nullptr || keysym > 0x7FF || low < 0xA0) return 0;
     for (unsigned page = 0; page < kKeysymPageCount; ++page) {
         if (kKeysymPages[page] != keysym >> 8) continue;
-        unsigned offset = kKeysymPagesOffset + 2 * (page * 96 + low - 0xA0);
-        return ((tables[offset] | unsigned{tables[offset + 1]} << 8) + low) & 0xFFFF;
+        const uint8_t* distance = tables + kKeysymPagesOffset + page * 96 + low - 0xA0;
+        return ((distance[0] | unsigned{distance[kKeysymCount]} << 8) + low) & 0xFFFF;
     }
     return 0;
 }
