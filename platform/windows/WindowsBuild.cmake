@@ -30,8 +30,13 @@ foreach(layer ${program_layers})
     target_sources(tarvel-sfx PRIVATE $<TARGET_OBJECTS:${layer}_program>)
 endforeach()
 # Everything but the system's own DLLs is linked in: no MinGW runtime DLL ships with the program.
+# The entry point is the program's own (platform/windows/task_start.cpp), without MinGW's start-up
+# files. Their pseudo-relocations are gone with them, so data of a DLL is taken only through its
+# import declaration: auto-import, which would need them, is refused at link time.
 target_link_options(tarvel-sfx PRIVATE -static -static-libgcc -static-libstdc++ -s
-    -Wl,--gc-sections -Wl,--no-insert-timestamp)
+    -nostartfiles -Wl,-e,TaskStart -Wl,--disable-auto-import
+    -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/tarvel-sfx.exe.map)
 set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR}
     LINKER_LANGUAGE CXX)
 # The covered region of a Windows file, the largest configuration block (1000 bytes) included,

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <new>
 
+// The library's definition comes with its new-handler functions and their unwind tables.
+namespace std {
+const nothrow_t nothrow{};
+} // namespace std
+
 void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
     return malloc(bytes == 0 ? 1 : bytes);
 }

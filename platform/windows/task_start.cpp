@@ -1,18 +1,33 @@
-// The task start-up on Windows: the script interface when the environment asks for it, then
-// WinMain, whose result is the exit code.
+// The task start-up on Windows: the process's entry point itself, so that none of MinGW's start-up
+// code (command-line parsing, TLS callbacks, pseudo-relocations, its exception filter) ships in
+// the program, which needs none of it. msvcrt.dll sets itself up when it is loaded, before this
+// runs. The script interface comes first when the environment asks for it, then WinMain, whose
+// result is the exit code.
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 
 #include "platform/kernel.h"
 #include "platform/posix/frontend/frontend.h"
 #include "platform/task.h"
 
-int main() {
+// The linker's list of static constructors: a -1, the constructors, a null. The program has none
+// today; they still run, as with MinGW's start-up, should one come.
+extern "C" void (*__CTOR_LIST__[])();
+
+namespace {
+
+void RunStaticConstructors() {
+    for (void (**constructor)() = __CTOR_LIST__ + 1; *constructor != nullptr; ++constructor)
+        (*constructor)();
+}
+
+} // namespace
+
+// Named as the link options name it (WindowsBuild.cmake); not main, for which the compiler would
+// call MinGW's own start-up hook.
+extern "C" [[noreturn]] void TaskStart() {
     using namespace win::frontend;
-    // Files keep their bytes as written: the transcript's lines end with a line feed alone, as
-    // on POSIX.
-    _fmode = _O_BINARY;
+    RunStaticConstructors();
     FrontEnd* script = nullptr;
     const char* ui = getenv("TARVEL_SFX_UI");
     if (ui != nullptr && strcmp(ui, "script") == 0) {
@@ -22,5 +37,6 @@ int main() {
     char noCommandLine[] = "";
     int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
     if (script != nullptr) script->Finish(code);
-    return code;
+    // The C library's exit flushes and closes its files, then ends the process.
+    exit(code);
 }

@@ -210,10 +210,13 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheZipAssociation) {
     struct Case {
         const char* label;
         const char* winIniValue;
-        const char* program;
+        const char* program; // as the transcript writes it
     } cases[] = {
-        {"registry", nullptr, "hostname.exe"},
-        {"WIN.INI", "C:\\windows\\system32\\whoami.exe ^.zip", "whoami.exe"},
+        {"registry", nullptr, "C:\\\\windows\\\\system32\\\\hostname.exe"},
+        {"WIN.INI", "C:\\windows\\system32\\whoami.exe ^.zip",
+         "C:\\\\windows\\\\system32\\\\whoami.exe"},
+        {"WIN.INI, a bare name without its .exe, found in the system folder", "whoami ^.zip",
+         "whoami"},
     };
     for (const Case& c : cases) {
         if (c.winIniValue != nullptr) {
@@ -224,8 +227,7 @@ TEST_F(Scenario, RunTarvelOpensTheFileWithTheZipAssociation) {
         ScriptRun run = Run(program, "wait dialog\nclick 113\n");
         ExpectStepsFitted(run, c.label);
         EXPECT_EQ(LineStarting(run.transcript, "exec "),
-                  std::string("exec \"C:\\\\windows\\\\system32\\\\") + c.program + " " + self +
-                      "\" -> 33")
+                  std::string("exec \"") + c.program + " " + self + "\" -> 33")
             << c.label << "\n"
             << run.Joined();
         EXPECT_TRUE(LinesStarting(run.transcript, "box ").empty()) << c.label << "\n"
@@ -249,6 +251,61 @@ TEST_F(Scenario, CommandAfterUnzippingRunsInTheUnzipToFolder) {
     EXPECT_EQ(run.exitCode, 7);
     ASSERT_TRUE(fs::exists(out + "/ran.txt")) << run.Joined();
     EXPECT_EQ(ReadText(out + "/ran.txt"), "Read me first.\r\n");
+}
+
+// The command's program is the one just unzipped into the Unzip To folder, whatever lies beside
+// the self-extracting file: a bare name is looked for in the current folder first, then in the
+// system folders and PATH, never in the running program's own folder, which is where a downloaded
+// file lies; a name with a path is taken from the current folder.
+TEST_F(Scenario, CommandAfterUnzippingStartsTheUnzippedProgramNotOnePlantedBesideTheFile) {
+    const std::string sayWhich = ReadText(TARVEL_SAY_WHICH_EXE);
+    for (const char* name : {"app/setup.exe", "app/bin/setup.exe", // the archive's
+                             "setup.exe", "bin/setup.exe",         // beside download.exe
+                             "onpath/setup.exe", "onpath/tool.exe"})
+        PutFile(folder / name, sayWhich);
+    std::string app = folder / "app.zip";
+    ASSERT_EQ(Shell("cd " + Quoted(folder / "app") + " && zip -q -r " + Quoted(app) + " ."), 0);
+    struct Case {
+        const char* command;
+        std::string ran; // the file that must have run
+    } cases[] = {
+        {"setup.exe", out + "/setup.exe"},
+        {"setup", out + "/setup.exe"},
+        {"\"setup.exe\" /quiet", out + "/setup.exe"},
+        {"bin\\setup.exe", out + "/bin/setup.exe"},
+        {"tool", folder / "onpath/tool.exe"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        std::string program =
+            Build("download.exe", {"--folder", WindowsPath(out), "--command", c.command}, {app});
+        ScriptRun run =
+            RunScript(Session().Windows(program),
+                      "wait dialog\n"
+                      "click 1\n"
+                      "wait box 2 files unzipped successfully\n"
+                      "answer OK\n",
+                      folder.path().string(), {{"WINEPATH", WindowsPath(folder / "onpath")}}, 120);
+        ExpectStepsFitted(run, c.command);
+        EXPECT_EQ(run.exitCode, 0) << c.command << "\n" << run.Joined();
+        EXPECT_EQ(ReadText(out + "/ran.txt"), WindowsPath(c.ran)) << c.command;
+    }
+}
+
+// A program that lies only beside the self-extracting file is not found at all.
+TEST_F(Scenario, CommandFoundOnlyBesideTheFileIsNotStarted) {
+    PutFile(folder / "beside.exe", ReadText(TARVEL_SAY_WHICH_EXE));
+    std::string program = BuildTo(WindowsPath(out), {"--command", "beside"});
+    ScriptRun run = Run(program, "wait dialog\n"
+                                 "click 1\n"
+                                 "wait box 2 files unzipped successfully\n"
+                                 "answer OK\n"
+                                 "wait box Error running command beside\n"
+                                 "answer OK\n");
+    ExpectStepsFitted(run);
+    EXPECT_EQ(LineStarting(run.transcript, "exec "), "exec \"beside\" -> 2");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(fs::exists(out + "/ran.txt"));
 }
 
 TEST_F(Scenario, DamagedFilesAreTurnedAwayAtStartUp) {

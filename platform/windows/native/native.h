@@ -70,8 +70,10 @@ bool ProfileValue(const char* section, const char* key, char* buffer, size_t siz
 // The command that opens a file of the type of extension (".zip") by the registry's
 // associations, as "PROGRAM ARGUMENTS" with the program unquoted; false without one.
 bool RegistryAssociation(const char* extension, char* buffer, size_t size);
-// Starts commandLine (ANSI) with the show state. Returns 0 and the process in process, or the
-// WinExec error code (2 file not found, 3 path not found, 5 access denied, 11 invalid program).
+// Starts commandLine (ANSI) with the show state: its first word names the program, found as
+// FindProgram (program_search.h) says, never in the running program's own folder unless that is
+// the current folder or on PATH. Returns 0 and the process in process, or the WinExec error code
+// (2 file not found, 3 path not found, 5 access denied, 11 invalid program).
 unsigned StartProgram(const char* commandLine, unsigned show, Handle* process);
 // Waits for a started process to end; its exit code.
 unsigned WaitForProgram(Handle process);

@@ -1,6 +1,7 @@
 // The process: its modules, error mode, environment, the Windows directory, WIN.INI and the
 // registry's associations, and starting other programs.
 #include "platform/windows/native/native.h"
+#include "platform/windows/native/program_search.h"
 #include "platform/windows/native/win32.h"
 
 #include <psapi.h>
@@ -146,17 +147,19 @@ unsigned StartError(DWORD error) {
 
 } // namespace
 
-// CreateProcess finds the program as WinExec did: the program's own folder, the current folder,
-// the system folders, then PATH.
+// The program is found here (FindProgram), not by CreateProcess, whose search would begin in the
+// running program's own folder; the command line goes to it unchanged.
 unsigned StartProgram(const char* commandLine, unsigned show, Handle* process) {
     static wchar_t line[32768];
     if (!ToWide(CP_ACP, commandLine, line, 32768)) return 0;
+    wchar_t program[kWidePath];
+    if (!FindProgram(line, program, kWidePath)) return StartError(ERROR_FILE_NOT_FOUND);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(program, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started))
         return StartError(GetLastError());
     CloseHandle(started.hThread);

@@ -28,19 +28,20 @@ struct ScreenInfo {
     uint32_t maxRequestBytes;
 };
 
-// Little-endian stores and loads, as requests are built and replies read.
-inline void Put16(uint8_t* at, unsigned value) {
+// Little-endian stores and loads, as requests are built and replies read. Each compiles to one
+// move, smaller than a call to it: they are inlined wherever they are used.
+[[gnu::always_inline]] inline void Put16(uint8_t* at, unsigned value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
-inline void Put32(uint8_t* at, uint32_t value) {
+[[gnu::always_inline]] inline void Put32(uint8_t* at, uint32_t value) {
     Put16(at, value & 0xFFFF);
     Put16(at + 2, value >> 16);
 }
-inline unsigned Get16(const uint8_t* at) {
+[[gnu::always_inline]] inline unsigned Get16(const uint8_t* at) {
     return at[0] | unsigned{at[1]} << 8;
 }
-inline uint32_t Get32(const uint8_t* at) {
+[[gnu::always_inline]] inline uint32_t Get32(const uint8_t* at) {
     return Get16(at) | uint32_t{Get16(at + 2)} << 16;
 }
 

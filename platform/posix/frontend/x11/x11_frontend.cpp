@@ -295,9 +295,10 @@ void X11FrontEnd::Finish(int) {
 } // namespace x11
 
 FrontEnd* OpenX11FrontEnd() {
-    // Made once and kept: the front end lives until the program ends.
+    // Made once and kept: the front end lives until the program ends. Value-initialized (the
+    // parentheses): zero-filled whole, which takes less code than setting member by member.
     static x11::X11FrontEnd* desktop = nullptr;
-    if (desktop == nullptr) desktop = new x11::X11FrontEnd;
+    if (desktop == nullptr) desktop = new x11::X11FrontEnd();
     return desktop->Open() ? desktop : nullptr;
 }
 
