@@ -366,6 +366,15 @@ class Probe {
     Display* display_;
 };
 
+// Keys for window once it has the keyboard. The program gives a window the focus a moment after it
+// maps it, and gives it back to the dialog a moment after a box goes; keys typed before then go
+// elsewhere.
+inline void KeysTo(const Probe& probe, const Xvfb& server, Window window, const std::string& keys) {
+    EXPECT_TRUE(WaitUntil([&] { return probe.Focus() == window; }))
+        << "the window never got the keyboard for " << keys;
+    Keys(server, keys);
+}
+
 // The self-extractor started on a display, in folder, as a file manager would start it: no
 // terminal, nothing on standard input.
 class DesktopRun {

@@ -100,9 +100,9 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     Image after = ScreenshotWhen(fixture.server, dialog, fixture.folder / "after.xwd", statusShown);
     EXPECT_TRUE(statusShown(after)) << "no result in the status line";
 
-    Keys(fixture.server, "Return");
+    KeysTo(fixture.probe, fixture.server, box, "Return");
     EXPECT_TRUE(fixture.probe.WaitUntilGone(box));
-    Keys(fixture.server, "Escape");
+    KeysTo(fixture.probe, fixture.server, dialog, "Escape");
     EXPECT_NE(run.Wait(), -1);
 }
 
@@ -132,7 +132,7 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
         ScreenshotWhen(fixture.server, dialog, fixture.folder / "during.xwd", statusShown);
     EXPECT_TRUE(statusShown(during)) << "the status line is empty during the run";
 
-    Keys(fixture.server, "n");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "n");
     // The run goes on to its end: the success box.
     ASSERT_TRUE(WaitUntil([&] {
         return std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt") &&
@@ -148,8 +148,8 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 6);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow))
         << "the arrow did not come back";
-    Keys(fixture.server, "Return");
-    Keys(fixture.server, "Escape");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "Return");
+    KeysTo(fixture.probe, fixture.server, dialog, "Escape");
     EXPECT_NE(run.Wait(), -1);
 }
 
@@ -161,7 +161,7 @@ TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
     Window dialog = WaitForDialog(fixture.probe, run);
     ASSERT_NE(dialog, 0u);
     ASSERT_TRUE(AskDuringTheRun(fixture, run, dialog));
-    Keys(fixture.server, "y");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "y");
     EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"))
         << "the abort left a partial file";
