@@ -126,10 +126,14 @@ int BuildTargetPath() {
 
 // The platform finds the module by the file the path names, however either is spelled, so a module
 // it finds is the target itself; comparing the spellings as well would miss a module reached
-// through a link or a relative folder.
+// through a link or a relative folder. Where the run holds the target's folder open already (the
+// entry before went there too), the file is looked up in it, not by its whole path.
 int CheckInUse(const char* path) {
     if (!isWindows310 && !isWindows95) return kNotInUse;
-    if (win::GetModuleHandle(path) == 0) return kNotInUse;
+    win::HFOLDER folder = OpenedTargetFolder(path, targetFolderLength);
+    win::HMODULE module = folder != 0 ? win::GetModuleHandleIn(folder, TargetName())
+                                      : win::GetModuleHandle(path);
+    if (module == 0) return kNotInUse;
     char text[kInUseTextSize];
     FormatWithPath(text, LookupMessage(kMsgFileInUse), path);
     if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return kInUse;

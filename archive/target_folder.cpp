@@ -80,7 +80,25 @@ win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* targe
     ShowCannotCreateFolder(target, end);
 }
 
+// The length of the folder part of below: up to its last separator, 0 when it has none.
+unsigned FolderPartLength(const char* below) {
+    unsigned length = 0;
+    for (unsigned i = 0; below[i] != '\0'; ++i)
+        if (win::IsPathSeparator(below[i])) length = i;
+    return length;
+}
+
 } // namespace
+
+win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength) {
+    const char* below = target + folderLength;
+    unsigned length = FolderPartLength(below);
+    if (length == 0) return root;
+    unsigned shared = SharedLevels(below, length);
+    return shared == depth && shared > 0 && levels[shared - 1].end == length
+               ? levels[shared - 1].folder
+               : 0;
+}
 
 bool TargetFoldersOpen() {
     return root != 0;
@@ -94,9 +112,7 @@ win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
         if (root == 0) return 0;
     }
     const char* below = target + folderLength;
-    unsigned length = 0; // the folder part of below, up to its last separator
-    for (unsigned i = 0; below[i] != '\0'; ++i)
-        if (win::IsPathSeparator(below[i])) length = i;
+    unsigned length = FolderPartLength(below);
     unsigned level = SharedLevels(below, length);
     while (level > 0 && levels[level - 1].folder == 0)
         --level;

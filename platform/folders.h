@@ -24,6 +24,9 @@ HFOLDER OpenSubfolder(HFOLDER folder, const char* name);
 // Makes the folder called name inside folder. 0, or a DOS error code (as Int21MakeDir).
 WORD MakeSubfolder(HFOLDER folder, const char* name);
 FolderEntry FindInFolder(HFOLDER folder, const char* name);
+// GetModuleHandle of the file called name inside folder: the loaded module that is the same file,
+// or 0. No path is walked on the way.
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
 void CloseFolder(HFOLDER folder);
 
 // Creates the file that is to become name inside folder: unnamed, or under a temporary name of its

@@ -1,9 +1,11 @@
 // The program and the shared libraries mapped into it stand for the loaded modules.
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/posix/posix_path.h"
@@ -58,8 +60,13 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
 
 // A module is the same file, so a path through another link or a relative path finds it too.
 HMODULE GetModuleHandle(const char* name) {
+    return GetModuleHandleIn(AT_FDCWD, name);
+}
+
+// Looked up inside the folder, so no path is walked; a link at name is followed, as by a path.
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
     struct stat wanted;
-    if (stat(name, &wanted) != 0) return 0;
+    if (fstatat(folder, name, &wanted, 0) != 0) return 0;
     return ForEachModule([&](const char* path) {
         struct stat mapped;
         return stat(path, &mapped) == 0 && mapped.st_dev == wanted.st_dev &&

@@ -65,6 +65,11 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
     return (attributes & native::kFoundDirectory) != 0 ? FolderEntry::kFolder : FolderEntry::kFile;
 }
 
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
+    Path path;
+    return Join(folder, name, path) ? GetModuleHandle(path) : 0;
+}
+
 void CloseFolder(HFOLDER folder) {
     if (folder > 0 && folder <= kFolders) inUse[folder - 1] = false;
 }
