@@ -106,16 +106,28 @@ int CreateNamed(OutputFile& file, mode_t mode) {
     return -1;
 }
 
+// Links the unnamed file to name in its folder. By its descriptor where the kernel lets a process
+// link a file it made (Linux 6.10 on; before, only a privileged one), which costs no lookup of a
+// path in /proc; else through /proc, from the first refusal on.
+bool LinkAt(OutputFile& file, const char* name) {
+    static bool throughProc;
+    if (!throughProc) {
+        if (linkat(file.fd, "", file.folder, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT) return false;
+        throughProc = true;
+    }
+    char self[32];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Links an unnamed file to name in its folder, or, with nullptr, to a temporary name of its own.
 // False (with errno) when it cannot; EEXIST when something stands at name.
 bool LinkUnnamed(OutputFile& file, const char* name) {
-    char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
-    if (name != nullptr) return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
+    if (name != nullptr) return LinkAt(file, name);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         NextTemporaryName(file);
-        if (linkat(AT_FDCWD, self, file.folder, file.temporary, AT_SYMLINK_FOLLOW) == 0)
-            return true;
+        if (LinkAt(file, file.temporary)) return true;
         if (errno != EEXIST) break;
     }
     file.temporary[0] = '\0';
@@ -198,15 +210,14 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
     return fd;
 }
 
-// A file system that fails writes late (NFS, quotas) fails them at every close, so a close of a
-// copy of the descriptor asks before the file has a name. An unnamed file that nothing stands in
-// the way of is then linked straight to its name; one that replaces a file is linked to a
-// temporary name, closed, and renamed over it, so that the older file stays whole until then.
+// An unnamed file that nothing stands in the way of is linked straight to its name and then
+// closed; a file system that fails writes late (NFS, quotas) fails them at the close, which then
+// takes the name back. One that replaces a file is linked to a temporary name, closed, and renamed
+// over it, so that the older file stays whole until then.
 Commit CommitFile(HFILE handle) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
-    int copy = posix::Flush(*file) ? dup(file->fd) : -1;
-    if (copy < 0 || close(copy) != 0) {
+    if (!posix::Flush(*file)) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
