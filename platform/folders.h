@@ -38,7 +38,10 @@ void CloseFolder(HFOLDER folder);
 // others, never set-user-ID, set-group-ID or sticky, and always within the umask).
 // The file takes its name only in CommitFile. _lwrite may gather its writes; a failure of a
 // gathered write shows at a later _lwrite or at CommitFile.
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode);
+// onlyFilesStand: the caller vouches that nothing but a plain file can stand at name (the run
+// made the folder, and no folder in it), so nothing is looked at; whatever else stands there
+// after all is still never opened or written into, and CommitFile still fails on a folder.
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand = false);
 
 // The results of CommitFile.
 enum class Commit { kDone, kWriteFailed, kNameFailed };

@@ -148,6 +148,15 @@ mode_t ModeFor(WORD unixMode) {
     return 0600 | (unixMode & 0177);
 }
 
+// What stands at name is looked at, never opened: a FIFO would block, a device take the data, a
+// link lead elsewhere. Nothing is ever opened at the name either way, so whatever comes to stand
+// there later is at most replaced, by its name, at the commit.
+bool AtMostAFileAt(int folder, const char* name) {
+    struct stat standing;
+    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) return S_ISREG(standing.st_mode);
+    return errno == ENOENT;
+}
+
 } // namespace
 
 bool IsOutputFile(int fd) {
@@ -180,16 +189,9 @@ void testing::MakeNamedFiles(bool named) {
     posix::namedOnly = named;
 }
 
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand) {
     if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
-    // What stands at the name is looked at, never opened: a FIFO would block, a device take the
-    // data, a link lead elsewhere.
-    struct stat standing;
-    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(standing.st_mode)) return HFILE_ERROR;
-    } else if (errno != ENOENT) {
-        return HFILE_ERROR;
-    }
+    if (!onlyFilesStand && !posix::AtMostAFileAt(folder, name)) return HFILE_ERROR;
     OutputFile* file = posix::FreeSlot();
     if (file == nullptr) return HFILE_ERROR;
     file->folder = folder;

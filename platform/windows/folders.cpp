@@ -74,7 +74,7 @@ void CloseFolder(HFOLDER folder) {
     if (folder > 0 && folder <= kFolders) inUse[folder - 1] = false;
 }
 
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/) {
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool /*onlyFilesStand*/) {
     Path path;
     if (!Join(folder, name, path) || IsFolder(path)) return HFILE_ERROR;
     return native::CreateForWriting(path);
