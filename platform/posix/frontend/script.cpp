@@ -85,6 +85,7 @@ class ScriptFrontEnd final : public FrontEnd {
             out_.Status(Text(window));
         }
     }
+    void BeforeExec(const char*) override { out_.Flush(); }
     void AfterExec(const char* commandLine, UINT result) override {
         out_.Exec(commandLine, result);
     }
@@ -353,6 +354,7 @@ void ScriptFrontEnd::PumpInput(bool wait) {
         }
         return;
     }
+    out_.Flush();
     // A run starts from the dialog waiting for input; a box's wait does not end the run.
     if (TopBox() == 0) polls_ = 0;
     for (;;) {
