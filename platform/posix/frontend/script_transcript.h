@@ -39,7 +39,7 @@ class TranscriptWriter {
     void DialogEnd(bool byScript);
     void Exit(int code);
     // Writes the status lines held. Whoever uses the writer calls it before the program waits or
-    // starts a command, so that the transcript is complete then.
+    // starts a command, so that the transcript is complete then, and while an entry takes long.
     void Flush();
     // The last line has been written: the file is closed, and anything later goes to standard
     // error.
