@@ -23,15 +23,16 @@ struct Output {
     }
 };
 
-struct Spec {
+// One conversion's flags, width and precision.
+struct Field {
     bool left = false, zero = false, plus = false, blank = false, alternate = false;
     int width = 0, precision = -1;
 };
 
-// A number's digits, most significant first, behind its sign and prefix, padded as spec says.
+// A number's digits, most significant first, behind its sign and prefix, padded as its field says.
 // (With # an octal number starts with a 0: leadingZero.)
-void PutNumber(Output& out, const Spec& spec, uintmax_t value, unsigned base, bool upper, char sign,
-               const char* prefix, bool leadingZero = false) {
+void PutNumber(Output& out, const Field& field, uintmax_t value, unsigned base, bool upper,
+               char sign, const char* prefix, bool leadingZero = false) {
     char digits[24];
     int count = 0;
     const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -39,35 +40,35 @@ void PutNumber(Output& out, const Spec& spec, uintmax_t value, unsigned base, bo
         digits[count++] = alphabet[value % base];
         value /= base;
     }
-    int precision = spec.precision < 0 ? 1 : spec.precision;
+    int precision = field.precision < 0 ? 1 : field.precision;
     if (leadingZero && count >= precision) precision = count + 1;
     int zeros = precision > count ? precision - count : 0;
     int prefixLength = static_cast<int>(strlen(prefix)) + (sign != 0);
-    int padding = spec.width - prefixLength - zeros - count;
-    if (spec.zero && !spec.left && spec.precision < 0) {
+    int padding = field.width - prefixLength - zeros - count;
+    if (field.zero && !field.left && field.precision < 0) {
         zeros += padding > 0 ? padding : 0;
         padding = 0;
     }
-    if (!spec.left) out.Repeat(' ', padding);
+    if (!field.left) out.Repeat(' ', padding);
     if (sign != 0) out.Put(sign);
     for (const char* p = prefix; *p != '\0'; ++p)
         out.Put(*p);
     out.Repeat('0', zeros);
     while (count > 0)
         out.Put(digits[--count]);
-    if (spec.left) out.Repeat(' ', padding);
+    if (field.left) out.Repeat(' ', padding);
 }
 
-void PutText(Output& out, const Spec& spec, const char* text) {
+void PutText(Output& out, const Field& field, const char* text) {
     if (text == nullptr) text = "(null)";
     size_t length = 0;
-    while (text[length] != '\0' && (spec.precision < 0 || length < size_t(spec.precision)))
+    while (text[length] != '\0' && (field.precision < 0 || length < size_t(field.precision)))
         ++length;
-    int padding = spec.width - static_cast<int>(length);
-    if (!spec.left) out.Repeat(' ', padding);
+    int padding = field.width - static_cast<int>(length);
+    if (!field.left) out.Repeat(' ', padding);
     for (size_t i = 0; i < length; ++i)
         out.Put(text[i]);
-    if (spec.left) out.Repeat(' ', padding);
+    if (field.left) out.Repeat(' ', padding);
 }
 
 int Number(const char*& p, va_list& arguments) {
@@ -92,32 +93,32 @@ int FormatText(char* buffer, size_t size, const char* format, va_list given) {
             out.Put(*p);
             continue;
         }
-        Spec spec;
+        Field field;
         for (;; ++p) {
             char flag = p[1];
             if (flag == '-')
-                spec.left = true;
+                field.left = true;
             else if (flag == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (flag == '+')
-                spec.plus = true;
+                field.plus = true;
             else if (flag == ' ')
-                spec.blank = true;
+                field.blank = true;
             else if (flag == '#')
-                spec.alternate = true;
+                field.alternate = true;
             else
                 break;
         }
         ++p;
-        spec.width = Number(p, arguments);
-        if (spec.width < 0) { // a negative width from * is a - flag
-            spec.left = true;
-            spec.width = -spec.width;
+        field.width = Number(p, arguments);
+        if (field.width < 0) { // a negative width from * is a - flag
+            field.left = true;
+            field.width = -field.width;
         }
         if (*p == '.') {
             ++p;
-            spec.precision = Number(p, arguments);
-            if (spec.precision < 0) spec.precision = -1;
+            field.precision = Number(p, arguments);
+            if (field.precision < 0) field.precision = -1;
         }
         // The length: how wide the argument is.
         int longs = 0, halves = 0;
@@ -138,9 +139,9 @@ int FormatText(char* buffer, size_t size, const char* format, va_list given) {
                                           : va_arg(arguments, int);
             if (halves == 1) value = static_cast<short>(value);
             if (halves >= 2) value = static_cast<signed char>(value);
-            char sign = value < 0 ? '-' : spec.plus ? '+' : spec.blank ? ' ' : 0;
+            char sign = value < 0 ? '-' : field.plus ? '+' : field.blank ? ' ' : 0;
             uintmax_t magnitude = value < 0 ? 0 - static_cast<uintmax_t>(value) : value;
-            PutNumber(out, spec, magnitude, 10, false, sign, "");
+            PutNumber(out, field, magnitude, 10, false, sign, "");
             break;
         }
         case 'u':
@@ -154,26 +155,26 @@ int FormatText(char* buffer, size_t size, const char* format, va_list given) {
             if (halves >= 2) value = static_cast<unsigned char>(value);
             unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
             const char* prefix = "";
-            if (spec.alternate && value != 0 && base == 16)
+            if (field.alternate && value != 0 && base == 16)
                 prefix = conversion == 'x' ? "0x" : "0X";
-            PutNumber(out, spec, value, base, conversion == 'X', 0, prefix,
-                      spec.alternate && base == 8);
+            PutNumber(out, field, value, base, conversion == 'X', 0, prefix,
+                      field.alternate && base == 8);
             break;
         }
         case 'p': {
             auto value = reinterpret_cast<uintptr_t>(va_arg(arguments, void*));
-            PutNumber(out, spec, value, 16, false, 0, "0x");
+            PutNumber(out, field, value, 16, false, 0, "0x");
             break;
         }
         case 'c': {
             char c = static_cast<char>(va_arg(arguments, int));
-            if (!spec.left) out.Repeat(' ', spec.width - 1);
+            if (!field.left) out.Repeat(' ', field.width - 1);
             out.Put(c);
-            if (spec.left) out.Repeat(' ', spec.width - 1);
+            if (field.left) out.Repeat(' ', field.width - 1);
             break;
         }
         case 's':
-            PutText(out, spec, va_arg(arguments, const char*));
+            PutText(out, field, va_arg(arguments, const char*));
             break;
         case 'a':
         case 'A':
@@ -184,7 +185,7 @@ int FormatText(char* buffer, size_t size, const char* format, va_list given) {
         case 'g':
         case 'G':
             (void)va_arg(arguments, double);
-            PutText(out, spec, "?");
+            PutText(out, field, "?");
             break;
         default: // %% and what is no conversion stand as written
             out.Put(conversion);
