@@ -1,10 +1,15 @@
 #include "support/process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -72,6 +77,23 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const std::string
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.err = ReadText(errors);
     return run;
+}
+
+HeldStill::HeldStill(pid_t pid) : pid_(pid) {
+    EXPECT_EQ(kill(pid_, SIGSTOP), 0) << "no process " << pid_;
+    // The state after the name in /proc/PID/stat: 'T' once stopped.
+    auto stopped = [&] {
+        std::string stat = ReadText("/proc/" + std::to_string(pid_) + "/stat");
+        size_t close = stat.rfind(')');
+        return close == std::string::npos || stat.substr(close + 2, 1) == "T";
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stopped() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+HeldStill::~HeldStill() {
+    kill(pid_, SIGCONT);
 }
 
 } // namespace tarvel_test

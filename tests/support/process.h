@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tarvel_test {
@@ -35,5 +36,19 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& command, const std::string& folder,
                       const std::map<std::string, std::string>& environment = {},
                       unsigned timeoutSeconds = 60);
+
+// A running program stopped (SIGSTOP) for as long as this lives, so that what a test does meanwhile
+// cannot race it: input sent to it waits until it goes on, as for a busy program that does not
+// read. Made once the kernel has stopped it.
+class HeldStill {
+  public:
+    explicit HeldStill(pid_t pid);
+    ~HeldStill();
+    HeldStill(const HeldStill&) = delete;
+    HeldStill& operator=(const HeldStill&) = delete;
+
+  private:
+    pid_t pid_;
+};
 
 } // namespace tarvel_test

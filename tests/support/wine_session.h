@@ -3,19 +3,15 @@
 // kept alive for the session, so that each run of the program starts in a fraction of a second.
 #pragma once
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/process.h"
 #include "support/script_run.h"
 #include "support/temp_folder.h"
+#include "support/xvfb.h"
 
 namespace tarvel_test {
 
@@ -38,10 +34,10 @@ inline std::string WindowsPath(const std::string& path) {
 class WineSession {
   public:
     WineSession() {
-        StartDisplay();
+        if (display_.number() < 0) return;
         environment_ = {
             {"WINEPREFIX", prefix_.path().string()},
-            {"DISPLAY", display_},
+            {"DISPLAY", display_.name()},
             {"WINEDEBUG", "-all"},
             // No Mono or Gecko: nothing here needs them, and their installers would ask.
             {"WINEDLLOVERRIDES", "mscoree,mshtml="},
@@ -52,7 +48,7 @@ class WineSession {
         // folder whose place on disk this one now has) and goes first. Booting is tried twice, as
         // a busy machine can fail it once. Xvfb has no window manager, for which Wine would wait a
         // second whenever a window goes away.
-        for (int attempt = 0; attempt < 2 && !booted_ && !display_.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 2 && !booted_; ++attempt) {
             Run("wineserver -k");
             booted_ =
                 Run("wineserver -p") == 0 && Run("wineboot -i") == 0 &&
@@ -60,11 +56,7 @@ class WineSession {
         }
     }
     ~WineSession() {
-        Run("wineserver -k");
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            waitpid(xvfb_, nullptr, 0);
-        }
+        if (!environment_.empty()) Run("wineserver -k");
     }
     WineSession(const WineSession&) = delete;
     WineSession& operator=(const WineSession&) = delete;
@@ -77,7 +69,7 @@ class WineSession {
     // and the transcript reach it as they are: from a working folder on the Z: drive, Windows
     // reads "/tmp/..." as Z:\tmp\....
     Program Windows(const std::string& path) const { return {{wine_, path}, environment_}; }
-    const std::string& Display() const { return display_; }
+    std::string Display() const { return display_.number() < 0 ? "" : display_.name(); }
 
     // Runs a shell command inside the session (wine reg, xdotool, ...); its exit status.
     int Run(const std::string& command) const {
@@ -89,41 +81,11 @@ class WineSession {
     }
 
   private:
-    // Xvfb picks a free display number and says which (-displayfd). Another server that takes
-    // the same number at the same moment makes it give up, so it is tried a few times.
-    void StartDisplay() {
-        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt)
-            TryDisplay();
+    static XvfbOptions LoggedTo(const std::string& log) {
+        XvfbOptions options;
+        options.log = log;
+        return options;
     }
-    void TryDisplay() {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return;
-        std::string log = prefix_ / "xvfb.log";
-        xvfb_ = fork();
-        if (xvfb_ == 0) {
-            close(pipeEnds[0]);
-            // The display ends with the test program, however that ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::string fd = std::to_string(pipeEnds[1]);
-            if (freopen(log.c_str(), "a", stderr) == nullptr) _exit(126);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        char number[16] = {};
-        ssize_t got = read(pipeEnds[0], number, sizeof number - 1);
-        close(pipeEnds[0]);
-        number[strcspn(number, "\n")] = '\0';
-        if (got > 0 && number[0] != '\0') {
-            display_ = std::string(":") + number;
-            return;
-        }
-        kill(xvfb_, SIGTERM);
-        waitpid(xvfb_, nullptr, 0);
-        xvfb_ = -1;
-    }
-
     // The launcher's path: RunProgram does not search PATH.
     static std::string FindWine() {
         const char* path = getenv("PATH");
@@ -139,9 +101,8 @@ class WineSession {
     }
 
     TempFolder prefix_;
+    Xvfb display_{LoggedTo(prefix_ / "xvfb.log")};
     std::string wine_ = FindWine();
-    pid_t xvfb_ = -1;
-    std::string display_;
     std::map<std::string, std::string> environment_;
     bool booted_ = false;
 };

@@ -39,9 +39,10 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
     terminal.Keys("Tab");
     terminal.WaitFor("Overwrite");
     std::string reversed;
-    for (int i = 0; i < 40 && !Shows(reversed, "Overwrite"); ++i) {
+    WaitUntil([&] {
         reversed = ReverseText(terminal.StyledScreen());
-    }
+        return Shows(reversed, "Overwrite");
+    });
     EXPECT_TRUE(Shows(reversed, "Overwrite Files Without Prompting")) << reversed;
     EXPECT_FALSE(terminal.CursorPlace().shown) << "the field lost the focus, and its caret";
 
@@ -60,15 +61,12 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
         std::string asked = terminal.WaitFor("already exists");
         terminal.Keys("y");
         // Each question names its file, so the screen changes once this one is answered.
-        for (int i = 0; i < 200 && terminal.Screen() == asked; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+        WaitUntil([&] { return terminal.Screen() != asked; });
     }
     screen = terminal.WaitFor("3 files unzipped successfully");
     terminal.Keys("Enter");
     // The status line stays after the box.
-    for (int i = 0; i < 40 && Shows(screen, "OK"); ++i)
-        screen = terminal.Screen();
+    screen = terminal.WaitForScreen([](const std::string& s) { return !Shows(s, "OK"); });
     EXPECT_TRUE(Shows(screen, "3 files unzipped successfully")) << screen;
 
     // Close is the default button now; Escape closes as well.
@@ -91,6 +89,8 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     ASSERT_GE(row, 0) << screen;
     terminal.Bytes(Click(column + 1, row, true));
     terminal.Bytes(Click(column + 1, row + 2, false));
+    // Read, and given the time a click's box would take to show.
+    WaitUntil([&] { return terminal.Unread() == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(Shows(terminal.Screen(), " OK ")) << "a release off the button clicked it";
     terminal.Bytes(Click(column + 1, row, true));
@@ -101,8 +101,7 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     ASSERT_GE(row, 0) << screen;
     terminal.Bytes(Click(column + 2, row, true));
     terminal.Bytes(Click(column + 2, row, false));
-    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
-        screen = terminal.Screen();
+    screen = terminal.WaitForScreen([](const std::string& s) { return !Shows(s, " OK "); });
     EXPECT_FALSE(Shows(screen, " OK ")) << "the box is still up:\n" << screen;
 
     // A click on the Unzip button runs; the close box of the caption then ends the program.
@@ -113,8 +112,7 @@ TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
     screen = terminal.WaitFor("3 files unzipped successfully", 20);
     terminal.Keys("Enter");
     EXPECT_EQ(ReadText(target + "/hello.txt"), "hello\n");
-    for (int i = 0; i < 40 && Shows(screen, " OK "); ++i)
-        screen = terminal.Screen();
+    screen = terminal.WaitForScreen([](const std::string& s) { return !Shows(s, " OK "); });
     row = RowOf(screen, "Tarvel Self-Extractor - demo-sfx");
     column = ColumnOf(screen, "\xc3\x97"); // the close box: "[×]"
     ASSERT_GT(column, 0) << screen;
@@ -130,11 +128,10 @@ TEST(TerminalDialog, ResizeCentresTheDialogAgain) {
     std::string screen = terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
     int before = ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx");
     terminal.Resize(120, 40);
-    for (int i = 0; i < 60; ++i) {
-        screen = terminal.Screen();
-        if (ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx") == before + 20) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    screen = terminal.WaitForScreen([&](const std::string& s) {
+        return ColumnOf(s, "Tarvel Self-Extractor - demo-sfx") == before + 20;
+    });
+    screen = terminal.Settled(screen, "Tarvel Self-Extractor - demo-sfx");
     EXPECT_EQ(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), before + 20) << screen;
     EXPECT_GE(RowOf(screen, "Tarvel Self-Extractor - demo-sfx"), 10) << screen;
     EXPECT_TRUE(Shows(screen, "Overwrite Files Without Prompting")) << "redrawn whole";
@@ -201,21 +198,52 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
                        Quoted(TARVEL_SFX_MAKE) + " -q -d " + Quoted(target) + " demo-sfx many.zip";
     ASSERT_EQ(Shell(many), 0);
     TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
-    terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
-    terminal.Keys("Enter");
-    std::string screen = terminal.WaitFor("Unzipping ");
-    std::string caption = LineWith(screen, "Tarvel Self-Extractor - demo-sfx");
-    EXPECT_NE(caption.find("\xe2\xa7\x97"), std::string::npos) << "the busy mark:\n" << screen;
-    // A click on the caption asks too; No lets the run go on, and a key asks again.
-    int row = RowOf(screen, "Tarvel Self-Extractor - demo-sfx");
-    terminal.Bytes(Click(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), row, true));
-    terminal.Bytes(Click(ColumnOf(screen, "Tarvel Self-Extractor - demo-sfx"), row, false));
+    const std::string caption = "Tarvel Self-Extractor - demo-sfx";
+    std::string screen = terminal.WaitFor(caption);
+    pid_t program = terminal.ProgramNamed("demo-sfx");
+    ASSERT_GT(program, 0);
+    // The run is over sooner than a test on a loaded machine can look and click, so the program
+    // is held still while input is typed; it comes together when the program goes on, as to a
+    // busy program, and what follows the key that starts the run reaches the run's polls.
+    auto typeHeld = [&](const std::vector<std::string>& keys,
+                        const std::vector<std::string>& bytes) {
+        HeldStill held(program);
+        int count = 0;
+        for (const std::string& key : keys)
+            terminal.Keys(key), ++count;
+        for (const std::string& hex : bytes)
+            terminal.Bytes(hex), count += static_cast<int>(hex.size() / 3);
+        terminal.WaitForUnread(count);
+    };
+    auto written = [&] {
+        int count = 0;
+        for (const std::string& name : Listing(target))
+            count += name[0] != '.';
+        return count;
+    };
+    // A click on the caption asks, at the run's first look at its input.
+    int row = RowOf(screen, caption), column = ColumnOf(screen, caption);
+    typeHeld({"Enter"}, {Click(column, row, true), Click(column, row, false)});
     terminal.WaitFor("Abort unzip operation?");
-    terminal.Keys("n");
-    for (int i = 0; i < 100 && Shows(terminal.Screen(), "Abort unzip operation?"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // No lets the run go on; it is held again as soon as it has written two files more (the
+    // poll after the first has drawn the dialog without the question).
+    int before = written();
+    typeHeld({"n"}, {});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (written() < before + 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        HeldStill held(program);
+        ASSERT_GT(written(), before) << "the run did not go on after No";
+        ASSERT_LT(written(), 2999) << "the run was over before it could be held";
+        screen = terminal.WaitFor("Unzipping ");
+        EXPECT_NE(LineWith(screen, caption).find("\xe2\xa7\x97"), std::string::npos)
+            << "the busy mark:\n"
+            << screen;
+        // A key asks again.
+        terminal.Keys("Space");
+        terminal.WaitForUnread(1);
     }
-    terminal.Keys("Space");
     terminal.WaitFor("Abort unzip operation?");
     terminal.Keys("y");
     terminal.WaitFor("ENDED 1", 20);

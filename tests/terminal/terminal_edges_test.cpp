@@ -107,16 +107,14 @@ TEST(TerminalEdges, FolderFieldScrollsInsideItsFrame) {
     // The frame, and the run of the text that the field shows, from the given first character.
     auto expectShown = [&](const std::string& label, const std::string& text, size_t first,
                            int caretColumn) {
-        std::string shown;
-        for (int i = 0; i < 100; ++i) {
+        std::string shown = text.substr(first, inside);
+        if (shown.size() < static_cast<size_t>(inside))
+            shown += std::string(inside - shown.size(), ' ');
+        WaitUntil([&] {
             screen = terminal.Screen();
             line = LineWith(screen, "Close");
-            shown = text.substr(first, inside);
-            if (shown.size() < static_cast<size_t>(inside))
-                shown += std::string(inside - shown.size(), ' ');
-            if (line.find("[" + shown + "]") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return line.find("[" + shown + "]") != std::string::npos;
+        });
         EXPECT_EQ(ColumnOf(screen, "[" + shown + "]"), left) << label << ":\n" << screen;
         TmuxSession::Cursor caret = terminal.CursorPlace();
         EXPECT_EQ(caret.row, row) << label;

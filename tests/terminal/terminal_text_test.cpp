@@ -109,8 +109,7 @@ TEST(TerminalText, NothingFromTheArchiveOrTheBuilderControlsTheTerminal) {
                     ASSERT_LT(byte, 0x80) << "beyond ASCII in a locale without UTF-8:\n" << screen;
             }
             terminal.Keys("y");
-            for (int i = 0; i < 100 && terminal.Screen() == screen; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WaitUntil([&] { return terminal.Screen() != screen; });
         }
         terminal.WaitFor("2 files unzipped successfully");
         EXPECT_EQ(terminal.Display("#{pane_title}"), title);

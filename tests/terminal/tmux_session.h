@@ -4,14 +4,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/waiting.h"
 
 namespace tarvel_test {
 
@@ -73,17 +79,34 @@ class TmuxSession {
              std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
             screen = Screen();
             if (screen.find(text) == std::string::npos) continue;
-            // A moment later the rest of the frame is there; a screen that keeps changing (a run
-            // under way) gives the latest that still shows text.
-            for (int i = 0; i < 3; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                std::string again = Screen();
-                if (again == screen || again.find(text) == std::string::npos) break;
-                screen = again;
-            }
-            return screen;
+            return Settled(screen, text);
         }
         ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen;
+        return screen;
+    }
+    // The screen once the frame that showed text is whole: a frame may reach the terminal in
+    // several writes, between which a loaded machine can leave its program waiting, so the screen
+    // is taken once it has stayed the same for a while. One that keeps changing (a run under way)
+    // gives the latest that still shows text.
+    std::string Settled(std::string screen, const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::string again = Screen();
+            if (again == screen || again.find(text) == std::string::npos) break;
+            screen = again;
+        }
+        return screen;
+    }
+    // Polls the screen until check holds for it, for up to seconds; the last screen taken.
+    template <typename Check> std::string WaitForScreen(Check check, int seconds = 30) {
+        std::string screen;
+        WaitUntil(
+            [&] {
+                screen = Screen();
+                return check(screen);
+            },
+            seconds);
         return screen;
     }
     // Whether the terminal's cursor is shown, and its 0-based column and row.
@@ -106,6 +129,45 @@ class TmuxSession {
         Shell(Tmux() + " display-message -p -t 0 " + Quoted(format) + " > " + Quoted(file));
         return ReadText(file);
     }
+    // The process named name that the pane's shell started (a program's name as the kernel keeps
+    // it, at most 15 characters); -1 when there is none.
+    pid_t ProgramNamed(const std::string& name) {
+        std::string shell = Display("#{pane_pid}");
+        pid_t parent = atoi(shell.c_str());
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::string stat = ReadText("/proc/" + pid + "/stat");
+            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+            size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            int ppid = 0;
+            char state = 0;
+            if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+                stat.substr(open + 1, close - open - 1) == name) {
+                return atoi(pid.c_str());
+            }
+        }
+        return -1;
+    }
+    // The bytes typed into the pane that its program has not read yet.
+    int Unread() {
+        std::string tty = Display("#{pane_tty}");
+        tty = tty.substr(0, tty.find('\n'));
+        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        int count = -1;
+        if (fd >= 0 && ioctl(fd, FIONREAD, &count) != 0) count = -1;
+        if (fd >= 0) close(fd);
+        return count;
+    }
+
+    // Waits until the pane's program has count bytes of input that it has not read (it is held
+    // still, and what was typed has come through tmux).
+    void WaitForUnread(int count) {
+        EXPECT_TRUE(WaitUntil([&] { return Unread() >= count; }))
+            << count << " bytes typed never reached the program";
+    }
+
     // True when the pane's program has ended.
     bool Ended() { return Display("#{pane_dead}").rfind("1", 0) == 0; }
     bool WaitForEnd(int seconds = 30) {

@@ -28,6 +28,8 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/waiting.h"
+#include "support/xvfb.h"
 
 namespace tarvel_test {
 
@@ -42,84 +44,6 @@ inline bool HaveDesktopTools() {
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps installs "  \
                             "them): the desktop window cannot be shown or driven";                 \
     } while (0)
-
-inline void Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// Polls check every 50 ms until it holds or seconds have passed; returns whether it held.
-template <typename Check> bool WaitUntil(Check check, int seconds = 20) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);;) {
-        if (check()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        Pause(50);
-    }
-}
-
-struct XvfbOptions {
-    int width = 1024, height = 768;
-    int dpi = 0;          // 0: Xvfb's own
-    bool tcp = false;     // listen on TCP port 6000 + display too
-    std::string authFile; // an authority file the server checks clients against
-};
-
-// A private X server. The display number is the first free one, which Xvfb reports itself.
-class Xvfb {
-  public:
-    explicit Xvfb(const XvfbOptions& options = XvfbOptions()) {
-        int report[2];
-        if (pipe(report) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(report[0]);
-            std::vector<std::string> args = {"Xvfb",
-                                             "-displayfd",
-                                             std::to_string(report[1]),
-                                             "-screen",
-                                             "0",
-                                             std::to_string(options.width) + "x" +
-                                                 std::to_string(options.height) + "x24",
-                                             "-noreset"};
-            args.insert(args.end(), {options.tcp ? "-listen" : "-nolisten", "tcp"});
-            if (options.dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(options.dpi)});
-            if (!options.authFile.empty()) args.insert(args.end(), {"-auth", options.authFile});
-            std::vector<char*> argv;
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execvp("Xvfb", argv.data());
-            _exit(127);
-        }
-        close(report[1]);
-        std::string digits;
-        struct pollfd wait = {report[0], POLLIN, 0};
-        char c;
-        while (poll(&wait, 1, 20000) == 1 && read(report[0], &c, 1) == 1 && c != '\n')
-            digits += c;
-        close(report[0]);
-        if (!digits.empty()) number_ = std::stoi(digits);
-        EXPECT_GE(number_, 0) << "Xvfb did not start";
-    }
-    ~Xvfb() { Kill(); }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    int number() const { return number_; }
-    std::string name() const { return std::string(":").append(std::to_string(number_)); }
-    void Kill() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int number_ = -1;
-};
 
 // A command run with DISPLAY naming the server.
 inline int OnDisplay(const Xvfb& server, const std::string& command) {
@@ -218,6 +142,21 @@ inline void MovePointer(const Xvfb& server, unsigned long window, int x, int y) 
 inline void Click(const Xvfb& server, unsigned long window, int x, int y) {
     MovePointer(server, window, x, y);
     EXPECT_EQ(OnDisplay(server, "xdotool click 1 2>/dev/null"), 0);
+}
+
+// The characters of UTF-8 text.
+inline std::vector<uint32_t> Utf8Characters(const std::string& text) {
+    std::vector<uint32_t> characters;
+    for (size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        uint32_t character = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            character = character << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        characters.push_back(character);
+        i += length;
+    }
+    return characters;
 }
 
 struct Geometry {
@@ -333,6 +272,33 @@ class Probe {
         int x = 0, y = 0;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
         return Geometry{x, y, attributes.width, attributes.height};
+    }
+
+    // Gives the keyboard a key for each character of text that it lacks, on keycodes that have
+    // none, as a layout with those letters would. Without one xdotool types such a character by
+    // binding a key for a moment and taking it away again at once, and a program busy at that
+    // moment reads the keymap after the key has gone.
+    void AddKeysFor(const std::string& text) const {
+        int low = 0, high = 0, perKeycode = 0;
+        XDisplayKeycodes(display_, &low, &high);
+        KeySym* map = XGetKeyboardMapping(display_, low, high - low + 1, &perKeycode);
+        std::vector<int> spare;
+        for (int code = high; code >= low; --code) {
+            bool empty = true;
+            for (int i = 0; i < perKeycode; ++i)
+                empty = empty && map[(code - low) * perKeycode + i] == NoSymbol;
+            if (empty) spare.push_back(code);
+        }
+        XFree(map);
+        for (uint32_t character : Utf8Characters(text)) {
+            KeySym keysym = 0x01000000 | character;
+            if (character < 0x80 || XKeysymToKeycode(display_, keysym) != 0) continue;
+            ASSERT_FALSE(spare.empty()) << "no keycode left for U+" << std::hex << character;
+            KeySym both[2] = {keysym, keysym}; // with and without Shift
+            XChangeKeyboardMapping(display_, spare.back(), 2, both, 1);
+            spare.pop_back();
+            XSync(display_, False);
+        }
     }
 
     Window Focus() const {

@@ -65,6 +65,8 @@ bool AskDuringTheRun(const RunFixture& fixture, const DesktopRun& run) {
 TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     TARVEL_REQUIRE_DESKTOP();
     RunFixture fixture;
+    std::string target = fixture.folder / "Ωμέγα-Жук";
+    fixture.probe.AddKeysFor(target);
     DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
                    IsolatedEnvironment(fixture.folder));
     Window dialog = WaitForDialog(fixture.probe, run);
@@ -75,7 +77,6 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     EXPECT_EQ(Count(before, layout.StatusLine(), kBlack), 0) << "the status line starts empty";
 
     // The field's text is selected, so typing replaces it.
-    std::string target = fixture.folder / "Ωμέγα-Жук";
     Type(fixture.server, target);
     Keys(fixture.server, "alt+u");
     ASSERT_TRUE(WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; }))
