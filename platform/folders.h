@@ -25,7 +25,8 @@ HFOLDER OpenSubfolder(HFOLDER folder, const char* name);
 WORD MakeSubfolder(HFOLDER folder, const char* name);
 FolderEntry FindInFolder(HFOLDER folder, const char* name);
 // GetModuleHandle of the file called name inside folder: the loaded module that is the same file,
-// or 0. No path is walked on the way.
+// or 0. No path is walked on the way, and the modules may be those that the last GetModuleHandle
+// found: one that is loaded in between may be missed.
 HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
 void CloseFolder(HFOLDER folder);
 
