@@ -32,6 +32,7 @@ struct OutputFile {
     int fd = -1;
     int folder = -1;
     bool unnamed = false; // made with O_TMPFILE: linked to a name only at commit
+    bool replacing = false; // a plain file stood at the name when this one was made
     bool failed = false;  // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
@@ -148,13 +149,16 @@ mode_t ModeFor(WORD unixMode) {
     return 0600 | (unixMode & 0177);
 }
 
+enum class Standing { kNothing, kPlainFile, kOther };
+
 // What stands at name is looked at, never opened: a FIFO would block, a device take the data, a
 // link lead elsewhere. Nothing is ever opened at the name either way, so whatever comes to stand
 // there later is at most replaced, by its name, at the commit.
-bool AtMostAFileAt(int folder, const char* name) {
+Standing StandingAt(int folder, const char* name) {
     struct stat standing;
-    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) return S_ISREG(standing.st_mode);
-    return errno == ENOENT;
+    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0)
+        return S_ISREG(standing.st_mode) ? Standing::kPlainFile : Standing::kOther;
+    return errno == ENOENT ? Standing::kNothing : Standing::kOther;
 }
 
 } // namespace
@@ -191,9 +195,12 @@ void testing::MakeNamedFiles(bool named) {
 
 HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand) {
     if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
-    if (!onlyFilesStand && !posix::AtMostAFileAt(folder, name)) return HFILE_ERROR;
+    posix::Standing standing =
+        onlyFilesStand ? posix::Standing::kNothing : posix::StandingAt(folder, name);
+    if (standing == posix::Standing::kOther) return HFILE_ERROR;
     OutputFile* file = posix::FreeSlot();
     if (file == nullptr) return HFILE_ERROR;
+    file->replacing = standing == posix::Standing::kPlainFile;
     file->folder = folder;
     file->failed = false;
     file->gathered = 0;
@@ -214,8 +221,9 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
 
 // An unnamed file that nothing stands in the way of is linked straight to its name and then
 // closed; a file system that fails writes late (NFS, quotas) fails them at the close, which then
-// takes the name back. One that replaces a file is linked to a temporary name, closed, and renamed
-// over it, so that the older file stays whole until then.
+// takes the name back. One that replaces a file (one that stood there when it was made, or that
+// the link runs into) is linked to a temporary name, closed, and renamed over it, so that the
+// older file stays whole until then.
 Commit CommitFile(HFILE handle) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
@@ -223,7 +231,7 @@ Commit CommitFile(HFILE handle) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
-    if (file->unnamed) {
+    if (file->unnamed && !file->replacing) {
         if (posix::LinkUnnamed(*file, file->name)) {
             int fd = file->fd;
             file->fd = -1;
@@ -231,10 +239,14 @@ Commit CommitFile(HFILE handle) {
             unlinkat(file->folder, file->name, 0);
             return Commit::kWriteFailed;
         }
-        if (errno != EEXIST || !posix::LinkUnnamed(*file, nullptr)) {
+        if (errno != EEXIST) {
             posix::Drop(*file);
             return Commit::kNameFailed;
         }
+    }
+    if (file->unnamed && !posix::LinkUnnamed(*file, nullptr)) {
+        posix::Drop(*file);
+        return Commit::kNameFailed;
     }
     int fd = file->fd;
     file->fd = -1;
