@@ -126,10 +126,17 @@ int BuildTargetPath() {
 
 // The platform finds the module by the file the path names, however either is spelled, so a module
 // it finds is the target itself; comparing the spellings as well would miss a module reached
-// through a link or a relative folder.
+// through a link or a relative folder. Where the run holds the target's folder open already (the
+// entry before went there too), the file is looked up in it, not by its whole path; in a folder
+// the run made, nothing is looked up: the modules were loaded before it existed.
 int CheckInUse(const char* path) {
     if (!isWindows310 && !isWindows95) return kNotInUse;
-    if (win::GetModuleHandle(path) == 0) return kNotInUse;
+    bool fresh;
+    win::HFOLDER folder = OpenedTargetFolder(path, targetFolderLength, fresh);
+    if (fresh) return kNotInUse;
+    win::HMODULE module = folder != 0 ? win::GetModuleHandleIn(folder, TargetName())
+                                      : win::GetModuleHandle(path);
+    if (module == 0) return kNotInUse;
     char text[kInUseTextSize];
     FormatWithPath(text, LookupMessage(kMsgFileInUse), path);
     if (win::MessageBox(dialogWindow, text, kTitle, win::MB_OKCANCEL) == win::IDOK) return kInUse;
@@ -245,10 +252,13 @@ void CopyStoredEntry() {
 }
 
 // Made in the target's folder under no name or a temporary one; it takes its own name in
-// ExtractEntry once it is complete, so an abort leaves whatever stood there as it was.
+// ExtractEntry once it is complete, so an abort leaves whatever stood there as it was. In a folder
+// the run made, only the run's own files can stand at the name, so the platform need not look.
 void CreateOutputFile() {
     win::OemToAnsi(nameBuffer, ansiPath);
-    win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode);
+    bool fresh;
+    OpenedTargetFolder(nameBuffer, targetFolderLength, fresh);
+    win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode, fresh);
     if (file == win::HFILE_ERROR) {
         outputFile = 0;
         ShowCannotCreate(ansiPath);

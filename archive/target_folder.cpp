@@ -23,6 +23,7 @@ constexpr unsigned kMostLevels = kPathSize / 2 + 1;
 struct Level {
     unsigned end;        // openPath[0, end) names this folder
     win::HFOLDER folder; // 0 while closed
+    bool fresh;          // made by the run when it was opened, and no folder made in it since
 };
 
 win::HFOLDER root; // the Unzip To folder; 0 until the run's first target needs it
@@ -58,9 +59,11 @@ unsigned SharedLevels(const char* below, unsigned length) {
     return shared;
 }
 
-// The folder called name inside parent, made when nothing stands there. 0 when something other
-// than a folder or a link stands there.
-win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* target, unsigned end) {
+// The folder called name inside parent, made when nothing stands there (made then says so). 0
+// when something other than a folder or a link stands there.
+win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* target, unsigned end,
+                        bool& made) {
+    made = false;
     win::HFOLDER folder = win::OpenSubfolder(parent, name);
     if (folder != 0) return folder;
     switch (win::FindInFolder(parent, name)) {
@@ -69,6 +72,7 @@ win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* targe
         // Just made, yet not a folder now: swapped for something else meanwhile.
         folder = win::OpenSubfolder(parent, name);
         if (folder == 0) ShowCannotCreateFolder(target, end);
+        made = true;
         return folder;
     case win::FolderEntry::kFile:
     case win::FolderEntry::kOther:
@@ -80,7 +84,26 @@ win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* targe
     ShowCannotCreateFolder(target, end);
 }
 
+// The length of the folder part of below: up to its last separator, 0 when it has none.
+unsigned FolderPartLength(const char* below) {
+    unsigned length = 0;
+    for (unsigned i = 0; below[i] != '\0'; ++i)
+        if (win::IsPathSeparator(below[i])) length = i;
+    return length;
+}
+
 } // namespace
+
+win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool& fresh) {
+    fresh = false;
+    const char* below = target + folderLength;
+    unsigned length = FolderPartLength(below);
+    if (length == 0) return root;
+    unsigned shared = SharedLevels(below, length);
+    if (shared != depth || shared == 0 || levels[shared - 1].end != length) return 0;
+    fresh = levels[shared - 1].fresh;
+    return levels[shared - 1].folder;
+}
 
 bool TargetFoldersOpen() {
     return root != 0;
@@ -94,9 +117,7 @@ win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
         if (root == 0) return 0;
     }
     const char* below = target + folderLength;
-    unsigned length = 0; // the folder part of below, up to its last separator
-    for (unsigned i = 0; below[i] != '\0'; ++i)
-        if (win::IsPathSeparator(below[i])) length = i;
+    unsigned length = FolderPartLength(below);
     unsigned level = SharedLevels(below, length);
     while (level > 0 && levels[level - 1].folder == 0)
         --level;
@@ -109,15 +130,17 @@ win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
             ++end;
         char name[kPathSize];
         win::lstrcpyn(name, below + start, end - start + 1);
-        win::HFOLDER next = OpenOrMake(current, name, target, folderLength + end);
+        bool made;
+        win::HFOLDER next = OpenOrMake(current, name, target, folderLength + end, made);
         if (next == 0) return 0;
+        if (depth > 0) levels[depth - 1].fresh = false;
         if (depth > kKeptLevels) {
             win::CloseFolder(levels[depth - 1].folder);
             levels[depth - 1].folder = 0;
         }
         for (unsigned i = start; i <= end && i < length; ++i)
             openPath[i] = below[i];
-        levels[depth++] = {end, next};
+        levels[depth++] = {end, next, made};
         current = next;
         start = end + 1;
     }

@@ -14,6 +14,10 @@ namespace sfx {
 // no folder and no link) stands where a folder goes: it counts as present, and creating the file
 // then fails. A folder that cannot be made, or a link where a folder goes, aborts with message 21.
 win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength);
+// The handle of target's own folder when the run holds it open already, else 0; no system call.
+// fresh: the run made that folder and no folder in it, so that nothing stands in it but the files
+// the run made (never the Unzip To folder itself).
+win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool& fresh);
 // Whether the run has opened the Unzip To folder.
 bool TargetFoldersOpen();
 // Closes every handle the run holds. Called when a run ends, however it ends.

@@ -24,6 +24,10 @@ HFOLDER OpenSubfolder(HFOLDER folder, const char* name);
 // Makes the folder called name inside folder. 0, or a DOS error code (as Int21MakeDir).
 WORD MakeSubfolder(HFOLDER folder, const char* name);
 FolderEntry FindInFolder(HFOLDER folder, const char* name);
+// GetModuleHandle of the file called name inside folder: the loaded module that is the same file,
+// or 0. No path is walked on the way, and the modules may be those that the last GetModuleHandle
+// found: one that is loaded in between may be missed.
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
 void CloseFolder(HFOLDER folder);
 
 // Creates the file that is to become name inside folder: unnamed, or under a temporary name of its
@@ -35,7 +39,10 @@ void CloseFolder(HFOLDER folder);
 // others, never set-user-ID, set-group-ID or sticky, and always within the umask).
 // The file takes its name only in CommitFile. _lwrite may gather its writes; a failure of a
 // gathered write shows at a later _lwrite or at CommitFile.
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode);
+// onlyFilesStand: the caller vouches that nothing but a plain file can stand at name (the run
+// made the folder, and no folder in it), so nothing is looked at; whatever else stands there
+// after all is still never opened or written into, and CommitFile still fails on a folder.
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand = false);
 
 // The results of CommitFile.
 enum class Commit { kDone, kWriteFailed, kNameFailed };

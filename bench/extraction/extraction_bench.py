@@ -13,9 +13,11 @@ the peak memory (maximum resident set) of every tool.
 
     bench/extraction/extraction_bench.py [--build build] [--runs 5] [--scale 1.0]
                                          [--work FOLDER] [--tmpfs /dev/shm] [--keep]
+                                         [--only KIND]...
 
 --scale 1 makes about 200 MB of text in 10,000 files, 350 MB of binaries, a file of 220 MB and
-20,000 files of 100 to 1,000 bytes; --scale 0.1 gives a quick look.
+20,000 files of 100 to 1,000 bytes; --scale 0.1 gives a quick look. --only picks kinds by the
+first word of their name (text, binaries, one, many), as often as wanted.
 """
 
 import argparse
@@ -209,6 +211,8 @@ def main():
     parser.add_argument("--work", default=None, help="where to generate (default: a temporary folder)")
     parser.add_argument("--tmpfs", default="/dev/shm", help="a tmpfs folder to extract into")
     parser.add_argument("--keep", action="store_true", help="keep the generated data")
+    parser.add_argument("--only", action="append", default=[], metavar="KIND",
+                        help="only this kind of archive: text, binaries, one or many")
     args = parser.parse_args()
 
     maker = os.path.abspath(os.path.join(args.build, "bin", "tarvel-sfx-make"))
@@ -231,6 +235,10 @@ def main():
         ("one large file", lambda root: make_large_file(root, rng, args.scale)),
         ("many small files", lambda root: make_small_files(root, rng, args.scale)),
     ]
+    if args.only:
+        kinds = [kind for kind in kinds if kind[0].split()[0] in args.only]
+        if not kinds:
+            sys.exit("--only takes text, binaries, one or many")
     try:
         sizes, table = {}, {}
         for label, make in kinds:

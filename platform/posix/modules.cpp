@@ -1,9 +1,11 @@
 // The program and the shared libraries mapped into it stand for the loaded modules.
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/posix/posix_path.h"
@@ -14,13 +16,14 @@ namespace win {
 namespace {
 
 // Visits the program's path (module 1), then each distinct file mapped into the process
-// (modules 2, 3, ...), until visit returns true. Returns the module that stopped the walk, or 0.
+// (modules 2, 3, ...), each with its module, until visit returns true. Returns the module that
+// stopped the walk, or 0.
 template <typename Visit> HMODULE ForEachModule(Visit visit) {
     char path[posix::kMaxPosixPath] = "";
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length > 0) {
         path[length] = '\0';
-        if (visit(path)) return kProgramInstance;
+        if (visit(path, kProgramInstance)) return kProgramInstance;
     }
     posix::TextFile maps("/proc/self/maps");
     if (!maps.IsOpen()) return 0;
@@ -35,9 +38,49 @@ template <typename Visit> HMODULE ForEachModule(Visit visit) {
         if (strcmp(file, previous) == 0 || strcmp(file, path) == 0) continue;
         lstrcpyn(previous, file, sizeof previous);
         ++module;
-        if (visit(file)) found = module;
+        if (visit(file, module)) found = module;
     }
     return found;
+}
+
+// The files of the loaded modules as GetModuleHandle last read them. The program loads no module
+// while it unzips, so the lookups of a run's entries, one each, compare with these instead of
+// reading the process's mappings again.
+struct ModuleFile {
+    dev_t device;
+    ino_t inode; // 0 when the module's file could not be looked at
+    HMODULE module;
+};
+constexpr int kKeptModules = 16;
+ModuleFile moduleFiles[kKeptModules];
+int keptModules = -1; // -1 until read; kKeptModules when there may be more, read at every lookup
+
+// Keeps the modules' files as far as they fit; of the modules beyond, returns the one whose file
+// wanted is, or 0.
+HMODULE ReadModuleFiles(const struct stat& wanted) {
+    int count = 0;
+    HMODULE beyond = ForEachModule([&](const char* path, HMODULE module) {
+        struct stat mapped;
+        if (stat(path, &mapped) != 0) mapped.st_ino = 0;
+        if (count < kKeptModules) {
+            moduleFiles[count++] = {mapped.st_dev, mapped.st_ino, module};
+            return false;
+        }
+        return mapped.st_ino == wanted.st_ino && mapped.st_dev == wanted.st_dev;
+    });
+    keptModules = count;
+    return beyond;
+}
+
+HMODULE ModuleOfFile(const struct stat& wanted, bool readAgain) {
+    HMODULE beyond = 0;
+    if (readAgain || keptModules < 0 || keptModules == kKeptModules)
+        beyond = ReadModuleFiles(wanted);
+    for (int i = 0; i < keptModules; ++i) {
+        const ModuleFile& kept = moduleFiles[i];
+        if (kept.inode == wanted.st_ino && kept.device == wanted.st_dev) return kept.module;
+    }
+    return beyond;
 }
 
 } // namespace
@@ -45,9 +88,7 @@ template <typename Visit> HMODULE ForEachModule(Visit visit) {
 int GetModuleFileName(HMODULE module, char* buffer, int size) {
     if (size <= 0) return 0;
     buffer[0] = '\0';
-    HMODULE current = 0;
-    ForEachModule([&](const char* path) {
-        current = current == 0 ? kProgramInstance : static_cast<HMODULE>(current + 1);
+    ForEachModule([&](const char* path, HMODULE current) {
         if (current != module) return false;
         lstrcpyn(buffer, path, static_cast<size_t>(size));
         return true;
@@ -57,14 +98,17 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
 }
 
 // A module is the same file, so a path through another link or a relative path finds it too.
+// The modules are read anew.
 HMODULE GetModuleHandle(const char* name) {
     struct stat wanted;
-    if (stat(name, &wanted) != 0) return 0;
-    return ForEachModule([&](const char* path) {
-        struct stat mapped;
-        return stat(path, &mapped) == 0 && mapped.st_dev == wanted.st_dev &&
-               mapped.st_ino == wanted.st_ino;
-    });
+    return stat(name, &wanted) == 0 ? ModuleOfFile(wanted, true) : 0;
+}
+
+// Looked up inside the folder, so no path is walked; a link at name is followed, as by a path.
+// The modules are those GetModuleHandle read last.
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
+    struct stat wanted;
+    return fstatat(folder, name, &wanted, 0) == 0 ? ModuleOfFile(wanted, false) : 0;
 }
 
 // Windows 95 reports itself as 3.95, so the in-use test runs.

@@ -32,6 +32,7 @@ struct OutputFile {
     int fd = -1;
     int folder = -1;
     bool unnamed = false; // made with O_TMPFILE: linked to a name only at commit
+    bool replacing = false; // a plain file stood at the name when this one was made
     bool failed = false;  // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
@@ -106,16 +107,28 @@ int CreateNamed(OutputFile& file, mode_t mode) {
     return -1;
 }
 
+// Links the unnamed file to name in its folder. By its descriptor where the kernel lets a process
+// link a file it made (Linux 6.10 on; before, only a privileged one), which costs no lookup of a
+// path in /proc; else through /proc, from the first refusal on.
+bool LinkAt(OutputFile& file, const char* name) {
+    static bool throughProc;
+    if (!throughProc) {
+        if (linkat(file.fd, "", file.folder, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT) return false;
+        throughProc = true;
+    }
+    char self[32];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Links an unnamed file to name in its folder, or, with nullptr, to a temporary name of its own.
 // False (with errno) when it cannot; EEXIST when something stands at name.
 bool LinkUnnamed(OutputFile& file, const char* name) {
-    char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
-    if (name != nullptr) return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
+    if (name != nullptr) return LinkAt(file, name);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         NextTemporaryName(file);
-        if (linkat(AT_FDCWD, self, file.folder, file.temporary, AT_SYMLINK_FOLLOW) == 0)
-            return true;
+        if (LinkAt(file, file.temporary)) return true;
         if (errno != EEXIST) break;
     }
     file.temporary[0] = '\0';
@@ -134,6 +147,18 @@ void Drop(OutputFile& file) {
 mode_t ModeFor(WORD unixMode) {
     if (unixMode == 0) return 0666;
     return 0600 | (unixMode & 0177);
+}
+
+enum class Standing { kNothing, kPlainFile, kOther };
+
+// What stands at name is looked at, never opened: a FIFO would block, a device take the data, a
+// link lead elsewhere. Nothing is ever opened at the name either way, so whatever comes to stand
+// there later is at most replaced, by its name, at the commit.
+Standing StandingAt(int folder, const char* name) {
+    struct stat standing;
+    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0)
+        return S_ISREG(standing.st_mode) ? Standing::kPlainFile : Standing::kOther;
+    return errno == ENOENT ? Standing::kNothing : Standing::kOther;
 }
 
 } // namespace
@@ -168,18 +193,14 @@ void testing::MakeNamedFiles(bool named) {
     posix::namedOnly = named;
 }
 
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand) {
     if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
-    // What stands at the name is looked at, never opened: a FIFO would block, a device take the
-    // data, a link lead elsewhere.
-    struct stat standing;
-    if (fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(standing.st_mode)) return HFILE_ERROR;
-    } else if (errno != ENOENT) {
-        return HFILE_ERROR;
-    }
+    posix::Standing standing =
+        onlyFilesStand ? posix::Standing::kNothing : posix::StandingAt(folder, name);
+    if (standing == posix::Standing::kOther) return HFILE_ERROR;
     OutputFile* file = posix::FreeSlot();
     if (file == nullptr) return HFILE_ERROR;
+    file->replacing = standing == posix::Standing::kPlainFile;
     file->folder = folder;
     file->failed = false;
     file->gathered = 0;
@@ -198,19 +219,19 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode) {
     return fd;
 }
 
-// A file system that fails writes late (NFS, quotas) fails them at every close, so a close of a
-// copy of the descriptor asks before the file has a name. An unnamed file that nothing stands in
-// the way of is then linked straight to its name; one that replaces a file is linked to a
-// temporary name, closed, and renamed over it, so that the older file stays whole until then.
+// An unnamed file that nothing stands in the way of is linked straight to its name and then
+// closed; a file system that fails writes late (NFS, quotas) fails them at the close, which then
+// takes the name back. One that replaces a file (one that stood there when it was made, or that
+// the link runs into) is linked to a temporary name, closed, and renamed over it, so that the
+// older file stays whole until then.
 Commit CommitFile(HFILE handle) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
-    int copy = posix::Flush(*file) ? dup(file->fd) : -1;
-    if (copy < 0 || close(copy) != 0) {
+    if (!posix::Flush(*file)) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
-    if (file->unnamed) {
+    if (file->unnamed && !file->replacing) {
         if (posix::LinkUnnamed(*file, file->name)) {
             int fd = file->fd;
             file->fd = -1;
@@ -218,10 +239,14 @@ Commit CommitFile(HFILE handle) {
             unlinkat(file->folder, file->name, 0);
             return Commit::kWriteFailed;
         }
-        if (errno != EEXIST || !posix::LinkUnnamed(*file, nullptr)) {
+        if (errno != EEXIST) {
             posix::Drop(*file);
             return Commit::kNameFailed;
         }
+    }
+    if (file->unnamed && !posix::LinkUnnamed(*file, nullptr)) {
+        posix::Drop(*file);
+        return Commit::kNameFailed;
     }
     int fd = file->fd;
     file->fd = -1;

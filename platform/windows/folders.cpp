@@ -65,11 +65,16 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
     return (attributes & native::kFoundDirectory) != 0 ? FolderEntry::kFolder : FolderEntry::kFile;
 }
 
+HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
+    Path path;
+    return Join(folder, name, path) ? GetModuleHandle(path) : 0;
+}
+
 void CloseFolder(HFOLDER folder) {
     if (folder > 0 && folder <= kFolders) inUse[folder - 1] = false;
 }
 
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/) {
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool /*onlyFilesStand*/) {
     Path path;
     if (!Join(folder, name, path) || IsFolder(path)) return HFILE_ERROR;
     return native::CreateForWriting(path);

@@ -167,6 +167,25 @@ TEST(Targets, OnlyPlainFilesAreReplaced) {
     EXPECT_EQ(ReadText(temp / "secret.txt"), "secret");
 }
 
+// In a folder the run made, what stands at a name is the run's own: a later entry of the same name
+// replaces the file, and a file where the run made a folder is refused, leaving nothing behind.
+TEST(Targets, InAFolderTheRunMadeOnlyItsOwnFilesAreReplaced) {
+    TempFolder temp;
+    mkdir((temp / "out").c_str(), 0777);
+    ZipWriter zip;
+    zip.Add({.name = "new/a.txt", .data = "one"});
+    zip.Add({.name = "new/a.txt", .data = "two"});
+    zip.Add({.name = "new/sub/f.txt", .data = "f"});
+    zip.Add({.name = "new/sub", .data = "no folder"});
+    SelfExtractor sfx(temp);
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 2);
+    EXPECT_THAT(sfx.Boxes(), ElementsAre(CannotCreateFile(temp / "out/new/sub")));
+    EXPECT_EQ(ReadText(temp / "out/new/a.txt"), "two");
+    EXPECT_EQ(ReadText(temp / "out/new/sub/f.txt"), "f");
+    ExpectNoTemporaryFiles(temp / "out/new");
+}
+
 // Whatever ends an entry before it is complete, the file that stood at its name stays as it was
 // and nothing of the new one is left.
 TEST(Targets, AFailedEntryLeavesTheOlderFile) {
@@ -230,5 +249,38 @@ TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
         EXPECT_EQ(ReadText(temp / "lib/module.so"), std::string(4096, 'm'));
     }
     ASSERT_EQ(chdir(previous), 0);
+    munmap(mapped, 4096);
+}
+
+// A module is found as well when an entry before it went to the same folder, which the run then
+// holds open: the Unzip To folder itself and a folder below it that was there before.
+TEST(InUse, IsFoundInAFolderAnEntryBeforeOpened) {
+    TempFolder temp;
+    mkdir((temp / "lib").c_str(), 0777);
+    WriteFile(temp / "lib/module.so", std::string(4096, 'm'));
+    int fd = open((temp / "lib/module.so").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    close(fd);
+    struct Case {
+        std::string folder, first, module;
+    } cases[] = {{temp / "lib", "first.txt", "module.so"},
+                 {temp.path(), "lib/first.txt", "lib/module.so"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");
+        sfx::isWindows95 = 1;
+        ZipWriter zip;
+        zip.Add({.name = c.first, .data = "first"});
+        zip.Add({.name = c.module, .data = "not the module"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(c.folder), 0);
+        EXPECT_EQ(sfx::filesUnzipped, 1);
+        EXPECT_THAT(sfx.ScriptErrors(), IsEmpty());
+        EXPECT_EQ(ReadText(temp / "lib/module.so"), std::string(4096, 'm'));
+        EXPECT_EQ(ReadText(temp / "lib/first.txt"), "first");
+        unlink((temp / "lib/first.txt").c_str());
+    }
     munmap(mapped, 4096);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/posix/frontend/script.h"
+#include "platform/posix/frontend/script_transcript.h"
 #include "startup/message_table.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -289,6 +290,32 @@ answer Yes
         << run.Joined();
     // The file being written takes its name only when complete: the abort leaves nothing of it.
     EXPECT_FALSE(std::filesystem::exists(folder / "out/big.txt"));
+}
+
+// Status lines may wait in the writer, yet the file holds every line whole and in order as soon
+// as another kind of line is written or Flush is called (before each wait and each command).
+TEST(Transcript, HeldStatusLinesAreWrittenInOrderAtTheNextLineOrFlush) {
+    TempFolder folder;
+    std::string path = folder / "transcript.txt";
+    win::frontend::script::TranscriptWriter out(win::_lcreat(path.c_str(), 0));
+    out.Status("one");
+    out.Cursor(true);
+    EXPECT_EQ(ReadText(path), "status \"one\"\ncursor wait\n");
+    std::string expected = ReadText(path);
+    for (int i = 0; i < 300; ++i) {
+        std::string text = "Unzipping folder/file-" + std::to_string(i) + ".txt";
+        out.Status(text.c_str());
+        expected += "status \"" + text + "\"\n";
+    }
+    std::string seen = ReadText(path);
+    EXPECT_EQ(seen, expected.substr(0, seen.size()));
+    EXPECT_EQ(seen.back(), '\n') << "a line split";
+    out.Flush();
+    EXPECT_EQ(ReadText(path), expected);
+    out.Status("last");
+    out.Exit(0);
+    out.Close();
+    EXPECT_EQ(ReadText(path), expected + "status \"last\"\nexit 0\n");
 }
 
 } // namespace

@@ -83,8 +83,10 @@ class ScriptFrontEnd final : public FrontEnd {
     void TextChanged(HWND window) override {
         if (dialog_ != 0 && window == GetDlgItem(dialog_, kScriptStatusId)) {
             out_.Status(Text(window));
+            pollsSinceStatus_ = 0;
         }
     }
+    void BeforeExec(const char*) override { out_.Flush(); }
     void AfterExec(const char* commandLine, UINT result) override {
         out_.Exec(commandLine, result);
     }
@@ -161,6 +163,7 @@ class ScriptFrontEnd final : public FrontEnd {
     int boxCount_ = 0;
     uint8_t modifiers_ = 0;
     int polls_ = 0;
+    int pollsSinceStatus_ = 0; // counted up to 2
     PendingPoll pending_[kMaxPending] = {};
     int pendingCount_ = 0;
     int autoActions_ = 0;
@@ -332,6 +335,9 @@ void ScriptFrontEnd::AnswerForTheUser() {
 void ScriptFrontEnd::PumpInput(bool wait) {
     if (!wait) {
         ++polls_;
+        // A status line waits only while its entry is written in one piece: from an entry's
+        // second piece on, the transcript shows which one is being unzipped.
+        if (pollsSinceStatus_ < 2 && ++pollsSinceStatus_ == 2) out_.Flush();
         char* step;
         int line;
         // At-poll steps at the head of the script are taken at a poll too.
@@ -353,6 +359,7 @@ void ScriptFrontEnd::PumpInput(bool wait) {
         }
         return;
     }
+    out_.Flush();
     // A run starts from the dialog waiting for input; a box's wait does not end the run.
     if (TopBox() == 0) polls_ = 0;
     for (;;) {

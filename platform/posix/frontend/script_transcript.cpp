@@ -22,6 +22,7 @@ void TranscriptWriter::Put(const char* text) {
 
 // A transcript that cannot be written loses what it could not take; the program goes on.
 void TranscriptWriter::Flush() {
+    if (pendingLength_ == 0) return;
     _lwrite(out_, pending_, static_cast<UINT>(pendingLength_));
     pendingLength_ = 0;
 }
@@ -55,7 +56,7 @@ void TranscriptWriter::Line(const char* format, ...) {
     }
     va_end(values);
     Put('\n');
-    Flush();
+    if (!holding_) Flush();
 }
 
 // Inside quotes a line feed is \n, a carriage return \r, a quote \" and a backslash \\.
@@ -101,8 +102,12 @@ void TranscriptWriter::Focus(int id) {
     Line("focus %d", id);
 }
 
+// Held while the buffer has room for a whole line more, so that a line is seldom split.
 void TranscriptWriter::Status(const char* text) {
+    if (pendingLength_ > sizeof pending_ / 2) Flush();
+    holding_ = true;
     Line("status %q", text);
+    holding_ = false;
 }
 
 void TranscriptWriter::Cursor(bool wait) {

@@ -15,7 +15,8 @@ class TranscriptWriter {
   public:
     // Writes to the open file out (kStandardError when out is HFILE_ERROR), each line whole when
     // it is written, through the platform's _lwrite: the program carries none of the C library's
-    // stdio.
+    // stdio. Status lines, one or more per entry unzipped, are held and written in one piece
+    // with the next other line, at Flush or at Close; every other line is written at once.
     explicit TranscriptWriter(HFILE out);
     ~TranscriptWriter() { Close(); }
     TranscriptWriter(const TranscriptWriter&) = delete;
@@ -37,6 +38,9 @@ class TranscriptWriter {
     // The main dialog has ended; byScript when the front end closed it after the steps.
     void DialogEnd(bool byScript);
     void Exit(int code);
+    // Writes the status lines held. Whoever uses the writer calls it before the program waits or
+    // starts a command, so that the transcript is complete then, and while an entry takes long.
+    void Flush();
     // The last line has been written: the file is closed, and anything later goes to standard
     // error.
     void Close();
@@ -48,11 +52,11 @@ class TranscriptWriter {
     void Quoted(const char* text);
     void Put(char c);
     void Put(const char* text);
-    void Flush();
 
     HFILE out_;
-    char pending_[512];
+    char pending_[4096];
     size_t pendingLength_ = 0;
+    bool holding_ = false; // the line being written is a status line
 };
 
 // The button names of the transcript and of the answer step, by id (IDOK = 1 to IDNO = 7).
