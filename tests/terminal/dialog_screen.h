@@ -121,7 +121,8 @@ struct Fixture {
 // Waits for the program to end with exitCode (0: it unzipped, 1: closed without a run).
 inline void ExpectTerminalGivenBack(Fixture& fixture, TmuxSession& terminal, int exitCode) {
     std::string screen = terminal.WaitFor("ENDED " + std::to_string(exitCode));
-    EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << "the dialog is still on the screen";
+    EXPECT_FALSE(Shows(screen, "Tarvel Self-Extractor")) << "the dialog is still on the screen:\n"
+                                                         << screen;
     EXPECT_EQ(fixture.Text("after"), fixture.Text("before")) << "the terminal's settings changed";
 }
 
