@@ -80,6 +80,11 @@ ProgramRun RunProgram(const std::vector<std::string>& command, const std::string
 }
 
 HeldStill::HeldStill(pid_t pid) : pid_(pid) {
+    // Never 0 or -1, which would stop the process group or every process of the user.
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "no process to hold";
+        return;
+    }
     EXPECT_EQ(kill(pid_, SIGSTOP), 0) << "no process " << pid_;
     // The state after the name in /proc/PID/stat: 'T' once stopped.
     auto stopped = [&] {
@@ -93,7 +98,7 @@ HeldStill::HeldStill(pid_t pid) : pid_(pid) {
 }
 
 HeldStill::~HeldStill() {
-    kill(pid_, SIGCONT);
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 } // namespace tarvel_test

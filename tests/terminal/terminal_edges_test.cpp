@@ -25,8 +25,14 @@ TEST(TerminalEdges, TooSmallATerminalSaysHowLargeItMustBe) {
     std::string screen = terminal.WaitFor("The dialog needs a 71 x 15 terminal;");
     EXPECT_TRUE(Shows(screen, "this one is 60 x 12.")) << screen;
     EXPECT_FALSE(Shows(screen, "Unzip")) << "no part of the dialog:\n" << screen;
-    // Keys typed while nothing can be seen do nothing.
-    terminal.Keys("Enter");
+    // Keys typed while nothing can be seen do nothing. The key is read before the terminal grows,
+    // which a key still unread then would outrun.
+    {
+        HeldStill held(terminal.ProgramNamed("demo-sfx"));
+        terminal.Keys("Enter");
+        terminal.WaitForUnread(1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return terminal.Unread() == 0; })) << "the key was never read";
     // One row short is still too small; the notice then names the new size.
     terminal.Resize(71, 14);
     terminal.WaitFor("this one is 71 x 14.");
