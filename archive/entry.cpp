@@ -134,8 +134,8 @@ int CheckInUse(const char* path) {
     bool fresh;
     win::HFOLDER folder = OpenedTargetFolder(path, targetFolderLength, fresh);
     if (fresh) return kNotInUse;
-    win::HMODULE module = folder != 0 ? win::GetModuleHandleIn(folder, TargetName())
-                                      : win::GetModuleHandle(path);
+    win::HMODULE module =
+        folder != 0 ? win::GetModuleHandleIn(folder, TargetName()) : win::GetModuleHandle(path);
     if (module == 0) return kNotInUse;
     char text[kInUseTextSize];
     FormatWithPath(text, LookupMessage(kMsgFileInUse), path);

@@ -31,9 +31,9 @@ constexpr int kNameAttempts = 100;
 struct OutputFile {
     int fd = -1;
     int folder = -1;
-    bool unnamed = false; // made with O_TMPFILE: linked to a name only at commit
+    bool unnamed = false;   // made with O_TMPFILE: linked to a name only at commit
     bool replacing = false; // a plain file stood at the name when this one was made
-    bool failed = false;  // a write failed; the file can only be dropped
+    bool failed = false;    // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
     size_t gathered = 0;
