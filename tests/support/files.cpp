@@ -1,14 +1,14 @@
 #include "support/files.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
-#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "support/waiting.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +75,10 @@ int64_t ModifiedAt(const std::string& path) {
 }
 
 bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    return WaitUntil([&] {
         std::error_code ignored;
-        if (fs::file_size(path, ignored) > 0 && !ignored) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        return fs::file_size(path, ignored) > 0 && !ignored;
+    });
 }
 
 } // namespace tarvel_test

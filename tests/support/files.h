@@ -25,7 +25,7 @@ std::vector<std::string> Listing(const std::string& folder);
 std::vector<std::string> ListTree(const std::string& folder);
 // Modification time in whole seconds; -1 when there is no such file.
 int64_t ModifiedAt(const std::string& path);
-// Waits up to ten seconds for a file that another process writes to have contents.
+// Waits up to 30 seconds for a file that another process writes to have contents.
 bool WaitForFile(const std::string& path);
 
 } // namespace tarvel_test

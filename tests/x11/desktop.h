@@ -105,7 +105,7 @@ inline Image Screenshot(const Xvfb& server, unsigned long window, const std::str
 // program on a busy machine may paint a moment after the input that made it.
 template <typename Check>
 Image ScreenshotWhen(const Xvfb& server, unsigned long window, const std::string& path, Check check,
-                     int seconds = 10) {
+                     int seconds = 30) {
     Image image;
     WaitUntil(
         [&] {
@@ -301,6 +301,23 @@ class Probe {
         }
     }
 
+    // Asks for a copy of the key presses that window gets, as its owner gets them.
+    void WatchKeys(Window window) const {
+        XSelectInput(display_, window, KeyPressMask);
+        XSync(display_, False);
+    }
+    // Waits until the server has sent window (watched by WatchKeys) a press of the key that types
+    // character: by then its owner has been sent every key before it too.
+    bool WaitForKeyPress(Window window, char character) const {
+        KeyCode code = XKeysymToKeycode(display_, static_cast<KeySym>(character));
+        return WaitUntil([&] {
+            XEvent event;
+            while (XCheckTypedWindowEvent(display_, window, KeyPress, &event))
+                if (event.xkey.keycode == code) return true;
+            return false;
+        });
+    }
+
     Window Focus() const {
         Window focus;
         int revert;
@@ -348,6 +365,15 @@ class Probe {
   private:
     Display* display_;
 };
+
+// Keys for window once it has the keyboard. The program gives a window the focus a moment after it
+// maps it, and gives it back to the dialog a moment after a box goes; keys typed before then go
+// elsewhere.
+inline void KeysTo(const Probe& probe, const Xvfb& server, Window window, const std::string& keys) {
+    EXPECT_TRUE(WaitUntil([&] { return probe.Focus() == window; }))
+        << "the window never got the keyboard for " << keys;
+    Keys(server, keys);
+}
 
 // The self-extractor started on a display, in folder, as a file manager would start it: no
 // terminal, nothing on standard input.
@@ -415,7 +441,7 @@ class DesktopRun {
 inline Window WaitForDialog(const Probe& probe, const DesktopRun& run) {
     Window dialog = probe.WaitForWindow(run.pid(), "Tarvel Self-Extractor - ");
     EXPECT_NE(dialog, 0u) << "no dialog came: " << run.Errors();
-    if (dialog != 0 && !WaitUntil([&] { return probe.Focus() == dialog; }, 5)) {
+    if (dialog != 0 && !WaitUntil([&] { return probe.Focus() == dialog; })) {
         ADD_FAILURE() << "the dialog did not take the keyboard";
     }
     return dialog;

@@ -62,7 +62,7 @@ TEST(DesktopWindow, IsOneFixedSizeDialogCentredOnTheScreenWithItsTitleAndTheFocu
     EXPECT_EQ(hints[7], layout.Width());
     EXPECT_EQ(hints[8], layout.Height());
 
-    EXPECT_TRUE(WaitUntil([&] { return probe.Focus() == window; }, 5)) << "the focus stayed away";
+    EXPECT_TRUE(WaitUntil([&] { return probe.Focus() == window; })) << "the focus stayed away";
     Keys(desktop.server, "Escape");
     EXPECT_TRUE(probe.WaitUntilGone(window));
     EXPECT_NE(run.Wait(), -1) << "Escape, which is Close, did not end the program";

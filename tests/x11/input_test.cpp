@@ -47,10 +47,10 @@ TEST(DesktopInput, AMnemonicAndAClickOpenTheBoxesAndEnterAndAClickAnswerThem) {
     ASSERT_NE(about, 0u) << "Alt+A opened no About box";
     EXPECT_EQ(fixture.probe.Cardinals(about, "WM_TRANSIENT_FOR"),
               std::vector<long>{static_cast<long>(dialog)});
-    EXPECT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == about; }, 5));
+    EXPECT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == about; }));
     Keys(fixture.server, "Return");
     EXPECT_TRUE(fixture.probe.WaitUntilGone(about));
-    EXPECT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }, 5))
+    EXPECT_TRUE(WaitUntil([&] { return fixture.probe.Focus() == dialog; }))
         << "the dialog did not get the keyboard back";
 
     Box help = fixture.layout.Help();

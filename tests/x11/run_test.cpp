@@ -52,11 +52,13 @@ struct RunFixture {
 // Alt+U, then a key while the run goes on: the abort question. Keys that reach the program while
 // it is stopped arrive together when it goes on, as keys typed while a busy program does not read
 // do, so the second waits until the run polls. True when the question came.
-bool AskDuringTheRun(const RunFixture& fixture, const DesktopRun& run) {
-    kill(run.pid(), SIGSTOP);
-    OnDisplay(fixture.server, "xdotool key --delay 0 alt+u x 2>/dev/null");
-    OnDisplay(fixture.server, "xdotool sleep 0.2");
-    kill(run.pid(), SIGCONT);
+bool AskDuringTheRun(const RunFixture& fixture, const DesktopRun& run, Window dialog) {
+    {
+        HeldStill held(run.pid());
+        fixture.probe.WatchKeys(dialog);
+        OnDisplay(fixture.server, "xdotool key --delay 0 alt+u x 2>/dev/null");
+        EXPECT_TRUE(fixture.probe.WaitForKeyPress(dialog, 'x')) << "the keys never reached it";
+    }
     bool asked = WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; });
     EXPECT_TRUE(asked) << "a key during the run asked nothing";
     return asked;
@@ -98,9 +100,9 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     Image after = ScreenshotWhen(fixture.server, dialog, fixture.folder / "after.xwd", statusShown);
     EXPECT_TRUE(statusShown(after)) << "no result in the status line";
 
-    Keys(fixture.server, "Return");
+    KeysTo(fixture.probe, fixture.server, box, "Return");
     EXPECT_TRUE(fixture.probe.WaitUntilGone(box));
-    Keys(fixture.server, "Escape");
+    KeysTo(fixture.probe, fixture.server, dialog, "Escape");
     EXPECT_NE(run.Wait(), -1);
 }
 
@@ -117,7 +119,7 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     Probe::Shape watch = fixture.probe.CursorFontShape(kWatchGlyph);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow));
 
-    ASSERT_TRUE(AskDuringTheRun(fixture, run));
+    ASSERT_TRUE(AskDuringTheRun(fixture, run, dialog));
     // The run stands still while the question is up: the hourglass stays over the dialog.
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 8);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), watch)) << "no hourglass";
@@ -130,7 +132,7 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
         ScreenshotWhen(fixture.server, dialog, fixture.folder / "during.xwd", statusShown);
     EXPECT_TRUE(statusShown(during)) << "the status line is empty during the run";
 
-    Keys(fixture.server, "n");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "n");
     // The run goes on to its end: the success box.
     ASSERT_TRUE(WaitUntil([&] {
         return std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt") &&
@@ -146,8 +148,8 @@ TEST(DesktopRun, AsksBeforeAbortingWithTheHourglassUpAndGoesOnAfterNo) {
     MovePointer(fixture.server, dialog, layout.Width() / 2, layout.Height() - 6);
     EXPECT_TRUE(fixture.SameShape(fixture.probe.PointerShape(), arrow))
         << "the arrow did not come back";
-    Keys(fixture.server, "Return");
-    Keys(fixture.server, "Escape");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "Return");
+    KeysTo(fixture.probe, fixture.server, dialog, "Escape");
     EXPECT_NE(run.Wait(), -1);
 }
 
@@ -158,8 +160,8 @@ TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
                    IsolatedEnvironment(fixture.folder));
     Window dialog = WaitForDialog(fixture.probe, run);
     ASSERT_NE(dialog, 0u);
-    ASSERT_TRUE(AskDuringTheRun(fixture, run));
-    Keys(fixture.server, "y");
+    ASSERT_TRUE(AskDuringTheRun(fixture, run, dialog));
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "y");
     EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"))
         << "the abort left a partial file";
@@ -173,7 +175,7 @@ TEST(DesktopRun, EndsWithStatus2WhenTheDisplayGoesAwayMidRun) {
                    IsolatedEnvironment(fixture.folder));
     Window dialog = WaitForDialog(fixture.probe, run);
     ASSERT_NE(dialog, 0u);
-    ASSERT_TRUE(AskDuringTheRun(fixture, run));
+    ASSERT_TRUE(AskDuringTheRun(fixture, run, dialog));
     fixture.probe.Disconnect();
     fixture.server.Kill();
     EXPECT_EQ(run.Wait(), 2);
