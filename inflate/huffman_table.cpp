@@ -180,7 +180,8 @@ unsigned LayOutSubTables(const CodeShape& shape, HuffmanEntry* tables) {
 TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned simpleCount,
                               const uint16_t* bases, const uint16_t* extraBits,
                               HuffmanEntry*& table, unsigned& lookupBits) {
-    CodeShape shape{};
+    CodeShape shape; // symbolsInOrder is written as far as it is read
+    std::memset(shape.codesOfLength, 0, sizeof shape.codesOfLength);
     shape.simpleCount = simpleCount;
     shape.bases = bases;
     shape.extraBits = extraBits;
@@ -236,14 +237,15 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
     // A complete code of at most 288 symbols takes at most 2342 entries at the widths the decoder
     // asks for. Only the free patterns of an incomplete code, which every caller refuses, can
     // take more than one heap block holds: such a code gets no table.
-    unsigned entries = LayOutSubTables(shape, nullptr);
+    unsigned entries = longest > rootBits ? LayOutSubTables(shape, nullptr) : 1u << rootBits;
     if (entries > kMaxBuildEntries) {
         table = nullptr;
         return kTableIncomplete;
     }
+    // Not zero-filled: the two fills below write every entry, since the dummy codes make the
+    // code complete.
     auto* tables = static_cast<HuffmanEntry*>(
-        win::LocalAlloc(win::LMEM_FIXED | win::LMEM_ZEROINIT,
-                        static_cast<win::UINT>(entries * sizeof(HuffmanEntry))));
+        win::LocalAlloc(win::LMEM_FIXED, static_cast<win::UINT>(entries * sizeof(HuffmanEntry))));
     if (tables == nullptr) ShowFatal(kNotEnoughMemoryText);
     FillFirstLevel(shape, tables);
     LayOutSubTables(shape, tables);

@@ -1,4 +1,5 @@
-// Local and global memory from the C++ heap, always zero-filled.
+// Local and global memory from the C++ heap: global blocks always zero-filled, local ones when
+// LMEM_ZEROINIT asks.
 #include <cstdlib>
 #include <new>
 
@@ -38,9 +39,10 @@ void testing::WatchLocalBlocks(void (*observer)(int change)) {
     localBlockObserver = observer;
 }
 
-HLOCAL LocalAlloc(UINT /*flags*/, UINT bytes) {
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
     if (InjectedFailure(bytes)) return nullptr;
-    HLOCAL block = calloc(1, bytes == 0 ? 1 : bytes);
+    if (bytes == 0) bytes = 1;
+    HLOCAL block = (flags & LMEM_ZEROINIT) != 0 ? calloc(1, bytes) : malloc(bytes);
     if (block != nullptr && localBlockObserver != nullptr) localBlockObserver(+1);
     return block;
 }
