@@ -1,5 +1,7 @@
 // The table builder: results for complete, incomplete and over-subscribed codes, the width
 // bounds, the shape of the fixed tables, and the release of a part-built set when memory runs out.
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,59 @@ TEST(HuffmanTable, FixedDistanceCodeIsIncomplete) {
     EXPECT_EQ(built.table[31].op, kOpInvalid);
     EXPECT_EQ(built.table[0].value, 1); // code 00000: distance 1
     FreeHuffmanTable(built.table);
+}
+
+namespace {
+
+// Leaves the heap's next block of this size full of non-zero bytes, as a block that was used
+// before.
+void HandOutDirtyBlock(unsigned bytes) {
+    void* block = std::malloc(bytes);
+    std::memset(block, 0xAB, bytes);
+    std::free(block);
+}
+
+// Every entry of the table and of the sub-tables its links reach is one the decoder can act on.
+void ExpectEveryEntryWritten(const HuffmanEntry* tables, unsigned at, unsigned width) {
+    for (unsigned index = 0; index < (1u << width); ++index) {
+        const HuffmanEntry& entry = tables[at + index];
+        SCOPED_TRACE(testing::Message() << "entry " << index << " of the table at " << at);
+        bool link = entry.op > kOpLinkBase && entry.op <= kOpLinkBase + kMaxCodeLength;
+        ASSERT_TRUE(entry.op <= 13 || entry.op == kOpEndOfBlock || entry.op == kOpLiteral || link ||
+                    entry.op == kOpInvalid)
+            << "op " << unsigned{entry.op};
+        ASSERT_GE(entry.bits, 1u);
+        ASSERT_LE(entry.bits, width);
+        if (link) ExpectEveryEntryWritten(tables, entry.value, entry.op - kOpLinkBase);
+    }
+}
+
+} // namespace
+
+// The tables' block is not cleared before the build: the build itself must write every entry,
+// the free patterns of an incomplete code and the links included.
+TEST(HuffmanTable, WritesEveryEntryOfAReusedBlock) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> lengths;
+        unsigned requested;
+    };
+    const Case cases[] = {
+        {"complete, one level", {2, 2, 2, 3, 3}, 6},
+        {"complete, with sub-tables", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}, 4},
+        {"incomplete, one level", std::vector<uint16_t>(30, 5), 8},
+        {"incomplete, free patterns in sub-tables", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3},
+        {"single one-bit code", {0, 0, 1}, 6},
+    };
+    win::testing::WatchAllocations(HandOutDirtyBlock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Built built = Build(c.lengths, c.requested);
+        ASSERT_NE(built.table, nullptr);
+        ExpectEveryEntryWritten(built.table, 0, built.lookupBits);
+        FreeHuffmanTable(built.table);
+    }
+    win::testing::WatchAllocations(nullptr);
 }
 
 // Whichever allocation of a build fails, what the build made before it is released and the one
