@@ -44,6 +44,28 @@ void ExpectNoTemporaryFiles(const std::string& folder) {
         EXPECT_EQ(name.find(".tarvel-"), std::string::npos) << name;
 }
 
+// lib/module.so in folder, 4096 bytes of 'm', mapped into the test as a loaded library is, for
+// the helper's lifetime.
+class LoadedModule {
+  public:
+    explicit LoadedModule(const std::string& folder) {
+        mkdir((folder + "/lib").c_str(), 0777);
+        WriteFile(folder + "/lib/module.so", std::string(kSize, 'm'));
+        int fd = open((folder + "/lib/module.so").c_str(), O_RDONLY);
+        if (fd < 0) return;
+        mapped_ = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+    }
+    ~LoadedModule() {
+        if (IsMapped()) munmap(mapped_, kSize);
+    }
+    bool IsMapped() const { return mapped_ != MAP_FAILED; }
+
+  private:
+    static constexpr size_t kSize = 4096;
+    void* mapped_ = MAP_FAILED;
+};
+
 } // namespace
 
 // A link at any place below the folder, to a file, to a folder or to nothing, is refused and
@@ -226,13 +248,8 @@ TEST(Targets, AFailedEntryLeavesTheOlderFile) {
 // the spelling of the folder: through a link, with "." or doubled separators, or relative.
 TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
     TempFolder temp;
-    mkdir((temp / "lib").c_str(), 0777);
-    WriteFile(temp / "lib/module.so", std::string(4096, 'm'));
-    int fd = open((temp / "lib/module.so").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    close(fd);
+    LoadedModule module(temp.path());
+    ASSERT_TRUE(module.IsMapped());
     ASSERT_EQ(symlink((temp / "lib").c_str(), (temp / "linked").c_str()), 0);
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
@@ -249,20 +266,14 @@ TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
         EXPECT_EQ(ReadText(temp / "lib/module.so"), std::string(4096, 'm'));
     }
     ASSERT_EQ(chdir(previous), 0);
-    munmap(mapped, 4096);
 }
 
 // A module is found as well when an entry before it went to the same folder, which the run then
 // holds open: the Unzip To folder itself and a folder below it that was there before.
 TEST(InUse, IsFoundInAFolderAnEntryBeforeOpened) {
     TempFolder temp;
-    mkdir((temp / "lib").c_str(), 0777);
-    WriteFile(temp / "lib/module.so", std::string(4096, 'm'));
-    int fd = open((temp / "lib/module.so").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    close(fd);
+    LoadedModule module(temp.path());
+    ASSERT_TRUE(module.IsMapped());
     struct Case {
         std::string folder, first, module;
     } cases[] = {{temp / "lib", "first.txt", "module.so"},
@@ -282,5 +293,4 @@ TEST(InUse, IsFoundInAFolderAnEntryBeforeOpened) {
         EXPECT_EQ(ReadText(temp / "lib/first.txt"), "first");
         unlink((temp / "lib/first.txt").c_str());
     }
-    munmap(mapped, 4096);
 }
