@@ -1,6 +1,6 @@
 // A 64-bit little-endian ELF file held whole, for the program's post-link tools (drop-section-
-// table, mark-relro, size-report): fields read and written by offset, as the ELF specification
-// lays them out.
+// table, mark-relro, size-report): fields read and written at the offsets the ELF format gives
+// them.
 #pragma once
 
 #include <cstddef>
