@@ -4,7 +4,8 @@
 #                  only the platform API (platform/*.h) and the C++ standard library (checked below)
 #   platform       platform/posix/: the API's operations on POSIX
 #   window system  platform/posix/user/: windows, controls, dialogs, message boxes, the queue
-#   front end      platform/posix/frontend/*: one target per front end
+#   front end      platform/frontend/ (the script, on both targets) and platform/posix/frontend/*:
+#                  one target per front end
 #   entry          platform/posix/task_start.cpp: the task start-up, main()
 #
 # Each layer is compiled twice from the same sources:

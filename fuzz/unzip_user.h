@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 
 namespace fuzz {
 

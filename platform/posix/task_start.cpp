@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/task.h"
 
 namespace {

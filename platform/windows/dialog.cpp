@@ -2,7 +2,7 @@
 // by a modal loop of our own (native/dialogs.cpp), and its messages reach the program's dialog
 // procedure in their Windows 3.x shapes.
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/messages.h"

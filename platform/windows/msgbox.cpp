@@ -2,7 +2,7 @@
 // (the first tick of the timer in its modal loop), announced, and given the script's input at
 // each tick while it waits.
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/native/native_user.h"

@@ -1,7 +1,7 @@
 // The task's queue, key state and cursors over the real ones. A message leaves the queue in its
 // Windows 3.x shape (a 16-bit handle and wParam, WM_COMMAND packed as Windows 3.x packed it); the
 // real message is kept, so that TranslateMessage and DispatchMessage act on it as it was.
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/messages.h"

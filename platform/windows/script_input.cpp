@@ -2,7 +2,7 @@
 // messages, posted to the window that a person's input would reach (the control under the
 // pointer, the focus), in the order the script gives it; modifier keys become the thread's key
 // state, which the dialog manager and GetKeyState read.
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/messages.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/task.h"
 
 // The linker's list of static constructors: a -1, the constructors, a null. The program has none

@@ -2,7 +2,7 @@
 // messages in the Win32 numbering (messages.h).
 #include <cstring>
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/messages.h"

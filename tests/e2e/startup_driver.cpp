@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
-#include "platform/posix/frontend/script.h"
+#include "platform/frontend/frontend.h"
+#include "platform/frontend/script.h"
 #include "platform/task.h"
 #include "platform/testing.h"
 #include "startup/sfx_header.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/frontend/script.h"
+#include "platform/frontend/script.h"
 #include "startup/abort.h"
 #include "support/files.h"
 #include "support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 #include "startup/buffers.h"
 #include "startup/message_table.h"

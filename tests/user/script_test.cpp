@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/frontend/script.h"
-#include "platform/posix/frontend/script_transcript.h"
+#include "platform/frontend/script.h"
+#include "platform/frontend/script_transcript.h"
 #include "startup/message_table.h"
 #include "support/files.h"
 #include "support/process.h"

@@ -9,7 +9,7 @@
 // in the cell row of its own centre, so every control reads as one row.
 #pragma once
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/posix/frontend/terminal_input.h"
 #include "platform/posix/frontend/terminal_screen.h"
 #include "platform/user.h"

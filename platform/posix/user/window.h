@@ -2,7 +2,7 @@
 // Private to platform/posix/user.
 #pragma once
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/user.h"
 
 namespace win::user {

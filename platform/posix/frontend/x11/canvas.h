@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 
 namespace win::frontend::x11 {
 

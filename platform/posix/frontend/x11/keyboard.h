@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/posix/frontend/x11/connection.h"
 
 namespace win::frontend::x11 {

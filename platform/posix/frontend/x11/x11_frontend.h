@@ -9,7 +9,7 @@
 // manager's business, and the front end translates between the two.
 #pragma once
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 #include "platform/posix/frontend/x11/canvas.h"
 #include "platform/posix/frontend/x11/connection.h"
 

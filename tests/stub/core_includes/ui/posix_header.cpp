@@ -1,1 +1,1 @@
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"

@@ -46,7 +46,7 @@
 // not to the window system, which only reports that a window's text changed.
 #pragma once
 
-#include "platform/posix/frontend/frontend.h"
+#include "platform/frontend/frontend.h"
 
 namespace win::frontend {
 

@@ -1,10 +1,10 @@
-#include "platform/posix/frontend/script_steps.h"
+#include "platform/frontend/script_steps.h"
 
 #include <cstring>
 
 #include "platform/common/utf8.h"
-#include "platform/posix/frontend/frontend.h"
-#include "platform/posix/frontend/script_transcript.h"
+#include "platform/frontend/frontend.h"
+#include "platform/frontend/script_transcript.h"
 #include "platform/user.h"
 
 namespace win::frontend::script {

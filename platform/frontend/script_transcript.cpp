@@ -1,4 +1,4 @@
-#include "platform/posix/frontend/script_transcript.h"
+#include "platform/frontend/script_transcript.h"
 
 #include <cstdarg>
 

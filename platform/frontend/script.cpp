@@ -1,6 +1,6 @@
 // The script front end: steps from a file (script_steps.h) taken whenever the program waits for
 // input, a transcript (script_transcript.h) of what the windows showed, nothing drawn.
-#include "platform/posix/frontend/script.h"
+#include "platform/frontend/script.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +9,8 @@
 
 #include "platform/common/utf8.h"
 #include "platform/kernel.h"
-#include "platform/posix/frontend/script_steps.h"
-#include "platform/posix/frontend/script_transcript.h"
+#include "platform/frontend/script_steps.h"
+#include "platform/frontend/script_transcript.h"
 #include "platform/user.h"
 
 namespace win::frontend {
