@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "platform/common/utf8.h"
-#include "platform/kernel.h"
 #include "platform/frontend/script_steps.h"
 #include "platform/frontend/script_transcript.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 
 namespace win::frontend {

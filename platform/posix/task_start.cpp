@@ -3,8 +3,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/task.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // DialogBoxIndirect: the Windows 3.x template becomes a Win32 one, the dialog a real dialog run
 // by a modal loop of our own (native/dialogs.cpp), and its messages reach the program's dialog
 // procedure in their Windows 3.x shapes.
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/messages.h"

@@ -1,7 +1,7 @@
 // WinExec over CreateProcess, and waiting for what it started. The command line goes to the
 // program as it stands: on Windows each program splits its own command line.
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/windows/native/native.h"
 
 namespace win {

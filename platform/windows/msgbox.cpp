@@ -1,8 +1,8 @@
 // MessageBox is the system's own box. For the script interface the box is found once it is up
 // (the first tick of the timer in its modal loop), announced, and given the script's input at
 // each tick while it waits.
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/native/native_user.h"

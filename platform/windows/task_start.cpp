@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/task.h"
 
 // The linker's list of static constructors: a -1, the constructors, a null. The program has none

@@ -13,9 +13,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/script.h"
+#include "platform/kernel.h"
 #include "platform/task.h"
 #include "platform/testing.h"
 #include "startup/sfx_header.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel.h"
 #include "platform/frontend/frontend.h"
+#include "platform/kernel.h"
 #include "platform/user.h"
 #include "startup/buffers.h"
 #include "startup/message_table.h"
