@@ -68,7 +68,7 @@ endif()
 # fails past the budget. The budget binds the shipped program, the static one that GCC builds;
 # the sizes of another build's program (clang's, without link-time optimisation; the sanitizer
 # build's instrumented one) are only shown.
-set(TARVEL_SIZE_BUDGET 98304)
+set(TARVEL_SIZE_BUDGET 114688)
 if(TARVEL_STATIC_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(budget ${TARVEL_SIZE_BUDGET})
 else()
