@@ -20,6 +20,10 @@ constexpr unsigned kFastInputBytes = 16;
 // FastSteps starts with a refill of its own, which may take seven bytes before the first step.
 constexpr unsigned kFastEntryBytes = kFastInputBytes + 7;
 
+// The masks of the low n bits, n = 0..16: one load where a shift would take three steps.
+constexpr uint32_t kLowBits[17] = {0x0,   0x1,   0x3,   0x7,   0xF,    0x1F,   0x3F,   0x7F,  0xFF,
+                                   0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
 // An entry as one word: op in bits 0-7, bits in 8-15, value in 16-31, as HuffmanEntry lays it
 // out in memory on a little-endian machine.
 inline uint32_t EntryWord(const HuffmanEntry* entry) {
@@ -71,7 +75,7 @@ void CopyAcrossSourceEnd(uint8_t* window, unsigned pos, unsigned distance, unsig
 // Fast steps while a whole step fits in the window and the input holds the bytes of two refills:
 // neither is tested inside, and the input cannot run out (so no padding is taken in). The input
 // is tracked by its position alone, and left worked out after.
-StepsEnd FastSteps(CodeLoop& loop) {
+__attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
     const HuffmanEntry* const literals = loop.literalTable;
     const HuffmanEntry* const distances = loop.distanceTable;
     const uint32_t literalMask = loop.literalMask;
@@ -102,7 +106,7 @@ StepsEnd FastSteps(CodeLoop& loop) {
         buffer >>= n;
         count -= n;
     };
-    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & ((1u << n) - 1); };
+    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & kLowBits[n]; };
     auto lookUpLiteral = [&] {
         return EntryWord(literals + (static_cast<uint32_t>(buffer) & literalMask));
     };
@@ -168,10 +172,14 @@ StepsEnd FastSteps(CodeLoop& loop) {
             entry = lookUpLiteral();
             unsigned pos = static_cast<unsigned>(out - window);
             if (distance <= pos) {
+                // The copies may write past the match; the bytes there are put back after, as
+                // they may be the oldest of the window that a later match reaches back to.
+                window_copy::Piece ahead = window_copy::LoadPiece(out + length);
                 if (distance >= 16)
-                    CopyPieces(out, out - distance, length, wrapped);
+                    CopyPiecesOver(out, out - distance, length);
                 else
-                    CopyPeriod(out, distance, length, wrapped);
+                    CopyPeriodOver(out, distance, length);
+                window_copy::StorePiece(out + length, ahead);
             } else {
                 // Before its first wrap the window ahead of pos holds bytes of earlier streams.
                 if (!wrapped) {
@@ -181,7 +189,7 @@ StepsEnd FastSteps(CodeLoop& loop) {
                 // The source lies ahead, in the round before this one, and may run on from 0.
                 unsigned from = pos + kWindowSize - distance;
                 if (from + length + 15 <= kWindowSize)
-                    CopyPieces(out, window + from, length, true);
+                    CopyPieces(out, window + from, length);
                 else
                     CopyAcrossSourceEnd(window, pos, distance, length);
             }
