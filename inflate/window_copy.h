@@ -83,7 +83,13 @@ inline void CopyOut(uint8_t* to, const uint8_t* from, unsigned count) {
 // before it is read.
 inline void CopyPiecesOver(uint8_t* to, const uint8_t* from, unsigned count) {
     using namespace window_copy;
+    // Most matches are short: two pieces go without a test, and only longer ones loop.
+    StorePiece(to, LoadPiece(from));
+    StorePiece(to + 16, LoadPiece(from + 16));
+    if (count <= 32) return;
     uint8_t* const end = to + count;
+    to += 32;
+    from += 32;
     do {
         StorePiece(to, LoadPiece(from));
         to += 16;
