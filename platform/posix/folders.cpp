@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/output_files.h"
 
 namespace win {
 
@@ -44,7 +45,9 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
 }
 
 void CloseFolder(HFOLDER folder) {
-    if (folder != 0) close(folder);
+    if (folder == 0) return;
+    posix::RemoveReplacedFiles(folder);
+    close(folder);
 }
 
 } // namespace win

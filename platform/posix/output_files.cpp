@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -36,6 +37,7 @@ struct OutputFile {
     bool failed = false;    // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
+    unsigned number = 0;     // the number in the temporary name
     size_t gathered = 0;
     unsigned char bytes[kGatherSize];
 };
@@ -69,11 +71,59 @@ bool Flush(OutputFile& file) {
     return !file.failed;
 }
 
-// A name of this process's own beside the target; the counter keeps the names of one run apart.
-void NextTemporaryName(OutputFile& file) {
-    static unsigned counter;
+// A name of this process's own beside the target; the number keeps the names of one run apart.
+void FormatTemporaryName(char (&name)[32], unsigned number) {
     static const int process = static_cast<int>(getpid());
-    snprintf(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);
+    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", process, number);
+}
+
+void NextTemporaryName(OutputFile& file) {
+    static unsigned lastNumber;
+    file.number = ++lastNumber;
+    FormatTemporaryName(file.temporary, file.number);
+}
+
+// The files that an exchange put under temporary names, to be removed together once the files of
+// their folder are done: removing a file whose blocks were on disk takes the file system longer
+// than all the rest of a small file's commit, and fewer, later removals in a row take less than
+// one in the path of each file. Until then the older file stays whole under its temporary name.
+constexpr unsigned kMostReplaced = 256;
+struct Replaced {
+    int folder = -1;
+    unsigned count = 0;
+    unsigned numbers[kMostReplaced];
+} replaced;
+
+void RemoveReplaced() {
+    char name[32];
+    for (unsigned i = 0; i < replaced.count; ++i) {
+        FormatTemporaryName(name, replaced.numbers[i]);
+        unlinkat(replaced.folder, name, 0);
+    }
+    replaced.count = 0;
+}
+
+void KeepReplaced(int folder, unsigned number) {
+    if (replaced.count == kMostReplaced || (replaced.count > 0 && replaced.folder != folder))
+        RemoveReplaced();
+    replaced.folder = folder;
+    replaced.numbers[replaced.count++] = number;
+}
+
+// Swaps the complete file at its temporary name with the older one at name, so that the name
+// always holds one whole file; a rename over the older file would make the file system (ext4)
+// write the new file's data out at once, one file at a time. Where the file system cannot
+// exchange, the rename replaces the older file. False (with errno) when neither can.
+bool Replace(OutputFile& file) {
+#ifdef SYS_renameat2
+    constexpr unsigned kExchange = 1u << 1; // RENAME_EXCHANGE
+    if (syscall(SYS_renameat2, file.folder, file.temporary, file.folder, file.name, kExchange) ==
+        0) {
+        KeepReplaced(file.folder, file.number);
+        return true;
+    }
+#endif
+    return renameat(file.folder, file.temporary, file.folder, file.name) == 0;
 }
 
 bool namedOnly; // a test's choice (testing::MakeNamedFiles)
@@ -185,6 +235,10 @@ bool WriteGathered(int fd) {
     return Flush(*Find(fd));
 }
 
+void RemoveReplacedFiles(int folder) {
+    if (replaced.count > 0 && (folder < 0 || folder == replaced.folder)) RemoveReplaced();
+}
+
 } // namespace posix
 
 using posix::OutputFile;
@@ -254,7 +308,7 @@ Commit CommitFile(HFILE handle) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kWriteFailed;
     }
-    if (renameat(file->folder, file->temporary, file->folder, file->name) != 0) {
+    if (!posix::Replace(*file)) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kNameFailed;
     }
