@@ -46,7 +46,7 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
 
 void CloseFolder(HFOLDER folder) {
     if (folder == 0) return;
-    posix::RemoveReplacedFiles(folder);
+    posix::ForgetFolder(folder);
     close(folder);
 }
 

@@ -3,10 +3,14 @@
 // target, and takes its target's name only when it is complete: an abort, a failure or a signal
 // never leaves a partial file under the name (an unnamed one leaves nothing at all, even when the
 // process is killed), and the file that stood there stays as it was until the complete one
-// replaces it.
+// replaces it. A replaced file is swapped out to the temporary name and removed with the others
+// of its folder once the folder is done; a run that is killed may leave such files, or a complete
+// new one under its temporary name, and the next run that writes in that folder removes them.
 #include "platform/posix/output_files.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -71,10 +75,64 @@ bool Flush(OutputFile& file) {
     return !file.failed;
 }
 
+int OwnProcess() {
+    static const int process = static_cast<int>(getpid());
+    return process;
+}
+
 // A name of this process's own beside the target; the number keeps the names of one run apart.
 void FormatTemporaryName(char (&name)[32], unsigned number) {
-    static const int process = static_cast<int>(getpid());
-    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", process, number);
+    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
+}
+
+// Reads the digits at text into number; the first character after them, or nullptr when there
+// are none or too many.
+const char* ReadNumber(const char* text, long& number) {
+    number = 0;
+    const char* start = text;
+    while (*text >= '0' && *text <= '9' && text - start < 10)
+        number = number * 10 + (*text++ - '0');
+    return text == start || (*text >= '0' && *text <= '9') ? nullptr : text;
+}
+
+// A temporary name of a run that did not end by itself (a kill, a power failure): the name of a
+// process that no longer exists. A process of that number that still runs may be another run
+// writing there now, so its files are left alone, and so are this run's own.
+bool IsLeftBehind(const char* name) {
+    constexpr char kStart[] = ".tarvel-";
+    if (strncmp(name, kStart, sizeof kStart - 1) != 0) return false;
+    long process;
+    long number;
+    const char* at = ReadNumber(name + sizeof kStart - 1, process);
+    if (at == nullptr || *at != '-') return false;
+    at = ReadNumber(at + 1, number);
+    if (at == nullptr || strcmp(at, ".tmp") != 0 || process == OwnProcess()) return false;
+    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that runs which were killed left in folder. Looked for once in
+// each folder that the run did not make itself, when its first file is made.
+int lastSwept = -1;
+
+void SweepLeftBehind(int folder) {
+    if (folder == lastSwept) return;
+    lastSwept = folder;
+    int list = Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (list < 0) return;
+    alignas(8) char entries[8192];
+    for (;;) {
+        long filled = syscall(SYS_getdents64, list, entries, sizeof entries);
+        if (filled <= 0) break;
+        // Each entry: inode (8 bytes), offset (8), its own length (2), type (1), name.
+        for (long at = 0; at < filled;) {
+            uint16_t length;
+            memcpy(&length, entries + at + 16, sizeof length);
+            const char* name = entries + at + 19;
+            if (IsLeftBehind(name)) unlinkat(folder, name, 0);
+            at += length;
+        }
+    }
+    close(list);
 }
 
 void NextTemporaryName(OutputFile& file) {
@@ -235,8 +293,9 @@ bool WriteGathered(int fd) {
     return Flush(*Find(fd));
 }
 
-void RemoveReplacedFiles(int folder) {
-    if (replaced.count > 0 && (folder < 0 || folder == replaced.folder)) RemoveReplaced();
+void ForgetFolder(int folder) {
+    if (replaced.count > 0 && folder == replaced.folder) RemoveReplaced();
+    if (folder == lastSwept) lastSwept = -1;
 }
 
 } // namespace posix
@@ -252,6 +311,7 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     posix::Standing standing =
         onlyFilesStand ? posix::Standing::kNothing : posix::StandingAt(folder, name);
     if (standing == posix::Standing::kOther) return HFILE_ERROR;
+    if (!onlyFilesStand) posix::SweepLeftBehind(folder);
     OutputFile* file = posix::FreeSlot();
     if (file == nullptr) return HFILE_ERROR;
     file->replacing = standing == posix::Standing::kPlainFile;

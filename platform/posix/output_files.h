@@ -13,8 +13,8 @@ bool IsOutputFile(int fd);
 ssize_t GatherWrite(int fd, const void* bytes, size_t count);
 // Writes out what is gathered; false when a write of the file has failed.
 bool WriteGathered(int fd);
-// Removes the older files that committed files replaced in folder (or in any folder, with -1),
-// which wait under temporary names until then. Called before a folder's handle closes.
-void RemoveReplacedFiles(int folder);
+// Removes the older files that committed files replaced in folder, which wait under temporary
+// names until then, and forgets what is known of folder. Called before a folder's handle closes.
+void ForgetFolder(int folder);
 
 } // namespace win::posix
