@@ -96,6 +96,18 @@ void ProcessLocalEntry() {
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     ReadLocalExtraField(localHeader.extraLength);
+    bool descriptor = (localHeader.generalFlags & zip::kFlagDescriptor) != 0;
+    if (descriptor && localHeader.compressedSize == 0) {
+        // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
+        // tell where such data ends. Only an entry that is empty indeed has its descriptor right
+        // here, saying so; anything else is refused before a file is made for it.
+        uint8_t raw[zip::kDescriptorSize];
+        ReadArchive(raw, sizeof raw);
+        if (Load32(raw) != zip::kDescriptorSignature ||
+            Load32(raw + zip::kDescriptorCompressedSize) != 0)
+            ShowFatal(LookupMessage(kMsgInvalidHeader));
+        descriptor = false;
+    }
     // A directory entry makes nothing: directories come into being as the parents of files. An
     // empty name has no file to become. Both are passed over with their data, like any entry.
     bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
@@ -107,7 +119,7 @@ void ProcessLocalEntry() {
     // over, and whatever lies behind the end of its stream when it was written. The next record
     // starts behind the whole of the data, as every other tool reads it, never inside it.
     SkipArchive(localHeader.compressedSize);
-    if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
+    if (descriptor) SkipArchive(zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {
