@@ -106,6 +106,18 @@ bool ReadLocalEntry() {
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     ReadLocalExtraField(localHeader.extraLength);
+    if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
+        // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
+        // tell where such data ends. Only an entry that is empty indeed has its descriptor right
+        // here, saying so; anything else is refused before a file is made for it. The descriptor
+        // read, the data holds nothing more to skip.
+        uint8_t descriptor[zip::kDescriptorSize];
+        ReadArchive(descriptor, sizeof descriptor);
+        if (Load32(descriptor) != zip::kDescriptorSignature ||
+            Load32(descriptor + zip::kDescriptorCompressedSize) != 0)
+            ShowFatal(LookupMessage(kMsgInvalidHeader));
+        localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
+    }
     return nameBuffer[0] != '\0' && !IsNameSeparator(last);
 }
 

@@ -80,7 +80,8 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool /*o
     return native::CreateForWriting(path);
 }
 
-Commit CommitFile(HFILE file) {
+// The file was written under its own name, so it has replaced whatever stood there already.
+Commit CommitFile(HFILE file, bool /*replace*/) {
     return native::Close(file) ? Commit::kDone : Commit::kWriteFailed;
 }
 

@@ -40,26 +40,25 @@ int CreateForWriting(const char* path) {
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-long Read(int file, void* buffer, unsigned count) {
+int64_t Read(int file, void* buffer, unsigned count) {
     DWORD moved = 0;
     if (!ReadFile(FileHandle(file), buffer, count, &moved, nullptr)) return -1;
-    return static_cast<long>(moved);
+    return moved;
 }
 
-long Write(int file, const void* buffer, unsigned count) {
+int64_t Write(int file, const void* buffer, unsigned count) {
     DWORD moved = 0;
     if (!WriteFile(FileHandle(file), buffer, count, &moved, nullptr)) return -1;
-    return static_cast<long>(moved);
+    return moved;
 }
 
-long Seek(int file, long offset, int origin) {
+int64_t Seek(int file, int64_t offset, int origin) {
     static constexpr DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     if (origin < 0 || origin > 2) return -1;
     LARGE_INTEGER distance, position;
     distance.QuadPart = offset;
     if (!SetFilePointerEx(FileHandle(file), distance, &position, kMethods[origin])) return -1;
-    if (position.QuadPart > 0x7FFFFFFF) return -1;
-    return static_cast<long>(position.QuadPart);
+    return position.QuadPart;
 }
 
 bool Close(int file) {

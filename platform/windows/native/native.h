@@ -23,10 +23,10 @@ using LParam = intptr_t;
 int OpenForReading(const char* path);
 int CreateForWriting(const char* path);
 // The count moved, or -1 on failure.
-long Read(int file, void* buffer, unsigned count);
-long Write(int file, const void* buffer, unsigned count);
-// origin 0 start, 1 current, 2 end; the new position or -1.
-long Seek(int file, long offset, int origin);
+int64_t Read(int file, void* buffer, unsigned count);
+int64_t Write(int file, const void* buffer, unsigned count);
+// origin 0 start, 1 current, 2 end; the new position (the whole 64 bits of it) or -1.
+int64_t Seek(int file, int64_t offset, int origin);
 bool Close(int file);
 // Packed MS-DOS date and time, local time.
 bool SetFileDosTime(int file, uint16_t date, uint16_t time);
