@@ -74,12 +74,14 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool onl
     return file < 0 ? HFILE_ERROR : file;
 }
 
-Commit CommitFile(HFILE file) {
-    switch (native::NameTemporary(file)) {
+Commit CommitFile(HFILE file, bool replace) {
+    switch (native::NameTemporary(file, replace)) {
     case native::Named::kDone:
         return Commit::kDone;
     case native::Named::kCloseFailed:
         return Commit::kWriteFailed;
+    case native::Named::kNameTaken:
+        return Commit::kNameTaken;
     case native::Named::kNameFailed:
         break;
     }
