@@ -242,7 +242,7 @@ int CreateTemporary(Folder* folder, const char* name) {
     return -1;
 }
 
-Named NameTemporary(int file) {
+Named NameTemporary(int file, bool replace) {
     Temporary* temporary = FindTemporary(file);
     if (temporary == nullptr) return Named::kCloseFailed;
     wchar_t from[kWidePath], to[kWidePath];
@@ -250,10 +250,13 @@ Named NameTemporary(int file) {
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
     if (closed && Join(temporary->folder, temporary->target, to) &&
-        MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING))
+        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
         return Named::kDone;
+    DWORD error = GetLastError();
     DeleteFileW(from);
-    return closed ? Named::kNameFailed : Named::kCloseFailed;
+    if (!closed) return Named::kCloseFailed;
+    bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return taken && !replace ? Named::kNameTaken : Named::kNameFailed;
 }
 
 void DropTemporary(int file) {

@@ -63,10 +63,11 @@ bool FindIn(Folder* folder, const char* name, unsigned* attributes);
 // Creates, exclusively and never through a reparse point, a file under a temporary name of its
 // own in folder, that is to become name; its handle, or -1. At most two are open at once.
 int CreateTemporary(Folder* folder, const char* name);
-enum class Named { kDone, kCloseFailed, kNameFailed };
-// Closes the file and only then gives it its name, replacing a file that stands there. After a
-// failure nothing is left of it.
-Named NameTemporary(int file);
+enum class Named { kDone, kCloseFailed, kNameFailed, kNameTaken };
+// Closes the file and only then gives it its name: with replace, in place of a file that stands
+// there; without, only where nothing does (else kNameTaken). After a failure nothing is left of
+// it.
+Named NameTemporary(int file, bool replace);
 // Closes the file and removes it.
 void DropTemporary(int file);
 
