@@ -319,8 +319,6 @@ const std::vector<Row>& ScenarioRows() {
                       "answer Yes", "status \"Unzip Aborted\"", "dialog-end by=program"},
             .exitCode = 1,
             .check = ExpectOlderFileAlone,
-            .windowsLacks =
-                "a file written under a temporary name, taking its name only when complete",
         },
         {
             .name = "AbortDeclinedGoesOn",
