@@ -79,6 +79,8 @@ bool Peek(Message* message, unsigned first, unsigned last, unsigned remove);
 bool Translate(const Message& message);
 intptr_t Dispatch(const Message& message);
 int16_t KeyState(int virtualKey);
+// The keyboard's scan code of virtualKey, as a key message's lParam carries it (bits 16 to 23).
+unsigned ScanCode(int virtualKey);
 // Sets the thread's key state of virtualKey as the dialog manager and GetKeyState will read it.
 void SetKeyDown(int virtualKey, bool down);
 Handle SystemCursor(unsigned id);

@@ -48,6 +48,10 @@ int16_t KeyState(int virtualKey) {
     return GetKeyState(virtualKey);
 }
 
+unsigned ScanCode(int virtualKey) {
+    return MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC);
+}
+
 void SetKeyDown(int virtualKey, bool down) {
     BYTE keys[256];
     if (!GetKeyboardState(keys)) return;
