@@ -6,6 +6,7 @@
 
 #include "archive/buffered_io.h"
 #include "archive/dos_date_time.h"
+#include "archive/entry_name.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
@@ -83,7 +84,7 @@ int BuildTargetPath() {
     if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
     unsigned length = 0;
-    bool tooLong = localHeader.nameLength > kLongestPath;
+    bool tooLong = entryNameCut;
     auto append = [&](char c) {
         if (length < kLongestPath) {
             work[length++] = c;
