@@ -61,8 +61,9 @@ std::vector<NamedArchive> NamedArchives(const std::string& folder) {
     add("Info-ZIP on Linux: unmarked UTF-8, which Windows reads as code page 437", infoZip, kName,
         kUtf8ReadAsOem, made("zip", infoZip, "zip -q -r"));
     add("Info-ZIP on Windows: code page 437 with a Unicode Path field",
-        Written(folder + "/oem-field.zip",
-                {.name = kOemName, .data = kNamedContents, .extra = UnicodePathField(kOemName, kName)}),
+        Written(
+            folder + "/oem-field.zip",
+            {.name = kOemName, .data = kNamedContents, .extra = UnicodePathField(kOemName, kName)}),
         kName, kName);
     add("unmarked UTF-8 with a Unicode Path field",
         Written(folder + "/utf8-field.zip",
