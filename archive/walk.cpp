@@ -6,6 +6,7 @@
 #include "archive/archive_reads.h"
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/entry_name.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
@@ -59,13 +60,13 @@ int16_t ExtractAll() {
     return code;
 }
 
-int WalkArchive() {
+int WalkArchive(void (*entry)()) {
     for (;;) {
         uint8_t signature[zip::kSignatureSize];
         ReadArchive(signature, sizeof signature);
         switch (Load32(signature)) {
         case zip::kLocalSignature:
-            ProcessLocalEntry();
+            entry();
             continue;
         case zip::kCentralSignature:
             SkipCentralEntry();
@@ -82,6 +83,16 @@ int WalkArchive() {
 // takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
 // 16-byte descriptor, whatever its kind and whether it is written or not.
 void ProcessLocalEntry() {
+    if (ReadLocalEntry() && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
+        ExtractEntry();
+    }
+    SkipEntryData();
+}
+
+// A directory entry makes nothing: directories come into being as the parents of files. An empty
+// name has no file to become. Both are passed over with their data, like any entry.
+bool ReadLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadArchive(raw, sizeof raw);
     localHeader.versionNeeded = Field16(raw, zip::kLocalVersionNeeded);
@@ -95,17 +106,28 @@ void ProcessLocalEntry() {
     localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
+    entryNameCut = localHeader.nameLength > kLongestPath;
     ReadLocalExtraField(localHeader.extraLength);
-    // A directory entry makes nothing: directories come into being as the parents of files. An
-    // empty name has no file to become. Both are passed over with their data, like any entry.
-    bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
-    if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
-        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
-        ExtractEntry();
+    last = DecodeEntryName(last);
+    if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
+        // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
+        // tell where such data ends. Only an entry that is empty indeed has its descriptor right
+        // here, saying so; anything else is refused before a file is made for it. The descriptor
+        // read, the data holds nothing more to skip.
+        uint8_t descriptor[zip::kDescriptorSize];
+        ReadArchive(descriptor, sizeof descriptor);
+        if (Load32(descriptor) != zip::kDescriptorSignature ||
+            Load32(descriptor + zip::kDescriptorCompressedSize) != 0)
+            ShowFatal(LookupMessage(kMsgInvalidHeader));
+        localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
     }
-    // The budget is what the entry's data still holds unread: all of it when the entry was passed
-    // over, and whatever lies behind the end of its stream when it was written. The next record
-    // starts behind the whole of the data, as every other tool reads it, never inside it.
+    return nameBuffer[0] != '\0' && !IsNameSeparator(last);
+}
+
+// The budget is what the entry's data still holds unread: all of it when the entry was passed
+// over, and whatever lies behind the end of its stream when it was written. The next record
+// starts behind the whole of the data, as every other tool reads it, never inside it.
+void SkipEntryData() {
     SkipArchive(localHeader.compressedSize);
     if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
 }

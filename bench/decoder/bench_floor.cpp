@@ -41,7 +41,8 @@ std::vector<Entry> DeflatedEntries(const std::vector<uint8_t>& zip) {
                       sfx::Load16(header + zip::kLocalExtraLength);
         size_t packed = sfx::Load32(central + zip::kCentralCompressedSize);
         if (sfx::Load16(central + zip::kCentralMethod) == 8 && data + packed <= zip.size())
-            entries.push_back({&zip[data], packed, sfx::Load32(central + zip::kCentralUncompressedSize)});
+            entries.push_back(
+                {&zip[data], packed, sfx::Load32(central + zip::kCentralUncompressedSize)});
         at += zip::kCentralHeaderSize + sfx::Load16(central + zip::kCentralNameLength) +
               sfx::Load16(central + zip::kCentralExtraLength) +
               sfx::Load16(central + zip::kCentralCommentLength);
@@ -70,14 +71,15 @@ int main(int argc, char** argv) {
     for (int pass = 0; pass < 7; ++pass) {
         auto start = std::chrono::steady_clock::now();
         for (const Entry& entry : entries) {
-            if (libdeflate_deflate_decompress(decoder, entry.packed, entry.packedSize, output.data(),
-                                              entry.size, nullptr) != LIBDEFLATE_SUCCESS) {
+            if (libdeflate_deflate_decompress(decoder, entry.packed, entry.packedSize,
+                                              output.data(), entry.size,
+                                              nullptr) != LIBDEFLATE_SUCCESS) {
                 std::fprintf(stderr, "bench_floor: an entry does not decode\n");
                 return 1;
             }
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                            start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     libdeflate_free_decompressor(decoder);
     std::printf("%.6f seconds, %zu entries, %zu bytes\n", best, entries.size(), total);

@@ -168,15 +168,16 @@ void KeepReplaced(int folder, unsigned number) {
     replaced.numbers[replaced.count++] = number;
 }
 
-// Swaps the complete file at its temporary name with the older one at name, so that the name
+// Swaps the complete file at its temporary name with the older one that stood at name when the
+// file was made, so that the name
 // always holds one whole file; a rename over the older file would make the file system (ext4)
 // write the new file's data out at once, one file at a time. Where the file system cannot
 // exchange, the rename replaces the older file. False (with errno) when neither can.
 bool Replace(OutputFile& file) {
 #ifdef SYS_renameat2
     constexpr unsigned kExchange = 1u << 1; // RENAME_EXCHANGE
-    if (syscall(SYS_renameat2, file.folder, file.temporary, file.folder, file.name, kExchange) ==
-        0) {
+    if (file.replacing && syscall(SYS_renameat2, file.folder, file.temporary, file.folder,
+                                  file.name, kExchange) == 0) {
         KeepReplaced(file.folder, file.number);
         return true;
     }
@@ -333,19 +334,20 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     return fd;
 }
 
-// An unnamed file that nothing stands in the way of is linked straight to its name and then
-// closed; a file system that fails writes late (NFS, quotas) fails them at the close, which then
-// takes the name back. One that replaces a file (one that stood there when it was made, or that
-// the link runs into) is linked to a temporary name, closed, and renamed over it, so that the
-// older file stays whole until then.
-Commit CommitFile(HFILE handle) {
+// An unnamed file that nothing stands in the way of (or that is to replace nothing) is linked
+// straight to its name, which fails where something stands there, and then closed; a file system
+// that fails writes late (NFS, quotas) fails them at the close, which then takes the name back.
+// One that replaces a file (one that stood there when it was made, or that the link runs into) is
+// linked to a temporary name, closed, and renamed over it, so that the older file stays whole
+// until then.
+Commit CommitFile(HFILE handle, bool replace) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
     if (!posix::Flush(*file)) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
-    if (file->unnamed && !file->replacing) {
+    if (file->unnamed && (!file->replacing || !replace)) {
         if (posix::LinkUnnamed(*file, file->name)) {
             int fd = file->fd;
             file->fd = -1;
@@ -353,9 +355,10 @@ Commit CommitFile(HFILE handle) {
             unlinkat(file->folder, file->name, 0);
             return Commit::kWriteFailed;
         }
-        if (errno != EEXIST) {
+        bool taken = errno == EEXIST;
+        if (!taken || !replace) {
             posix::Drop(*file);
-            return Commit::kNameFailed;
+            return taken ? Commit::kNameTaken : Commit::kNameFailed;
         }
     }
     if (file->unnamed && !posix::LinkUnnamed(*file, nullptr)) {
@@ -367,6 +370,12 @@ Commit CommitFile(HFILE handle) {
     if (close(fd) != 0) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kWriteFailed;
+    }
+    // A named file that is to replace nothing looks first; one that comes to stand there in
+    // between is replaced, as any planted file is.
+    if (!replace && posix::StandingAt(file->folder, file->name) != posix::Standing::kNothing) {
+        unlinkat(file->folder, file->temporary, 0);
+        return Commit::kNameTaken;
     }
     if (!posix::Replace(*file)) {
         unlinkat(file->folder, file->temporary, 0);
