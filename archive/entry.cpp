@@ -6,6 +6,7 @@
 
 #include "archive/buffered_io.h"
 #include "archive/dos_date_time.h"
+#include "archive/entry_time.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
@@ -289,6 +290,10 @@ void ShowUnzipping() {
 }
 
 void SetOutputFileTime() {
+    if (hasLocalInstant) {
+        win::SetFileTime(outputFile, nullptr, &localInstant, &localInstant);
+        return;
+    }
     DosSetFileTime(outputFile, NearestValidDosDate(localHeader.modDate),
                    NearestValidDosTime(localHeader.modTime));
 }

@@ -6,6 +6,7 @@
 #include "archive/archive_reads.h"
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/folder_entry.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
@@ -47,7 +48,9 @@ int16_t ExtractAll() {
         auto zipStart = static_cast<win::LONG>(HeaderZipStart());
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
+        SetFolderTimes();
     }));
+    ForgetFolderTimes();
     // After an abort the file being written is dropped: whatever stood at its name stays as it
     // was, and no partial file is left.
     if (code != kNoAbort && outputFile != 0) {
@@ -108,11 +111,13 @@ void ProcessLocalEntry() {
             ShowFatal(LookupMessage(kMsgInvalidHeader));
         descriptor = false;
     }
-    // A directory entry makes nothing: directories come into being as the parents of files. An
-    // empty name has no file to become. Both are passed over with their data, like any entry.
-    bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
-    if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
-        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
+    // A folder entry makes its folder. An empty name has nothing to become. Both are passed over
+    // with their data, like any entry.
+    bool named = nameBuffer[0] != '\0';
+    if (named && IsNameSeparator(last)) {
+        if (BuildTargetPath() == kGoOn) MakeFolderEntry();
+    } else if (named && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+               CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
         ExtractEntry();
     }
     // The budget is what the entry's data still holds unread: all of it when the entry was passed

@@ -29,6 +29,8 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name);
 // found: one that is loaded in between may be missed.
 HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
 void CloseFolder(HFOLDER folder);
+// Sets the time the folder was last changed (SetFileTime's lastWrite); TRUE on success.
+BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite);
 
 // Creates the file that is to become name inside folder: unnamed, or under a temporary name of its
 // own, exclusively and never through a link, so that nothing that stands at name is opened or

@@ -70,6 +70,12 @@ HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
     return Join(folder, name, path) ? GetModuleHandle(path) : 0;
 }
 
+BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
+    if (folder <= 0 || folder > kFolders || !inUse[folder - 1]) return FALSE;
+    return native::SetFolderTime(folders[folder - 1], uint64_t{lastWrite->dwHighDateTime} << 32 |
+                                                          lastWrite->dwLowDateTime);
+}
+
 void CloseFolder(HFOLDER folder) {
     if (folder > 0 && folder <= kFolders) inUse[folder - 1] = false;
 }

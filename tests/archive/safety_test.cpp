@@ -71,7 +71,8 @@ class LoadedModule {
 } // namespace
 
 // A link at any place below the folder, to a file, to a folder or to nothing, is refused and
-// never followed: where a folder goes with message 21, where the file goes with message 17.
+// never followed: where a folder goes with message 21, where the file goes with message 17. A
+// folder entry's own folder is a folder's place.
 TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
     struct Place {
         const char* label;
@@ -86,27 +87,32 @@ TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
     const char* kinds[] = {"file", "folder", "nothing"};
     for (const Place& place : places) {
         for (const std::string kind : kinds) {
-            SCOPED_TRACE(std::string(place.label) + ", a link to " + kind);
-            TempFolder temp;
-            SelfExtractor sfx(temp);
-            ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + place.above) + " " +
-                            Quoted(temp / "away")),
-                      0);
-            WriteFile(temp / "away.txt", "keep me");
-            std::string to = kind == "file"     ? temp / "away.txt"
-                             : kind == "folder" ? temp / "away"
-                                                : temp / "nowhere";
-            std::string link = temp / "out/" + place.link;
-            ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
-            sfx.Open(OneEntry("a/b/c.txt", "planted"));
-            EXPECT_EQ(sfx.Run(temp / "out"), 2);
-            std::string named = temp / "out/" + place.link;
-            EXPECT_THAT(sfx.Boxes(), ElementsAre(place.folder ? CannotCreateFolder(named)
-                                                              : CannotCreateFile(named)));
-            EXPECT_EQ(ReadText(temp / "away.txt"), "keep me");
-            EXPECT_THAT(ListTree(temp / "away"), IsEmpty());
-            EXPECT_FALSE(Exists(temp / "nowhere"));
-            ExpectNoTemporaryFiles(temp / "out");
+            for (bool folderEntry : {false, true}) {
+                SCOPED_TRACE(std::string(place.label) + ", a link to " + kind +
+                             (folderEntry ? ", a folder entry" : ""));
+                TempFolder temp;
+                SelfExtractor sfx(temp);
+                ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + place.above) + " " +
+                                Quoted(temp / "away")),
+                          0);
+                WriteFile(temp / "away.txt", "keep me");
+                std::string to = kind == "file"     ? temp / "away.txt"
+                                 : kind == "folder" ? temp / "away"
+                                                    : temp / "nowhere";
+                std::string link = temp / "out/" + place.link;
+                ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+                sfx.Open(folderEntry ? OneEntry("a/b/c.txt/", "")
+                                     : OneEntry("a/b/c.txt", "planted"));
+                EXPECT_EQ(sfx.Run(temp / "out"), 2);
+                std::string named = temp / "out/" + place.link;
+                EXPECT_THAT(sfx.Boxes(),
+                            ElementsAre(place.folder || folderEntry ? CannotCreateFolder(named)
+                                                                    : CannotCreateFile(named)));
+                EXPECT_EQ(ReadText(temp / "away.txt"), "keep me");
+                EXPECT_THAT(ListTree(temp / "away"), IsEmpty());
+                EXPECT_FALSE(Exists(temp / "nowhere"));
+                ExpectNoTemporaryFiles(temp / "out");
+            }
         }
     }
 }

@@ -43,10 +43,9 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
     WriteFile(temp / "src/readme.txt", std::string(30000, 'r') + Noise(5000, 1));
     WriteFile(temp / "src/docs/noise.bin", Noise(100000, 2));
     WriteFile(temp / "src/docs/zero.txt", "");
-    // Even seconds: unzip takes the exact time from an extra field, this program the two-second
-    // MS-DOS time.
-    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
-        struct timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+    // Odd seconds, which only the extended timestamp that zip writes holds.
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"}) {
+        struct timeval times[2] = {{1600000001, 0}, {1600000001, 0}};
         ASSERT_EQ(utimes((temp / "src/" + name).c_str(), times), 0);
     }
     std::string zip = temp / "in.zip";
@@ -63,12 +62,11 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
         << run.Joined();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(Shell("unzip -qq " + Quoted(zip) + " -d " + Quoted(temp / "theirs")), 0);
-    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"})
         EXPECT_TRUE(ReadText(temp / "ours/" + name) == ReadText(temp / "theirs/" + name)) << name;
-        EXPECT_EQ(ModifiedAt(temp / "ours/" + name), ModifiedAt(temp / "theirs/" + name)) << name;
-    }
-    EXPECT_THAT(ListTree(temp / "ours"),
-                testing::ElementsAre("docs/", "docs/noise.bin", "docs/zero.txt", "readme.txt"));
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"})
+        EXPECT_EQ(ModifiedAt(temp / "ours/" + name), 1600000001) << name;
+    EXPECT_EQ(ListTree(temp / "ours"), ListTree(temp / "theirs"));
 }
 
 // The status line shows a file name too long for it by its tail, so the sentence stays whole.

@@ -27,10 +27,7 @@ TEST_P(Extracted, ToTheSameFilesAsUnzip) {
     EXPECT_EQ(transcript.find("script-error"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("5 files unzipped successfully"), std::string::npos) << transcript;
 
-    // The program makes folders only as the parents of files, so unzip's empty ones are left out.
-    ShellRun same = Shell(folder.path(),
-                          "unzip -q out.sfx -d by-unzip && find by-unzip -type d -empty -delete && "
-                          "diff -r by-unzip by-sfx");
+    ShellRun same = Shell(folder.path(), "unzip -q out.sfx -d by-unzip && diff -r by-unzip by-sfx");
     EXPECT_EQ(same.exitCode, 0) << same.out << same.err << transcript;
 }
 

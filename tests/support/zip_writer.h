@@ -51,4 +51,9 @@ class ZipWriter {
 // An archive with no entries: only the end record.
 Bytes EmptyArchive();
 
+// Extra field blocks: an extended timestamp with its modification time (seconds since 1970 UTC),
+// and NTFS times with the modification time given (100 ns since 1601 UTC).
+std::string ExtendedTimestamp(int32_t modified);
+std::string NtfsTimes(uint64_t modified);
+
 } // namespace tarvel_test

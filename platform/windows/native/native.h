@@ -28,8 +28,13 @@ int64_t Write(int file, const void* buffer, unsigned count);
 // origin 0 start, 1 current, 2 end; the new position (the whole 64 bits of it) or -1.
 int64_t Seek(int file, int64_t offset, int origin);
 bool Close(int file);
-// Packed MS-DOS date and time, local time.
-bool SetFileDosTime(int file, uint16_t date, uint16_t time);
+// Times as FILETIME's value: 100-nanosecond ticks since 1601. A time that is null stays.
+bool SetTimes(int file, const uint64_t* access, const uint64_t* write);
+bool SetFolderTime(const char* path, uint64_t write);
+// The packed MS-DOS date and time on the local clock; false for a field out of its range.
+bool DosTimeToLocal(uint16_t date, uint16_t time, uint64_t* local);
+// The instant of a local time, with the zone's offset in force at that time.
+bool LocalToUniversal(uint64_t local, uint64_t* universal);
 
 // --- Folders and the DOS find (OEM paths) ----------------------------------------------------
 constexpr unsigned kFoundDirectory = 0x10;
