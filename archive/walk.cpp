@@ -62,13 +62,13 @@ int16_t ExtractAll() {
     return code;
 }
 
-int WalkArchive() {
+int WalkArchive(void (*entry)()) {
     for (;;) {
         uint8_t signature[zip::kSignatureSize];
         ReadArchive(signature, sizeof signature);
         switch (Load32(signature)) {
         case zip::kLocalSignature:
-            ProcessLocalEntry();
+            entry();
             continue;
         case zip::kCentralSignature:
             SkipCentralEntry();
@@ -85,6 +85,19 @@ int WalkArchive() {
 // takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
 // 16-byte descriptor, whatever its kind and whether it is written or not.
 void ProcessLocalEntry() {
+    if (ReadLocalEntry()) {
+        if (BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+            CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn)
+            ExtractEntry();
+    } else if (nameBuffer[0] != '\0' && BuildTargetPath() == kGoOn) {
+        MakeFolderEntry();
+    }
+    SkipEntryData();
+}
+
+// A folder entry is not a file, and neither is an entry with an empty name, which has nothing to
+// become; both are passed over with their data, like any entry.
+bool ReadLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadArchive(raw, sizeof raw);
     localHeader.versionNeeded = Field16(raw, zip::kLocalVersionNeeded);
@@ -99,32 +112,27 @@ void ProcessLocalEntry() {
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     ReadLocalExtraField(localHeader.extraLength);
-    bool descriptor = (localHeader.generalFlags & zip::kFlagDescriptor) != 0;
-    if (descriptor && localHeader.compressedSize == 0) {
+    if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
         // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
         // tell where such data ends. Only an entry that is empty indeed has its descriptor right
-        // here, saying so; anything else is refused before a file is made for it.
-        uint8_t raw[zip::kDescriptorSize];
-        ReadArchive(raw, sizeof raw);
-        if (Load32(raw) != zip::kDescriptorSignature ||
-            Load32(raw + zip::kDescriptorCompressedSize) != 0)
+        // here, saying so; anything else is refused before a file is made for it. The descriptor
+        // read, the data holds nothing more to skip.
+        uint8_t descriptor[zip::kDescriptorSize];
+        ReadArchive(descriptor, sizeof descriptor);
+        if (Load32(descriptor) != zip::kDescriptorSignature ||
+            Load32(descriptor + zip::kDescriptorCompressedSize) != 0)
             ShowFatal(LookupMessage(kMsgInvalidHeader));
-        descriptor = false;
+        localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
     }
-    // A folder entry makes its folder. An empty name has nothing to become. Both are passed over
-    // with their data, like any entry.
-    bool named = nameBuffer[0] != '\0';
-    if (named && IsNameSeparator(last)) {
-        if (BuildTargetPath() == kGoOn) MakeFolderEntry();
-    } else if (named && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
-               CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
-        ExtractEntry();
-    }
-    // The budget is what the entry's data still holds unread: all of it when the entry was passed
-    // over, and whatever lies behind the end of its stream when it was written. The next record
-    // starts behind the whole of the data, as every other tool reads it, never inside it.
+    return nameBuffer[0] != '\0' && !IsNameSeparator(last);
+}
+
+// The budget is what the entry's data still holds unread: all of it when the entry was passed
+// over, and whatever lies behind the end of its stream when it was written. The next record
+// starts behind the whole of the data, as every other tool reads it, never inside it.
+void SkipEntryData() {
     SkipArchive(localHeader.compressedSize);
-    if (descriptor) SkipArchive(zip::kDescriptorSize);
+    if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {

@@ -8,11 +8,12 @@
 #                  one target per front end
 #   entry          platform/posix/task_start.cpp: the task start-up, main()
 #
-# Each layer is compiled twice from the same sources:
-#   NAME          built with exceptions (an abort is a C++ exception a test can catch); every layer
-#                 but the entry goes into sfx_library, which the tests, benchmarks and fuzzers link
-#   NAME_program  built for the shipped program: for size, without exceptions (an abort is a
-#                 longjmp), with the program's own toolchain flags (cmake/StubProgram.cmake)
+# Each layer is compiled twice from the same sources, without exceptions both times (an abort is
+# the platform's Catch and Throw, in the tests as in the program):
+#   NAME          with the ordinary toolchain; every layer but the entry goes into sfx_library,
+#                 which the tests, benchmarks and fuzzers link
+#   NAME_program  built for the shipped program: smaller still, with the program's own toolchain
+#                 flags (cmake/ProgramToolchain.cmake, cmake/StubProgram.cmake)
 # A folder gives its hot files their own optimisation with set_source_files_properties(); both
 # flavours are defined in that folder, so both see it.
 
@@ -39,7 +40,6 @@ function(sfx_layer name)
     target_compile_options(${name} PRIVATE ${TARVEL_LIBRARY_FLAGS})
     add_library(${name}_program OBJECT ${arg_SOURCES})
     target_compile_options(${name}_program PRIVATE ${TARVEL_PROGRAM_FLAGS})
-    target_compile_definitions(${name}_program PRIVATE TARVEL_ABORT_BY_LONGJMP=1)
     foreach(target ${name} ${name}_program)
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
         set_property(TARGET ${target} PROPERTY TARVEL_PART "${arg_PART}")

@@ -140,6 +140,7 @@ TEST_F(Scenario, AbortQuestionDuringARun) {
     } cases[] = {{"Yes", false}, {"No", true}};
     for (const Case& c : cases) {
         fs::remove_all(out);
+        PutFile(out + "/big.bin", "older");
         std::string program = Build("big.exe", {"--folder", WindowsPath(out)}, {bigZip});
         std::string steps = std::string("wait dialog\n"
                                         "click 1\n"
@@ -153,14 +154,16 @@ TEST_F(Scenario, AbortQuestionDuringARun) {
         EXPECT_EQ(LineStarting(run.transcript, "box "),
                   std::string("box owner=dialog flags=0x0124 title=\"") + kTitle +
                       "\" text=\"Abort unzip operation?\"");
-        uintmax_t size = fs::exists(out + "/big.bin") ? fs::file_size(out + "/big.bin") : 0;
         if (c.complete) {
             EXPECT_EQ(ReadText(out + "/big.bin"), big);
         } else {
             EXPECT_TRUE(run.Has("status \"Unzip Aborted\"")) << run.Joined();
-            EXPECT_GT(size, 0u);
-            EXPECT_LT(size, big.size());
+            // The file being written takes its name only when complete: the older one stays.
+            std::string kept = ReadText(out + "/big.bin");
+            EXPECT_TRUE(kept == "older") << "big.bin holds " << kept.size() << " bytes";
         }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
+            << "no temporary file is left";
     }
 }
 

@@ -1,4 +1,6 @@
 // Files by CreateFile and its companions; paths come in the OEM code page, as MS-DOS took them.
+#include <cwchar>
+
 #include "platform/windows/native/native.h"
 #include "platform/windows/native/win32.h"
 
@@ -9,6 +11,13 @@ namespace {
 int Opened(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? -1
                                           : static_cast<int>(reinterpret_cast<intptr_t>(handle));
+}
+
+// The plain form serves up to CreateDirectory's limit: MAX_PATH less room for an 8.3 name.
+constexpr size_t kPlainPathLimit = MAX_PATH - 12;
+
+bool StartsWith(const wchar_t* text, const wchar_t* start) {
+    return wcsncmp(text, start, wcslen(start)) == 0;
 }
 
 } // namespace
@@ -24,10 +33,36 @@ bool FromWide(UINT codePage, const wchar_t* text, char* out, size_t size) {
     return length > 0;
 }
 
+bool LongForm(const wchar_t* path, wchar_t* out) {
+    wchar_t full[kWidePath];
+    DWORD length = GetFullPathNameW(path, kWidePath, full, nullptr);
+    if (length == 0 || length >= kWidePath) return false;
+    // Already in a form that Win32 passes on as it stands (\\?\ or \\.\).
+    if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) {
+        wcscpy(out, full);
+        return true;
+    }
+    bool unc = StartsWith(full, L"\\\\");
+    const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+    const wchar_t* rest = unc ? full + 1 : full;
+    if (wcslen(prefix) + wcslen(rest) >= kWidePath) return false;
+    wcscpy(out, prefix);
+    wcscat(out, rest);
+    return true;
+}
+
+bool FilePath(const char* path, wchar_t* out) {
+    if (!ToWide(CP_OEMCP, path, out, kWidePath)) return false;
+    if (wcslen(out) < kPlainPathLimit) return true;
+    wchar_t plain[kWidePath];
+    wcscpy(plain, out);
+    return LongForm(plain, out);
+}
+
 // Others may read the file but not write it while it is open.
 int OpenForReading(const char* path) {
     wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return -1;
+    if (!FilePath(path, wide)) return -1;
     return Opened(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -35,7 +70,7 @@ int OpenForReading(const char* path) {
 // Created or emptied, with normal attributes; not inherited by programs the program starts.
 int CreateForWriting(const char* path) {
     wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return -1;
+    if (!FilePath(path, wide)) return -1;
     return Opened(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }

@@ -40,12 +40,49 @@ bool LocalToUniversal(uint64_t local, uint64_t* universal);
 constexpr unsigned kFoundDirectory = 0x10;
 constexpr unsigned kFoundHidden = 0x02;
 constexpr unsigned kFoundSystem = 0x04;
-// The DOS attribute bits of an existing entry in attributes; false when there is none.
+constexpr unsigned kFoundReparsePoint = 0x400; // a symbolic link, a junction or a mount point
+constexpr unsigned kFoundDevice = 0x40;
+// The DOS attribute bits of an existing entry in attributes, with the two above; false when
+// there is none. Links are not followed.
 bool FindEntry(const char* path, unsigned* attributes);
 // 0, or the DOS error code.
 unsigned MakeFolder(const char* path);
 unsigned ChangeFolder(const char* path);
 void SelectDrive(unsigned drive); // 0 = A
+
+// --- Folders held open, and the files made in them (names OEM) --------------------------------
+// A folder that the program writes below is held open, so that nobody can rename or remove it
+// meanwhile, under its absolute path (the \\?\ form) and the path Windows resolves it to.
+struct Folder;
+// The folder at path, through whatever links lead there; null when there is none.
+Folder* OpenFolder(const char* path);
+// The folder called name (one component) inside folder, never through a reparse point: null when
+// name is missing, no folder, a reparse point, or resolves to anywhere but inside folder.
+Folder* OpenSubfolder(Folder* folder, const char* name);
+void CloseFolder(Folder* folder);
+// 0, or the DOS error code.
+unsigned MakeSubfolder(Folder* folder, const char* name);
+// FindEntry for name inside folder.
+bool FindIn(Folder* folder, const char* name, unsigned* attributes);
+
+// Creates, exclusively and never through a reparse point, a file under a temporary name of its
+// own in folder, that is to become name; its handle, or -1. At most two are open at once.
+int CreateTemporary(Folder* folder, const char* name);
+enum class Named { kDone, kCloseFailed, kNameFailed, kNameTaken };
+// Closes the file and only then gives it its name: with replace, in place of a file that stands
+// there; without, only where nothing does (else kNameTaken). After a failure nothing is left of
+// it.
+Named NameTemporary(int file, bool replace);
+// Closes the file and removes it.
+void DropTemporary(int file);
+
+// Which file on disk a path leads to, links followed: the volume and the file index.
+struct FileIdentity {
+    uint32_t volume, indexHigh, indexLow;
+    bool operator==(const FileIdentity&) const = default;
+};
+bool IdentityOf(const char* path, FileIdentity* identity);
+bool IdentityIn(Folder* folder, const char* name, FileIdentity* identity);
 
 // --- Memory ----------------------------------------------------------------------------------
 void* LocalZeroed(size_t bytes);
@@ -62,8 +99,8 @@ size_t ModulePath(Handle module, char* buffer, size_t size);
 // The modules loaded in the process, the program first; count is the room in modules. Returns
 // how many there are.
 size_t LoadedModules(Handle* modules, size_t count);
-// Whether two paths (OEM) name the same file on disk, by volume and file index.
-bool SameFile(const char* a, const char* b);
+// The identity of the module's file.
+bool ModuleIdentity(Handle module, FileIdentity* identity);
 unsigned SetErrorMode(unsigned mode);
 // The environment block in the ANSI code page (name=value strings, an empty one ends it); valid
 // until the program ends.

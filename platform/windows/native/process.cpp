@@ -26,28 +26,10 @@ size_t LoadedModules(Handle* modules, size_t count) {
     return total;
 }
 
-namespace {
-
-bool Identity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return false;
-    // No access is asked for, so a file that is open, even running, can still be looked at.
-    HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool known = GetFileInformationByHandle(file, info) != 0;
-    CloseHandle(file);
-    return known;
-}
-
-} // namespace
-
-bool SameFile(const char* a, const char* b) {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return Identity(a, &first) && Identity(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+bool ModuleIdentity(Handle module, FileIdentity* identity) {
+    wchar_t path[kWidePath];
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), path, kWidePath);
+    return length != 0 && length < kWidePath && IdentityAt(path, identity);
 }
 
 unsigned SetErrorMode(unsigned mode) {
