@@ -56,9 +56,10 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
 }
 
 BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
-    if (folder <= 0 || folder > kFolders || !inUse[folder - 1]) return FALSE;
-    return native::SetFolderTime(folders[folder - 1], uint64_t{lastWrite->dwHighDateTime} << 32 |
-                                                          lastWrite->dwLowDateTime);
+    native::Folder* held = HeldFolder(folder);
+    return held != nullptr &&
+           native::SetFolderTime(held, uint64_t{lastWrite->dwHighDateTime} << 32 |
+                                           lastWrite->dwLowDateTime);
 }
 
 void CloseFolder(HFOLDER folder) {

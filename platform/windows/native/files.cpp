@@ -123,19 +123,6 @@ bool SetTimes(int file, const uint64_t* access, const uint64_t* write) {
     return SetTimesOf(FileHandle(file), access, write);
 }
 
-// A folder is opened for its attributes only, which FILE_FLAG_BACKUP_SEMANTICS allows.
-bool SetFolderTime(const char* path, uint64_t write) {
-    wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return false;
-    HANDLE folder = CreateFileW(wide, FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) return false;
-    bool set = SetTimesOf(folder, nullptr, &write);
-    CloseHandle(folder);
-    return set;
-}
-
 bool DosTimeToLocal(uint16_t date, uint16_t time, uint64_t* local) {
     FILETIME value;
     if (!DosDateTimeToFileTime(date, time, &value)) return false;

@@ -30,7 +30,6 @@ int64_t Seek(int file, int64_t offset, int origin);
 bool Close(int file);
 // Times as FILETIME's value: 100-nanosecond ticks since 1601. A time that is null stays.
 bool SetTimes(int file, const uint64_t* access, const uint64_t* write);
-bool SetFolderTime(const char* path, uint64_t write);
 // The packed MS-DOS date and time on the local clock; false for a field out of its range.
 bool DosTimeToLocal(uint16_t date, uint16_t time, uint64_t* local);
 // The instant of a local time, with the zone's offset in force at that time.
@@ -60,6 +59,8 @@ Folder* OpenFolder(const char* path);
 // name is missing, no folder, a reparse point, or resolves to anywhere but inside folder.
 Folder* OpenSubfolder(Folder* folder, const char* name);
 void CloseFolder(Folder* folder);
+// Sets the folder's last-write time (100-nanosecond ticks since 1601).
+bool SetFolderTime(Folder* folder, uint64_t write);
 // 0, or the DOS error code.
 unsigned MakeSubfolder(Folder* folder, const char* name);
 // FindEntry for name inside folder.
