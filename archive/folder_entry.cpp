@@ -60,12 +60,13 @@ void MakeFolderEntry() {
     Remember(EntryInstant());
 }
 
-// Each is reached as the folders of files are; one that has gone meanwhile is made again, one
-// that a file now stands in for keeps no time. An abort on the way leaves the rest to
-// ForgetFolderTimes.
+// Each is reached as the folders of files are, made or checked by the run already; one that has
+// gone meanwhile is made again, one that a file now stands in for keeps no time. An abort on the
+// way leaves the rest to ForgetFolderTimes.
 void SetFolderTimes() {
     while (FolderTime* folder = folderTimes) {
-        win::HFOLDER handle = OpenTargetFolder(folder->target, folder->folderLength);
+        win::HFOLDER handle =
+            OpenTargetFolder(folder->target, folder->folderLength, FolderCheck::kNone);
         if (handle != 0) win::SetFolderTime(handle, &folder->time);
         DropFirst();
     }

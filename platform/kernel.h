@@ -50,6 +50,11 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local);
 // change, so 02:30 in a gap is 03:30 after it, and 01:30 shown twice is its first showing.
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal);
 
+// A Win32 call: why the last file or folder call failed. ERROR_TOO_MANY_OPEN_FILES is the one
+// the program tells apart; others are some other code.
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+DWORD GetLastError();
+
 // --- Memory --------------------------------------------------------------------------------
 // Every block comes zero-filled whatever the flags; 0 means no memory.
 

@@ -90,9 +90,8 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local) {
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal) {
     int64_t seconds = Seconds(*local);
     long before = OffsetAt(seconds - kDay), after = OffsetAt(seconds + kDay);
-    long offset = OffsetAt(seconds - before) != before && OffsetAt(seconds - after) == after
-                      ? after
-                      : before;
+    long offset =
+        OffsetAt(seconds - before) != before && OffsetAt(seconds - after) == after ? after : before;
     *universal = FromTicks(Ticks(*local) - offset * kTicksPerSecond);
     return TRUE;
 }

@@ -62,6 +62,16 @@ BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
                                            lastWrite->dwLowDateTime);
 }
 
+// Who may change a folder is its access control list's to say, which the program leaves to
+// Windows.
+BOOL IsFolderSafe(HFOLDER /*folder*/) {
+    return TRUE;
+}
+
+DWORD GetLastError() {
+    return native::LastError();
+}
+
 void CloseFolder(HFOLDER folder) {
     if (native::Folder* held = HeldFolder(folder)) {
         native::CloseFolder(held);

@@ -307,6 +307,65 @@ TEST(Targets, ADamagedEntryNeverReplacesAnIntactFile) {
     win::testing::MakeNamedFiles(false);
 }
 
+// An existing folder that another user controls is refused before anything is written into it:
+// the Unzip To folder (also as a link to it) or one below it that belongs to another user (root
+// aside) or that anyone may change without being sticky. A sticky one, as /tmp is, and the
+// user's own are written into.
+TEST(Targets, AFolderAnotherUserControlsIsRefused) {
+    const uid_t kOther = 65534; // nobody
+    struct Case {
+        const char* label;
+        const char* folder; // relative to out/: "" is out/ itself, the Unzip To folder
+        uid_t owner;        // 0: the user's own
+        mode_t mode;
+        bool refused;
+    } cases[] = {
+        {"the Unzip To folder, another user's", "", kOther, 0755, true},
+        {"the Unzip To folder, a link to another user's", "", kOther, 0755, true},
+        {"the Unzip To folder, anyone may change it", "", 0, 0777, true},
+        {"the Unzip To folder, sticky", "", 0, 01777, false},
+        {"the Unzip To folder, the user's own", "", 0, 0755, false},
+        {"a folder below, another user's", "sub", kOther, 0755, true},
+        {"a folder below, anyone may change it", "sub", 0, 0777, true},
+        {"a folder below, sticky", "sub", 0, 01777, false},
+    };
+    bool root = geteuid() == 0;
+    for (const Case& c : cases) {
+        if (c.owner != 0 && !root) continue; // below, after the others
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        std::string folder = temp / (std::string(c.folder).empty() ? "out" : "out/sub");
+        bool link = std::string(c.label).find("a link") != std::string::npos;
+        std::string made = link ? temp / "theirs" : folder;
+        ASSERT_EQ(Shell("mkdir -p " + Quoted(made) + " " + Quoted(temp / "out")), 0);
+        if (link) {
+            ASSERT_EQ(rmdir(folder.c_str()), 0);
+            ASSERT_EQ(symlink(made.c_str(), folder.c_str()), 0);
+        }
+        ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown(made.c_str(), c.owner, c.owner), 0);
+        }
+        ZipWriter zip;
+        zip.Add({.name = "sub/f.txt", .data = "f"});
+        zip.Add({.name = "g.txt", .data = "g"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), c.refused ? 2 : 0);
+        if (c.refused) {
+            EXPECT_THAT(sfx.Boxes(),
+                        ElementsAre("Folder " + folder +
+                                    " belongs to another user or others may change it - aborting "
+                                    "unzip operation"));
+            EXPECT_THAT(ListTree(made), IsEmpty());
+        } else {
+            EXPECT_THAT(sfx.Boxes(), IsEmpty());
+            EXPECT_EQ(ReadText(temp / "out/sub/f.txt"), "f");
+        }
+    }
+    if (!root) GTEST_SKIP() << "another user's folders need root to make; those cases did not run";
+}
+
 // A file mapped into the program counts as a loaded module, found by the file it is, whatever
 // the spelling of the folder: through a link, with "." or doubled separators, or relative.
 TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {

@@ -44,7 +44,8 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
     WriteFile(temp / "src/docs/noise.bin", Noise(100000, 2));
     WriteFile(temp / "src/docs/zero.txt", "");
     // Odd seconds, which only the extended timestamp that zip writes holds.
-    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"}) {
+    for (const char* name :
+         {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"}) {
         struct timeval times[2] = {{1600000001, 0}, {1600000001, 0}};
         ASSERT_EQ(utimes((temp / "src/" + name).c_str(), times), 0);
     }

@@ -124,7 +124,8 @@ std::string NtfsTimes(uint64_t modified) {
     sfx::Store16(block + 4 + zip::kNtfsFirstSize, zip::kNtfsTimesSize);
     for (unsigned time = 0; time < 3; ++time) // modified, accessed, created
         for (unsigned i = 0; i < 8; ++i)
-            block[4 + zip::kNtfsModified + 8 * time + i] = static_cast<uint8_t>(modified >> (8 * i));
+            block[4 + zip::kNtfsModified + 8 * time + i] =
+                static_cast<uint8_t>(modified >> (8 * i));
     return std::string(block, block + sizeof block);
 }
 

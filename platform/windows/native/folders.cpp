@@ -182,6 +182,10 @@ Folder* OpenSubfolder(Folder* parent, const char* name) {
     return folder;
 }
 
+unsigned LastError() {
+    return GetLastError();
+}
+
 // The held handle may only read; a second one writes the attributes, never through a reparse
 // point.
 bool SetFolderTime(Folder* folder, uint64_t write) {

@@ -59,6 +59,8 @@ Folder* OpenFolder(const char* path);
 // name is missing, no folder, a reparse point, or resolves to anywhere but inside folder.
 Folder* OpenSubfolder(Folder* folder, const char* name);
 void CloseFolder(Folder* folder);
+// The Win32 error of the last call that failed.
+unsigned LastError();
 // Sets the folder's last-write time (100-nanosecond ticks since 1601).
 bool SetFolderTime(Folder* folder, uint64_t write);
 // 0, or the DOS error code.
