@@ -48,15 +48,9 @@ void DropFirst() {
 } // namespace
 
 void MakeFolderEntry() {
-    CreateParentDirs(); // the target's folder is the entry's own
-    if (targetFolder == 0) {
-        char folder[kPathSize];
-        win::lstrcpy(folder, nameBuffer);
-        folder[strlen(folder) - 1] = '\0'; // its last separator
-        win::OemToAnsi(folder, folder);
-        FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), folder);
-        ShowFatal(messageText);
-    }
+    CreateParentDirs();    // the target's folder is the entry's own
+    if (targetFolder == 0) // shown without its last separator
+        ShowFolderFault(kMsgCannotCreateDir, nameBuffer, win::lstrlen(nameBuffer) - 1);
     Remember(EntryInstant());
 }
 

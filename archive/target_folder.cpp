@@ -33,15 +33,6 @@ char openPath[kPathSize];
 Level levels[kMostLevels];
 unsigned depth;
 
-// The folder is target's first end characters.
-[[noreturn]] void ShowFolderFault(MessageId message, const char* target, unsigned end) {
-    char folder[kPathSize];
-    win::lstrcpyn(folder, target, end + 1);
-    win::OemToAnsi(folder, folder);
-    FormatWithPath(messageText, LookupMessage(message), folder);
-    ShowFatal(messageText);
-}
-
 [[noreturn]] void ShowCannotCreateFolder(const char* target, unsigned end) {
     ShowFolderFault(win::GetLastError() == win::ERROR_TOO_MANY_OPEN_FILES ? kMsgTooManyFiles
                                                                           : kMsgCannotCreateDir,
@@ -114,6 +105,14 @@ unsigned FolderPartLength(const char* below) {
 }
 
 } // namespace
+
+void ShowFolderFault(MessageId message, const char* target, unsigned end) {
+    char folder[kPathSize];
+    win::lstrcpyn(folder, target, end + 1);
+    win::OemToAnsi(folder, folder);
+    FormatWithPath(messageText, LookupMessage(message), folder);
+    ShowFatal(messageText);
+}
 
 win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool& fresh) {
     fresh = false;

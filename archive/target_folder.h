@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/folders.h"
+#include "startup/message_table.h"
 
 namespace sfx {
 
@@ -29,6 +30,8 @@ win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool&
 bool ReleaseTargetFolders();
 // Whether the run has opened the Unzip To folder.
 bool TargetFoldersOpen();
+// Shows message with the folder that is target's first end characters (ANSI) and aborts.
+[[noreturn]] void ShowFolderFault(MessageId message, const char* target, unsigned end);
 // Closes every handle the run holds. Called when a run ends, however it ends.
 void CloseTargetFolders();
 

@@ -42,7 +42,8 @@ HFILE _lclose(HFILE file);
 // (on POSIX there is no creation time to set). TRUE on success.
 BOOL SetFileTime(HFILE file, const FILETIME* creation, const FILETIME* lastAccess,
                  const FILETIME* lastWrite);
-// The packed MS-DOS date and time as a local file time; FALSE for a field out of its range.
+// The packed MS-DOS date and time as a local file time. Fields out of their range give FALSE on
+// Windows; the POSIX platform takes them as they stand.
 BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local);
 // The instant a local file time stands for, with the offset from UTC in force at that time, not
 // at the time of the call as Win32 takes it: summer dates stay summer dates. A time that the

@@ -45,12 +45,18 @@ int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
-// How far local time is ahead of UTC at when. The zone is the one the C library read at its first
-// use (localtime_r does not look at the zone's file again, as mktime may on every call).
-long OffsetAt(int64_t when) {
+// How far the local clock is ahead of when: the zone's offset from UTC, less the leap seconds
+// that a zone which counts them ("right/...") has counted by then. The zone is the one the C
+// library read at its first use (localtime_r does not look at the zone's file again, as mktime
+// may on every call).
+int64_t OffsetAt(int64_t when) {
     auto at = static_cast<time_t>(when);
     struct tm local;
-    return localtime_r(&at, &local) != nullptr ? local.tm_gmtoff : 0;
+    if (localtime_r(&at, &local) == nullptr) return 0;
+    // The leap seconds are what the clock shown lags behind the offset, a few seconds of a day.
+    int64_t behind =
+        (when + local.tm_gmtoff - local.tm_hour * 3600 - local.tm_min * 60 - local.tm_sec) % kDay;
+    return local.tm_gmtoff - (behind + kDay + kDay / 2) % kDay + kDay / 2;
 }
 
 } // namespace
@@ -72,13 +78,10 @@ BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
     return utimensat(folder, ".", times, 0) == 0;
 }
 
+// The fields are taken as they stand: the program makes them valid first.
 BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local) {
-    unsigned month = (date >> 5) & 0x0F, day = date & 0x1F;
-    if (month < 1 || month > 12 || day < 1 || (time >> 11) > 23 || ((time >> 5) & 0x3F) > 59 ||
-        (time & 0x1F) > 29)
-        return FALSE;
-    int64_t seconds = DaysFromCivil(1980 + (date >> 9), month, day) * kDay + (time >> 11) * 3600 +
-                      ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+    int64_t seconds = DaysFromCivil(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F) * kDay +
+                      (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
     *local = FromTicks((seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
     return TRUE;
 }
@@ -89,8 +92,8 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local) {
 // before the change is taken.
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal) {
     int64_t seconds = Seconds(*local);
-    long before = OffsetAt(seconds - kDay), after = OffsetAt(seconds + kDay);
-    long offset =
+    int64_t before = OffsetAt(seconds - kDay), after = OffsetAt(seconds + kDay);
+    int64_t offset =
         OffsetAt(seconds - before) != before && OffsetAt(seconds - after) == after ? after : before;
     *universal = FromTicks(Ticks(*local) - offset * kTicksPerSecond);
     return TRUE;

@@ -251,3 +251,47 @@ TEST(SelfExtractingFile, KeepsThePermissionsTheBuilderRecorded) {
         EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
     }
 }
+
+// A DOS time that the clocks skip in spring, or show twice in autumn, is taken with the offset in
+// force before the change, by one rule east and west of UTC and south of the equator: 02:30 in the
+// hour skipped is 03:30 summer time, 01:30 shown twice its first showing.
+TEST(SelfExtractingFile, TimesInAChangeOfTheClocksTakeTheOffsetBeforeIt) {
+    auto dos = [](int year, int month, int day, int hour, int minute) {
+        return std::pair<uint16_t, uint16_t>(
+            static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day),
+            static_cast<uint16_t>(hour << 11 | minute << 5));
+    };
+    struct Case {
+        const char* zone;
+        std::pair<uint16_t, uint16_t> gap, overlap; // date, time
+        time_t gapAt, overlapAt;
+    } cases[] = {
+        {"America/New_York", dos(2024, 3, 10, 2, 30), dos(2024, 11, 3, 1, 30), 1710055800,
+         1730611800},
+        {"Europe/Berlin", dos(2024, 3, 31, 2, 30), dos(2024, 10, 27, 2, 30), 1711848600,
+         1729989000},
+        {"Australia/Sydney", dos(2024, 10, 6, 2, 30), dos(2024, 4, 7, 2, 30), 1728145800,
+         1712417400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        TempFolder temp;
+        ZipWriter zip;
+        zip.Add({.name = "gap.txt", .data = "g", .modTime = c.gap.second, .modDate = c.gap.first});
+        zip.Add({.name = "overlap.txt",
+                 .data = "o",
+                 .modTime = c.overlap.second,
+                 .modDate = c.overlap.first});
+        WriteFile(temp / "in.zip", zip.Finish());
+        std::string program = BuildSetup(temp, temp / "in.zip", temp / "ours");
+        std::map<std::string, std::string> environment = Environment(temp);
+        environment["TZ"] = c.zone;
+        ScriptRun run = RunScript(program,
+                                  "wait dialog\nclick 1\nwait box 2 files unzipped successfully\n"
+                                  "answer OK\nclick 2\n",
+                                  temp.path(), environment);
+        ExpectStepsFitted(run);
+        EXPECT_EQ(ModifiedAt(temp / "ours/gap.txt"), c.gapAt);
+        EXPECT_EQ(ModifiedAt(temp / "ours/overlap.txt"), c.overlapAt);
+    }
+}
