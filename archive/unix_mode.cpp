@@ -1,6 +1,7 @@
 #include "archive/unix_mode.h"
 
 #include "archive/archive_reads.h"
+#include "archive/entry_name.h"
 #include "archive/entry_time.h"
 #include "archive/little_endian.h"
 #include "startup/crc32.h"
@@ -54,6 +55,8 @@ void ReadLocalExtraField(uint16_t length) {
             localUnixMode = ReadAsiUnix(size);
         } else if (IsTimeBlock(id)) {
             ReadTimeBlock(id, size);
+        } else if (id == kUnicodePathId) {
+            ReadUnicodePath(size);
         } else {
             SkipArchive(size);
         }
