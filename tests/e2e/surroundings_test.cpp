@@ -73,6 +73,8 @@ TEST(Surroundings, WithoutProcTheProgramKnowsItsOwnFile) {
     ExpectStepsFitted(run);
     EXPECT_EQ(LineStarting(run.transcript, "dialog "),
               "dialog caption=\"Tarvel Self-Extractor - setup.exe\"");
-    EXPECT_EQ(run.exitCode, 0) << run.Joined();
+    // The program's own word: the sanitizer build's runtime, which needs /proc itself, may end
+    // the process otherwise.
+    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 0") << run.Joined();
     EXPECT_TRUE(ReadText(program) == before) << "the running program's file is left as it was";
 }
