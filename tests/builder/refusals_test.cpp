@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "support/zip_writer.h"
 
 using namespace builder_test;
 
@@ -151,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Refused, testing::ValuesIn(kRefusals),
                              return std::string(info.param.label);
                          });
 
-// A name that Linux writes but Windows cannot is refused for a Windows file only, saying so; a
-// command that names a file of the archive gets no Linux warning there.
+// Names are measured by the target's limits: a path far past MAX_PATH is taken for Windows, whose
+// program writes long paths; a component is counted in bytes for Linux and in UTF-16 units for
+// Windows. A command that names a file of the archive gets no Linux warning for Windows.
 TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
     std::string windowsProgram = std::string(TARVEL_SFX_MAKE);
     windowsProgram = windowsProgram.substr(0, windowsProgram.rfind('/')) + "/tarvel-sfx.exe";
@@ -168,19 +170,98 @@ TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
                                        "echo y > tree/install.exe")
                   .exitCode,
               0);
-    ShellRun linux = RunBuilder(folder.path(), "linux.sfx tree");
-    EXPECT_EQ(linux.exitCode, 0) << linux.err;
     ShellRun windows = RunBuilder(folder.path(), "--target windows windows.exe tree");
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    ASSERT_EQ(Shell(folder.path(), "rm -r tree/d*").exitCode, 0);
+
+    // No file system here holds such names: the archive is written directly.
+    std::string wide;
+    for (int i = 0; i < 200; ++i)
+        wide += "\u00e9"; // 200 characters, 400 bytes
+    auto archive = [&](const std::string& name) {
+        ZipWriter writer;
+        writer.Add({.name = name, .data = "z"});
+        WriteFile(folder / "wide.zip", writer.Finish());
+    };
+    archive(wide);
+    ShellRun linux = RunBuilder(folder.path(), "linux.sfx wide.zip");
+    EXPECT_EQ(linux.exitCode, 1);
+    EXPECT_NE(linux.err.find("has a component of 400 bytes in its name, too long for Linux"),
+              std::string::npos)
+        << linux.err;
+    windows = RunBuilder(folder.path(), "--target windows windows.exe wide.zip");
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    archive("d/" + wide + std::string(56, 'x'));
+    windows = RunBuilder(folder.path(), "--target windows windows.exe wide.zip");
     EXPECT_EQ(windows.exitCode, 1);
-    EXPECT_NE(windows.err.find("has a name of 306 characters, too long for Windows, whose paths "
-                               "hold at most 259 (47 too many)"),
+    EXPECT_NE(windows.err.find("has a component of 256 characters in its name, too long for "
+                               "Windows, whose file names hold at most 255 (1 too many)"),
               std::string::npos)
         << windows.err;
-    ASSERT_EQ(Shell(folder.path(), "rm -r tree/d*").exitCode, 0);
+
     ShellRun command =
         RunBuilder(folder.path(), "--target windows -c install.exe windows.exe tree");
     EXPECT_EQ(command.exitCode, 0) << command.err;
     EXPECT_EQ(command.err, "");
+}
+
+// For Windows, each name that Windows cannot hold is named in a warning with the name it is
+// written under, and two names that make one file there are refused, naming both; for Linux,
+// whose program writes names as they stand, only a pair that differs in case is warned about.
+TEST(Refused, NamesThatWindowsCannotTellApartOrHold) {
+    std::string windowsProgram = std::string(TARVEL_SFX_MAKE);
+    windowsProgram = windowsProgram.substr(0, windowsProgram.rfind('/')) + "/tarvel-sfx.exe";
+    if (!Exists(windowsProgram))
+        GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, which "
+                        "tools/install-deps installs; the sanitizer build leaves it out)";
+    TempFolder folder;
+    ASSERT_EQ(Shell(folder.path(), "mkdir -p tree/src && echo x > tree/src/aux.c && "
+                                   "echo y > 'tree/star*.txt' && echo z > tree/notes.txt")
+                  .exitCode,
+              0);
+    ShellRun mended = RunBuilder(folder.path(), "--target windows windows.exe tree");
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(mended.err,
+              "tarvel-sfx-make: warning: entry \"src/aux.c\" has a name that Windows cannot hold; "
+              "the self-extractor writes it as \"src/_aux.c\"\n"
+              "tarvel-sfx-make: warning: entry \"star*.txt\" has a name that Windows cannot hold; "
+              "the self-extractor writes it as \"star_.txt\"\n");
+    ShellRun linux = RunBuilder(folder.path(), "linux.sfx tree");
+    EXPECT_EQ(linux.exitCode, 0) << linux.err;
+    EXPECT_EQ(linux.err, "");
+
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* windows;
+        const char* linux; // the warning, or null for none
+    } cases[] = {
+        {"notes.txt", "Notes.TXT",
+         "entries \"Notes.TXT\" and \"notes.txt\" make one file on Windows, whose names do not "
+         "tell upper from lower case; the one would overwrite the other",
+         "warning: entries \"Notes.TXT\" and \"notes.txt\" differ only in case"},
+        {"q_.txt", "Q?.txt",
+         "entries \"Q?.txt\" and \"q_.txt\" make one file on Windows, \"q_.txt\", once their "
+         "names are mended",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Shell(folder.path(), "rm -rf tree && mkdir tree && echo z > " +
+                                           Quoted(std::string("tree/") + c.first) +
+                                           " && echo w > " +
+                                           Quoted(std::string("tree/") + c.second))
+                      .exitCode,
+                  0);
+        ShellRun windows = RunBuilder(folder.path(), "--target windows windows.exe tree");
+        EXPECT_EQ(windows.exitCode, 1) << c.second;
+        EXPECT_NE(windows.err.find(c.windows), std::string::npos) << windows.err;
+        linux = RunBuilder(folder.path(), "linux.sfx tree");
+        EXPECT_EQ(linux.exitCode, 0) << linux.err;
+        if (c.linux == nullptr)
+            EXPECT_EQ(linux.err, "") << c.second;
+        else
+            EXPECT_NE(linux.err.find(c.linux), std::string::npos) << linux.err;
+    }
 }
 
 TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
