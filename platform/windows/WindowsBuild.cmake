@@ -39,6 +39,8 @@ target_link_options(tarvel-sfx PRIVATE -static -static-libgcc -static-libstdc++ 
     -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/tarvel-sfx.exe.map)
 set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR}
     LINKER_LANGUAGE CXX)
+# The DOS part is written after the link: a changed writer links the program again.
+set_property(TARGET tarvel-sfx APPEND PROPERTY LINK_DEPENDS ${TARVEL_WRITE_DOS_PART})
 # The covered region of a Windows file, the largest configuration block (1000 bytes) included,
 # stays within the original 65534 bytes.
 math(EXPR budget "65534 - 1000")

@@ -63,7 +63,7 @@ TEST_F(WindowsFile, IsAGuiProgramForX8664ThatImportsOnlySystemDlls) {
     EXPECT_GE(imported, 2);
 }
 
-TEST_F(WindowsFile, DosPartPrintsTheNoticeAndPointsToThePeHeader) {
+TEST_F(WindowsFile, DosPartPrintsTheNoticeEndsWithErrorlevel1AndPointsToThePeHeader) {
     ASSERT_GE(exe.size(), 0x200u);
     ASSERT_EQ(exe[0], 'M');
     ASSERT_EQ(exe[1], 'Z');
@@ -75,15 +75,16 @@ TEST_F(WindowsFile, DosPartPrintsTheNoticeAndPointsToThePeHeader) {
     ASSERT_EQ(code, 0x40u);
     const std::string notice =
         "This is a Windows self-extracting ZIP file.  You can run it from\r\n"
-        "Windows or unzip it with a utility like Tarvel or PKUNZIP.$";
+        "Windows or unzip it with a utility like Tarvel or PKUNZIP.\r\n$";
     std::string dosPart(exe.begin() + code, exe.begin() + pe);
     size_t at = dosPart.find(notice);
     ASSERT_NE(at, std::string::npos) << "the notice is not in the DOS program";
-    // mov dx, notice; mov ah, 09h; int 21h, with DS = CS, the program's start.
-    ASSERT_GE(dosPart.size(), 9u);
-    EXPECT_EQ(static_cast<uint8_t>(dosPart[2]), 0xBA);
+    // push cs; pop ds; mov dx, notice; mov ah, 09h; int 21h; then mov ax, 4C01h; int 21h: the
+    // program ends with errorlevel 1.
+    ASSERT_GE(dosPart.size(), 14u);
+    EXPECT_EQ(dosPart.substr(0, 3), "\x0E\x1F\xBA");
     EXPECT_EQ(static_cast<uint8_t>(dosPart[3]) | static_cast<uint8_t>(dosPart[4]) << 8, at);
-    EXPECT_EQ(dosPart.substr(5, 4), "\xB4\x09\xCD\x21");
+    EXPECT_EQ(dosPart.substr(5, 9), "\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21");
 }
 
 TEST_F(WindowsFile, CoveredRegionWithTheLargestConfigurationFitsTheOriginalLimit) {
