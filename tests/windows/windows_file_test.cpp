@@ -1,7 +1,7 @@
 // The Windows program as a file: a GUI program for x86-64 that needs no DLL beyond those Windows
-// ships, whose DOS part prints the notice, small enough that a Windows self-extracting file's
-// covered region keeps the original limit; and the builder's Windows files, which every zip tool
-// opens.
+// ships, whose DOS part prints the notice, within its size budget; and the builder's Windows
+// files, which every zip tool opens, signed too.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,13 +12,15 @@
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/windows_tests.h"
+#include "tools/sfxmake/sfx_record.h"
+#include "windows/signing.h"
 
 using namespace tarvel_test;
 
 namespace {
 
-constexpr size_t kLargestCoveredRegion = 65534;
-constexpr size_t kLargestConfigBlock = 1000;
+constexpr size_t kLargestCoveredRegion = 1 << 20;
+constexpr size_t kProgramBudget = 81920;
 
 uint32_t Load32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
@@ -87,9 +89,8 @@ TEST_F(WindowsFile, DosPartPrintsTheNoticeEndsWithErrorlevel1AndPointsToThePeHea
     EXPECT_EQ(dosPart.substr(5, 9), "\xB4\x09\xCD\x21\xB8\x01\x4C\xCD\x21");
 }
 
-TEST_F(WindowsFile, CoveredRegionWithTheLargestConfigurationFitsTheOriginalLimit) {
-    EXPECT_LE(exe.size() + kLargestConfigBlock, kLargestCoveredRegion)
-        << "tarvel-sfx.exe is " << exe.size() << " bytes";
+TEST_F(WindowsFile, KeepsItsSizeBudget) {
+    EXPECT_LE(exe.size(), kProgramBudget) << "tarvel-sfx.exe is " << exe.size() << " bytes";
 }
 
 TEST_F(WindowsFile, BuilderMakesWindowsFilesThatZipToolsOpen) {
@@ -103,8 +104,12 @@ TEST_F(WindowsFile, BuilderMakesWindowsFilesThatZipToolsOpen) {
               0);
     std::vector<uint8_t> made = ReadBytes(sfx);
     ASSERT_GT(made.size(), exe.size());
-    EXPECT_TRUE(std::equal(exe.begin(), exe.begin() + 0x400, made.begin()))
-        << "the program's headers changed";
+    // The headers are the program's, but for the CheckSum over the whole file.
+    size_t checkSum = Load32(exe, 0x3C) + 24 + 64;
+    for (size_t at = 0; at < 0x400; ++at)
+        if (at - checkSum >= 4) {
+            EXPECT_EQ(made[at], exe[at]) << "the headers changed at " << at;
+        }
     std::string listing = Output(Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(sfx));
     EXPECT_NE(listing.find("docs/notes.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("\"C:\\\\unzipped\""), std::string::npos) << listing;
@@ -143,7 +148,7 @@ TEST_F(WindowsFile, BuilderRefusesWindowsProgramsItCannotUse) {
     outside.insert(outside.end(), std::begin(marker), std::end(marker));
     outside.resize(outside.size() + 18, 0);
     Case cases[] = {
-        {"larger than the original limit", padded, "must fit in 65534 bytes (1 too many)"},
+        {"larger than a covered region may be", padded, "must fit in 1048576 bytes (1 too many)"},
         {"record outside the sections", outside, "outside every section"},
     };
     for (const Case& c : cases) {
@@ -153,5 +158,115 @@ TEST_F(WindowsFile, BuilderRefusesWindowsProgramsItCannotUse) {
         EXPECT_EQ(run.exitCode, 1) << c.label;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.label << ": " << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "out.exe")) << c.label;
+    }
+}
+
+// A distributor signs the file (Authenticode, with osslsigncode): signing writes the PE
+// CheckSum and the Certificate Table entry and appends the signature behind the archive. The
+// file still tests as the program checks it, every zip tool still opens it, and a change to any
+// other byte in front of the archive, or to the signature's place, is still found.
+class SignedWindowsFile : public WindowsFile {
+  protected:
+    void SetUp() override {
+        WindowsFile::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string missing = SigningToolsMissing();
+        if (!missing.empty()) {
+            TARVEL_WINDOWS_CANNOT_RUN(missing);
+        }
+        PutFile(folder / "tree/readme.txt", "Read me first.\r\n");
+        PutFile(folder / "tree/docs/notes.txt", std::string(5000, 'n'));
+        ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q --target windows -d 'C:\\unzipped' " +
+                        Quoted(file) + " " + Quoted(folder / "tree")),
+                  0);
+        ASSERT_TRUE(SignFile(folder, file, signed_));
+        bytes = ReadBytes(signed_);
+        pe = Load32(bytes, 0x3C);
+        ASSERT_LT(pe + 24 + 152, bytes.size());
+        ASSERT_EQ(bytes[pe + 24] | bytes[pe + 25] << 8, 0x20B) << "a PE32+ optional header";
+    }
+
+    // --test's report on bytes written as a file; its exit status in code.
+    std::string Tested(const std::vector<uint8_t>& file, int* code) {
+        WriteFile(folder / "changed.exe", file);
+        ShellRun run = Shell(folder.path().string(),
+                             Quoted(TARVEL_SFX_MAKE) + " --test " + Quoted(folder / "changed.exe"));
+        *code = run.exitCode;
+        return run.out;
+    }
+
+    TempFolder folder;
+    std::string file = folder / "setup.exe";
+    std::string signed_ = folder / "signed.exe";
+    std::vector<uint8_t> bytes;
+    size_t pe = 0;
+    // The fields that signing writes in a PE32+ optional header, 24 bytes behind "PE\0\0".
+    size_t CheckSum() const { return pe + 24 + 64; }
+    size_t CertificateEntry() const { return pe + 24 + 112 + 4 * 8; }
+};
+
+TEST_F(SignedWindowsFile, VerifiesTestsAndOpensInZipTools) {
+    ShellRun verified = VerifySignature(folder, signed_);
+    EXPECT_NE(verified.out.find("Signature verification: ok"), std::string::npos) << verified.out;
+    int code = -1;
+    std::string report = Tested(bytes, &code);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_NE(report.find("ok      signature: "), std::string::npos) << report;
+    EXPECT_NE(Output(Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(signed_)).find("signature: "),
+              std::string::npos);
+    for (const char* tool : {"unzip -tq ", "python3 -m zipfile -t ", "7z t -bd ", "bsdtar -tf "})
+        EXPECT_EQ(Shell(tool + Quoted(signed_) + " >/dev/null 2>&1"), 0) << tool;
+}
+
+TEST_F(SignedWindowsFile, AnyOtherChangeIsStillFound) {
+    size_t zipStart = 0;
+    {
+        std::string listing = Output(Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(signed_));
+        size_t at = listing.find("zipStart ");
+        ASSERT_NE(at, std::string::npos) << listing;
+        zipStart = std::stoul(listing.substr(at + 9));
+    }
+    struct Case {
+        const char* label;
+        size_t at;         // the byte changed; SIZE_MAX: the file changed at its end instead
+        int change;        // for SIZE_MAX: bytes appended (>0) or cut (<0)
+        const char* finds; // in --test's report
+    } cases[] = {
+        {"a byte of the DOS part", 0x45, 0, "program and configuration block: CRC-32"},
+        {"the byte in front of the CheckSum", CheckSum() - 1, 0, "CRC-32"},
+        {"the byte behind the CheckSum", CheckSum() + 4, 0, "CRC-32"},
+        {"the byte in front of the Certificate Table entry", CertificateEntry() - 1, 0, "CRC-32"},
+        {"the byte behind it", CertificateEntry() + 8, 0, "CRC-32"},
+        {"the last byte in front of the archive", zipStart - 1, 0, "CRC-32"},
+        {"the signature cut short", SIZE_MAX, -1, "FAILED  signature"},
+        {"a byte behind the signature", SIZE_MAX, 1, "FAILED  signature"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> changed = bytes;
+        if (c.at != SIZE_MAX)
+            changed[c.at] ^= 0x10;
+        else if (c.change > 0)
+            changed.push_back(0);
+        else
+            changed.pop_back();
+        int code = -1;
+        std::string report = Tested(changed, &code);
+        EXPECT_EQ(code, 1) << c.label << "\n" << report;
+        EXPECT_NE(report.find(c.finds), std::string::npos) << c.label << "\n" << report;
+    }
+}
+
+// What the self-check leaves out is exactly the two fields: the builder's CRC-32 of the covered
+// region (the same computation as the program's) changes with every other byte of the headers.
+TEST_F(SignedWindowsFile, TheSelfCheckLeavesOutOnlyTheFieldsSigningWrites) {
+    const size_t headers = 0x400;
+    uint32_t intact = sfxmake::CoveredRegionCrc(bytes.data(), headers, headers);
+    for (size_t at = 0; at < headers; ++at) {
+        std::vector<uint8_t> changed(bytes.begin(), bytes.begin() + headers);
+        changed[at] ^= 0xA5;
+        bool leftOut = (at >= CheckSum() && at < CheckSum() + 4) ||
+                       (at >= CertificateEntry() && at < CertificateEntry() + 8);
+        EXPECT_EQ(sfxmake::CoveredRegionCrc(changed.data(), headers, headers) == intact, leftOut)
+            << "byte " << at;
     }
 }
