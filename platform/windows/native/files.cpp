@@ -1,4 +1,5 @@
-// Files by CreateFile and its companions; paths come in the OEM code page, as MS-DOS took them.
+// Files by CreateFile and its companions.
+#include <cstring>
 #include <cwchar>
 
 #include "platform/windows/native/native.h"
@@ -22,41 +23,34 @@ bool StartsWith(const wchar_t* text, const wchar_t* start) {
 
 } // namespace
 
-bool ToWide(UINT codePage, const char* text, wchar_t* out, size_t size) {
-    int length = MultiByteToWideChar(codePage, 0, text, -1, out, static_cast<int>(size));
-    return length > 0;
-}
-
-bool FromWide(UINT codePage, const wchar_t* text, char* out, size_t size) {
-    int length =
-        WideCharToMultiByte(codePage, 0, text, -1, out, static_cast<int>(size), nullptr, nullptr);
-    return length > 0;
-}
-
+// The full path is written behind room for the prefix, which then goes in front of it.
 bool LongForm(const wchar_t* path, wchar_t* out) {
-    wchar_t full[kWidePath];
-    DWORD length = GetFullPathNameW(path, kWidePath, full, nullptr);
-    if (length == 0 || length >= kWidePath) return false;
-    // Already in a form that Win32 passes on as it stands (\\?\ or \\.\).
+    constexpr size_t kRoom = 7; // the longest prefix, "\\?\UNC"
+    wchar_t* full = out + kRoom;
+    DWORD length = GetFullPathNameW(path, kWidePath - kRoom, full, nullptr);
+    if (length == 0 || length >= kWidePath - kRoom) return false;
+    const wchar_t* prefix = L"\\\\?\\";
     if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) {
-        wcscpy(out, full);
-        return true;
+        prefix = L""; // already a form that Win32 passes on as it stands
+    } else if (StartsWith(full, L"\\\\")) {
+        prefix = L"\\\\?\\UNC"; // \\server\share becomes \\?\UNC\server\share
+        ++full;
+        --length;
     }
-    bool unc = StartsWith(full, L"\\\\");
-    const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
-    const wchar_t* rest = unc ? full + 1 : full;
-    if (wcslen(prefix) + wcslen(rest) >= kWidePath) return false;
-    wcscpy(out, prefix);
-    wcscat(out, rest);
+    size_t prefixLength = wcslen(prefix);
+    memmove(out + prefixLength, full, (length + 1) * sizeof(wchar_t));
+    memcpy(out, prefix, prefixLength * sizeof(wchar_t));
     return true;
 }
 
 bool FilePath(const char* path, wchar_t* out) {
-    if (!ToWide(CP_OEMCP, path, out, kWidePath)) return false;
-    if (wcslen(out) < kPlainPathLimit) return true;
-    wchar_t plain[kWidePath];
-    wcscpy(plain, out);
-    return LongForm(plain, out);
+    wchar_t wide[kWidePath];
+    if (!ToWide(path, wide, kWidePath)) return false;
+    if (wcslen(wide) < kPlainPathLimit) {
+        wcscpy(out, wide);
+        return true;
+    }
+    return LongForm(wide, out);
 }
 
 // Others may read the file but not write it while it is open.
@@ -65,6 +59,16 @@ int OpenForReading(const char* path) {
     if (!FilePath(path, wide)) return -1;
     return Opened(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int OpenOwnFile() {
+    wchar_t path[kWidePath], file[kWidePath];
+    DWORD length = GetModuleFileNameW(nullptr, path, kWidePath);
+    if (length == 0 || length >= kWidePath) return -1;
+    if (length >= kPlainPathLimit && !LongForm(path, file)) return -1;
+    return Opened(CreateFileW(length >= kPlainPathLimit ? file : path, GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
 }
 
 // Created or emptied, with normal attributes; not inherited by programs the program starts.

@@ -1,5 +1,5 @@
 // The DOS find, folders and drives, and the folders held open with the files made in them, by the
-// file system's own calls; paths and names are OEM.
+// file system's own calls.
 #include <cwchar>
 
 #include "platform/windows/native/native.h"
@@ -59,7 +59,7 @@ bool Join(const Folder* folder, const wchar_t* name, wchar_t* out) {
 
 bool JoinName(const Folder* folder, const char* name, wchar_t* out) {
     wchar_t wide[kWideName];
-    return ToWide(CP_OEMCP, name, wide, kWideName) && Join(folder, wide, out);
+    return ToWide(name, wide, kWideName) && Join(folder, wide, out);
 }
 
 // The path that an open handle resolves to, in a block of its own; null when Windows cannot say.
@@ -164,7 +164,7 @@ void SelectDrive(unsigned drive) {
 
 Folder* OpenFolder(const char* path) {
     wchar_t wide[kWidePath], full[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath) || !LongForm(wide, full)) return nullptr;
+    if (!ToWide(path, wide, kWidePath) || !LongForm(wide, full)) return nullptr;
     return Hold(full, 0);
 }
 
@@ -223,7 +223,7 @@ int CreateTemporary(Folder* folder, const char* name) {
     Temporary* slot = nullptr;
     for (Temporary& temporary : temporaries)
         if (temporary.handle == nullptr) slot = &temporary;
-    if (slot == nullptr || !ToWide(CP_OEMCP, name, slot->target, kWideName)) return -1;
+    if (slot == nullptr || !ToWide(name, slot->target, kWideName)) return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         wsprintfW(slot->name, L".tarvel-%u-%u.tmp", static_cast<unsigned>(GetCurrentProcessId()),
                   ++counter);

@@ -1,5 +1,5 @@
 // The Win32 windows, dialogs, message boxes and queue, with neutral types (see native.h). Texts
-// are ANSI. Message numbers and parameters here are Win32's; the relay (platform/windows/user*)
+// are UTF-8. Message numbers and parameters here are Win32's; the relay (platform/windows/user*)
 // turns them into the Windows 3.x shapes that the program speaks.
 #pragma once
 
