@@ -2,6 +2,7 @@
 // ships, whose DOS part prints the notice, within its size budget; and the builder's Windows
 // files, which every zip tool opens, signed too.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,4 +270,59 @@ TEST_F(SignedWindowsFile, TheSelfCheckLeavesOutOnlyTheFieldsSigningWrites) {
         EXPECT_EQ(sfxmake::CoveredRegionCrc(changed.data(), headers, headers) == intact, leftOut)
             << "byte " << at;
     }
+}
+
+// What Explorer shows of the file: the program's icon at 16, 32 and 48 pixels, its version
+// resource, and the manifests (the process's own, and the common controls' for the 3D look).
+TEST_F(WindowsFile, ExplorerSeesItsIconVersionAndManifests) {
+    if (Shell("command -v wrestool >/dev/null && command -v icotool >/dev/null") != 0) {
+        TARVEL_WINDOWS_CANNOT_RUN("wrestool or icotool is not installed (tools/install-deps "
+                                  "installs icoutils)");
+    }
+    const std::string exe = Quoted(TARVEL_SFX_EXE);
+    std::string listed = Output("wrestool -l " + exe);
+    for (const char* resource : {"--type=14 --name=1 ", "--type=16 --name=1 ",
+                                 "--type=24 --name=1 ", "--type=24 --name=2 "})
+        EXPECT_NE(listed.find(resource), std::string::npos) << resource << "\n" << listed;
+
+    std::string icons = Output("wrestool -x -t 14 " + exe + " | icotool -l -");
+    for (const char* size :
+         {"--width=16 --height=16", "--width=32 --height=32", "--width=48 --height=48"})
+        EXPECT_NE(icons.find(size), std::string::npos) << size << "\n" << icons;
+
+    // The version resource's texts are UTF-16, each key and value ended by zeros and aligned,
+    // read here as ASCII with "|" for what stands between; its fixed part carries the numbers.
+    std::string raw = Output("wrestool -x --raw -t 16 -n 1 " + exe);
+    std::string texts;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        bool text = raw[i + 1] == 0 && raw[i] >= ' ' && raw[i] <= '~';
+        if (text || texts.empty() || texts.back() != '|') texts += text ? raw[i] : '|';
+    }
+    for (const std::string& value :
+         {std::string("ProductName|Tarvel Self-Extractor"), std::string("FileDescription|"),
+          std::string("OriginalFilename|tarvel-sfx.exe"),
+          "ProductVersion|" + std::string(TARVEL_VERSION),
+          "FileVersion|" + std::string(TARVEL_VERSION)})
+        EXPECT_NE(texts.find(value), std::string::npos) << value << "\n" << texts;
+    std::vector<uint8_t> version(raw.begin(), raw.end());
+    const uint8_t fixed[] = {0xBD, 0x04, 0xEF, 0xFE};
+    auto at = std::search(version.begin(), version.end(), std::begin(fixed), std::end(fixed));
+    ASSERT_NE(at, version.end()) << "no fixed version part";
+    size_t field = static_cast<size_t>(at - version.begin()) + 8;
+    int major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(TARVEL_VERSION, "%d.%d.%d", &major, &minor, &patch), 3);
+    EXPECT_EQ(Load32(version, field), static_cast<uint32_t>(major << 16 | minor));
+    EXPECT_EQ(Load32(version, field + 4), static_cast<uint32_t>(patch << 16));
+
+    std::string process = Output("wrestool -x --raw -t 24 -n 1 " + exe);
+    for (const char* wanted :
+         {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+          "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+          ">true</dpiAware>", ">true</longPathAware>", "level=\"asInvoker\""})
+        EXPECT_NE(process.find(wanted), std::string::npos) << wanted << "\n" << process;
+    EXPECT_EQ(process.find("Common-Controls"), std::string::npos)
+        << "the common controls come only with the 3D look";
+    EXPECT_NE(
+        Output("wrestool -x --raw -t 24 -n 2 " + exe).find("Microsoft.Windows.Common-Controls"),
+        std::string::npos);
 }
