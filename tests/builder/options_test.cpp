@@ -116,8 +116,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u)
         << help.out;
     for (const char* option :
-         {"--folder", "--command", "--message", "--message-file", "--plain", "--3d-controls", "--no-end-check",
-          "--program", "--quiet", "--list", "--test", "--version"})
+         {"--folder", "--command", "--message", "--message-file", "--plain", "--3d-controls",
+          "--no-end-check", "--program", "--quiet", "--list", "--test", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     ShellRun version = RunBuilder(folder.path(), "--version");
     EXPECT_EQ(version.exitCode, 0);
