@@ -64,7 +64,7 @@ bool RegionIntact(uint8_t* copy, uint32_t zipStart, uint32_t stubCrc,
     // A record that runs past the region's end has only its bytes inside the region cleared.
     for (uint32_t i = p + kHeaderStubCrc; i < p + kHeaderStubCrc + 4 && i < zipStart; ++i)
         copy[i] = 0;
-    if constexpr (kThisProgram == ProgramKind::kWindows) LeaveOutSigningFields(copy, zipStart);
+    if (kThisProgram == ProgramKind::kWindows) LeaveOutSigningFields(copy, zipStart);
     runningCrc = 0xFFFFFFFF;
     Crc32Update(copy, zipStart);
     return ~runningCrc == stubCrc;
