@@ -134,7 +134,8 @@ TEST(TerminalEdges, TerminfoEntriesAreFoundWhereNcursesLooks) {
 // with the caret at the start (Home) or the end (End), and after Alt+D selects it all.
 TEST(TerminalEdges, FolderFieldScrollsInsideItsFrame) {
     TARVEL_REQUIRE_TMUX();
-    Fixture fixture("-d /f");
+    // The flat look, whose field is framed by brackets.
+    Fixture fixture("--plain -d /f");
     TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
     // The field's row, whole: the frame may be drawn a piece at a time.
     std::string screen = terminal.WaitFor("]  [    Close");
