@@ -80,6 +80,16 @@ unsigned WaitForProgram(Handle process);
 void ReleaseProgram(Handle process);
 [[noreturn]] void EndProcess(unsigned code);
 
+// --- The command line ----------------------------------------------------------------------
+// Text to standard output or error (which: Win32's STD_OUTPUT_HANDLE or STD_ERROR_HANDLE), ANSI;
+// see platform/console.h.
+void WriteStandard(unsigned long which, const char* text);
+// The width of the console that the stream shows on; 0 when it is not a console.
+int StandardColumns(unsigned long which);
+// The program's command line split as Windows programs split theirs, in ANSI, the program's name
+// first; null without memory. Lives until the program ends.
+char** CommandWords(int* count);
+
 // --- Character sets ---------------------------------------------------------------------------
 // source and destination may be the same buffer; length -1 runs to and includes the terminator.
 void OemTextToAnsi(const char* source, char* destination, long length);
