@@ -41,16 +41,21 @@ void Print(const char* text) {
     win::WriteStdHandle(win::STD_OUTPUT_HANDLE, text);
 }
 
+void (*walkEntry)(); // what Walk does with each entry
+
+void WalkFromTheStart() {
+    auto zipStart = static_cast<win::LONG>(HeaderZipStart());
+    if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
+    WalkArchive(walkEntry);
+}
+
 // The archive from its first record, entry by entry, under a frame of its own; the code the
 // frame returns.
 int Walk(void (*entry)()) {
     entriesSeen = entriesDamaged = 0;
     totalSize = 0;
-    return WithAbortFrame([entry] {
-        auto zipStart = static_cast<win::LONG>(HeaderZipStart());
-        if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
-        WalkArchive(entry);
-    });
+    walkEntry = entry;
+    return WithAbortFrame(WalkFromTheStart);
 }
 
 // The name in ANSI, every control character shown as '_' (C1 as UTF-8 writes it too), so that
@@ -130,11 +135,8 @@ int ListArchive() {
 int TestArchive() {
     if (Walk(TestEntry) != kNoAbort) return kExitFailed;
     char line[kPathSize + 64];
-    const char* name = FileNamePart(selfPath);
-    if (entriesDamaged == 0)
-        win::wsprintf(line, "No errors detected in %u files of %s.\n", entriesSeen, name);
-    else
-        win::wsprintf(line, "%u of %u files damaged in %s.\n", entriesDamaged, entriesSeen, name);
+    win::wsprintf(line, "%u of %u files damaged in %s.\n", entriesDamaged, entriesSeen,
+                  FileNamePart(selfPath));
     Print(line);
     return entriesDamaged == 0 ? 0 : kExitFailed;
 }

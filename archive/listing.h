@@ -9,7 +9,8 @@ namespace sfx {
 // totals. Returns the exit status: 0, or 2 when the walk failed (the box has told why).
 int ListArchive();
 // Every file decoded and checked against its declared size and CRC-32, nothing written: a box
-// for each damaged one, and the walk goes on to the next; the outcome on standard output.
+// for each damaged one, and the walk goes on to the next; how many were damaged on standard
+// output.
 // Returns 0 when every file is intact, else 2.
 int TestArchive();
 

@@ -8,7 +8,7 @@
 
 #include "platform/common/utf8.h"
 #include "platform/console.h"
-#include "platform/frontend/frontend.h"
+#include "platform/frontend/screenless.h"
 #include "platform/kernel.h"
 #include "platform/task.h"
 #include "platform/user.h"
@@ -66,21 +66,20 @@ constexpr OptionName kOptions[kOptionCount] = {
 // Behind "Usage: " and the program's name.
 constexpr char kHelpText[] =
     " [OPTION]...\n"
-    "Unzips this self-extracting file without its dialog (which opens without options).\n"
+    "Unzips this file without its dialog, which opens without options.\n"
     "\n"
-    "  -d, --unzip-to=DIR  unzip into DIR, taken as the dialog's folder field takes it\n"
+    "  -d, --unzip-to=DIR  unzip into DIR, as the dialog's folder field takes it\n"
     "  -o, --overwrite     replace existing files\n"
     "  -n, --no-overwrite  keep existing files\n"
-    "      --run           run the file's command after unzipping, and wait for it\n"
+    "      --run           run the file's command afterwards, and wait for it\n"
     "      --no-run        do not run it\n"
     "  -q, --quiet         no progress line\n"
     "  -l, --list          list the files inside\n"
-    "  -t, --test          check every file inside, writing nothing\n"
+    "  -t, --test          check every file, writing nothing\n"
     "      --help, --version\n"
     "\n"
-    "Where no option says, the file's own settings hold. Messages go to standard error.\n"
-    "Exit status: 0 done (after --run: the command's), 2 failed, 130 interrupted.\n"
-    "Any unzip tool opens this file too.\n";
+    "Where no option says, the file's own settings hold; messages go to standard error.\n"
+    "Exit status: 0 done (after --run: the command's), 2 failed, 130 interrupted.\n";
 
 // An option's setting: as the file sets it, or as an option says.
 enum Choice : uint8_t { kAsSet, kYes, kNo };
@@ -194,7 +193,7 @@ class OptionReader {
         case kList:
         case kTest:
             if (settings_.mode >= 0 && settings_.mode != option)
-                Complain("only one of --unzip-to, --list and --test can be given");
+                Complain("only one of --unzip-to, --list and --test");
             settings_.mode = option;
             return;
         case kOverwrite:
@@ -218,24 +217,10 @@ class OptionReader {
     bool stopped_ = false; // by help, version or a complaint
 };
 
-class CommandLineFrontEnd final : public FrontEnd {
+class CommandLineFrontEnd final : public ScreenlessFrontEnd {
   public:
     explicit CommandLineFrontEnd(const Settings& settings)
         : settings_(settings), columns_(settings.quiet ? 0 : StdHandleColumns(STD_ERROR_HANDLE)) {}
-
-    const Metrics& GetMetrics() override { return kMetrics; }
-    int TextWidth(const char*, int length) override { return length * kMetrics.baseX; }
-    void Clip(const RECT&) override {}
-    void Fill(const RECT&, Shade) override {}
-    void Bevel(const RECT&, Edge) override {}
-    void Outline(const RECT&, Shade) override {}
-    void Text(int, int, const char*, int, Shade, int) override {}
-    void FocusMark(const RECT&) override {}
-    void CheckMark(const RECT&, bool, bool) override {}
-    void DrawIcon(int, int, Icon) override {}
-    void Caret(int, int, int) override {}
-    void Present() override {}
-    void SetPointer(Pointer) override {}
 
     // The dialog's first wait for input is where a person would press Unzip; at any wait after
     // the run (the dialog stays open when nothing runs after it) the dialog is closed.
@@ -259,13 +244,15 @@ class CommandLineFrontEnd final : public FrontEnd {
             GetWindowText(window, status_, sizeof status_);
         else if (window != dialog_)
             return;
-        char caption[8], line[sizeof status_ + 8];
+        // During a run the caption begins with the share done ("37% - ..."), shown in front.
+        char caption[6], line[sizeof status_ + 8];
         GetWindowText(dialog_, caption, sizeof caption);
-        const char* percent = strchr(caption, '%');
+        char* percent = strchr(caption, '%');
         if (caption[0] >= '0' && caption[0] <= '9' && percent != nullptr)
-            wsprintf(line, "%3d%%  %s", static_cast<int32_t>(Number(caption)), status_);
+            percent[1] = '\0';
         else
-            lstrcpy(line, status_);
+            caption[0] = '\0';
+        wsprintf(line, caption[0] != '\0' ? "%s  %s" : "%s%s", caption, status_);
         ShowProgress(line);
     }
 
@@ -277,17 +264,8 @@ class CommandLineFrontEnd final : public FrontEnd {
     int ExitStatus(int code) override { return failed_ && code == kExitNoRun ? kExitFailed : code; }
 
   private:
-    // A screen like a 640 x 480 desktop: nothing is drawn, but the windows have their places.
-    static constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
     // The progress line is kept within this many columns.
     static constexpr int kWidestLine = 200;
-
-    static int Number(const char* text) {
-        int value = 0;
-        while (*text >= '0' && *text <= '9')
-            value = value * 10 + (*text++ - '0');
-        return value;
-    }
 
     // One line on standard error, after the progress line is taken away.
     void Line(const char* text) {
@@ -325,7 +303,7 @@ class CommandLineFrontEnd final : public FrontEnd {
     HWND dialog_ = 0;
     bool pressed_ = false;
     bool failed_ = false; // a box told of a failure, or a question went unanswered
-    uint32_t kept_ = 0;   // files kept because no option said whether to replace them
+    bool kept_ = false;   // files kept because no option said whether to replace them
     char status_[160] = "";
     char lastLine_[512] = "";
 };
@@ -347,11 +325,7 @@ void CommandLineFrontEnd::DialogEnded(HWND dialog) {
     if (dialog != dialog_) return;
     ShowProgress("");
     if (status_[0] != '\0' && strcmp(status_, lastLine_) != 0) Line(status_);
-    if (kept_ != 0) {
-        char text[96];
-        wsprintf(text, "%u existing files kept: --overwrite replaces them", kept_);
-        Line(text);
-    }
+    if (kept_) Line("Existing files were kept: --overwrite replaces them.");
     dialog_ = 0;
 }
 
@@ -361,7 +335,7 @@ int CommandLineFrontEnd::AnswerBox(HWND, const char* text, const char*, UINT fla
         // Whether to replace an existing file: no option said, so it is kept, and said so at
         // the end.
         if (settings_.overwrite == kYes) return IDYES;
-        if (settings_.overwrite == kAsSet) ++kept_;
+        if (settings_.overwrite == kAsSet) kept_ = true;
         return IDNO;
     case MB_YESNO:
         return IDNO; // whether to stop the run: no one asked to

@@ -170,7 +170,7 @@ TEST(WithoutDialog, TestsEveryFileAndNamesEachDamagedOne) {
 
     ShellRun intact = RunDetached(f, program, "-t");
     EXPECT_EQ(intact.exitCode, 0) << intact.err;
-    EXPECT_EQ(intact.out, "No errors detected in 5 files of setup.exe.\n");
+    EXPECT_EQ(intact.out, "0 of 5 files damaged in setup.exe.\n");
     EXPECT_EQ(intact.err, "");
 
     DamageAt(program, "stored as it is");
@@ -276,7 +276,7 @@ TEST(WithoutDialog, WrongOptionsAreRefusedAndHelpAndVersionAnswered) {
         {"-o", 2, "option '--overwrite' needs --unzip-to DIR"},
         {"-l --no-run", 2, "option '--no-run' needs --unzip-to DIR"},
         {"-q", 2, "option '--quiet' needs --unzip-to DIR"},
-        {"-l -d out", 2, "only one of --unzip-to, --list and --test can be given"},
+        {"-l -d out", 2, "only one of --unzip-to, --list and --test"},
         {"--unzip-to", 2, "option '--unzip-to' needs an argument"},
         {"out", 2, "unexpected argument 'out'"},
         {"-- -l", 2, "unexpected argument '-l'"},

@@ -106,7 +106,7 @@ TEST_F(WineCommandLine, ListsAndTestsTheArchive) {
 
     ShellRun intact = Started("-t");
     EXPECT_EQ(intact.exitCode, 0) << intact.err;
-    EXPECT_NE(intact.out.find("No errors detected in 3 files of setup.exe."), std::string::npos)
+    EXPECT_NE(intact.out.find("0 of 3 files damaged in setup.exe."), std::string::npos)
         << intact.out;
 
     DamageAt(program, "Read me first.");

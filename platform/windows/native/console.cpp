@@ -4,12 +4,13 @@
 #include "platform/windows/native/native.h"
 #include "platform/windows/native/win32.h"
 
-// msvcrt.dll's own reading of the command line, which its start-up code would have made.
+// msvcrt.dll's own reading of the command line, which its start-up code would have made: the
+// words in the ANSI code page.
 struct StartupInfo {
     int newMode;
 };
-extern "C" int __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int wildcards,
-                              StartupInfo* info);
+extern "C" int __getmainargs(int* count, char*** words, char*** environment, int wildcards,
+                             StartupInfo* info);
 
 namespace native {
 
@@ -55,18 +56,10 @@ int StandardColumns(unsigned long which) {
 }
 
 char** CommandWords(int* count) {
-    *count = 0;
-    wchar_t **wide, **environment;
+    char **words, **environment;
     StartupInfo info = {0};
-    if (__wgetmainargs(count, &wide, &environment, 0, &info) != 0) return nullptr;
-    auto** words = static_cast<char**>(LocalZeroed(sizeof(char*) * static_cast<size_t>(*count)));
-    for (int i = 0; words != nullptr && i < *count; ++i) {
-        int bytes = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        words[i] = static_cast<char*>(LocalZeroed(static_cast<size_t>(bytes > 0 ? bytes : 1)));
-        if (words[i] == nullptr) return nullptr;
-        WideCharToMultiByte(CP_ACP, 0, wide[i], -1, words[i], bytes, nullptr, nullptr);
-    }
-    return words;
+    *count = 0;
+    return __getmainargs(count, &words, &environment, 0, &info) == 0 ? words : nullptr;
 }
 
 } // namespace native
