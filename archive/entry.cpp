@@ -105,7 +105,8 @@ int BuildTargetPath() {
             component = 0;
             continue;
         }
-        if (++component > win::kLongestName) tooLong = true;
+        component += win::NameLengthOf(*name);
+        if (component > win::kLongestName) tooLong = true;
         bool c1 = IsC1Control(name);
         if (c1) ++name; // two bytes, one '_'
         append(c1 || IsControl(*name) ? '_' : *name);

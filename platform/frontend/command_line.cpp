@@ -53,14 +53,11 @@ enum Option : uint8_t {
     kOptionCount,
 };
 
-struct OptionName {
-    char letter; // 0 for a long option alone
-    const char* name;
-};
-
-constexpr OptionName kOptions[kOptionCount] = {
-    {0, "help"},        {0, "version"},        {'l', "list"}, {'t', "test"}, {'d', "unzip-to"},
-    {'o', "overwrite"}, {'n', "no-overwrite"}, {0, "run"},    {0, "no-run"}, {'q', "quiet"},
+// Each option's letter (0 for none) and name, in Option order.
+constexpr char kLetters[kOptionCount] = {0, 0, 'l', 't', 'd', 'o', 'n', 0, 0, 'q'};
+constexpr char kNames[kOptionCount][sizeof "no-overwrite"] = {
+    "help",      "version",      "list", "test",   "unzip-to",
+    "overwrite", "no-overwrite", "run",  "no-run", "quiet",
 };
 
 // Behind "Usage: " and the program's name.
@@ -144,7 +141,7 @@ class OptionReader {
         int alone = settings_.runOption >= 0 && settings_.mode != kUnzipTo ? settings_.runOption
                     : settings_.quiet && settings_.mode < 0                ? kQuiet
                                                                            : -1;
-        if (alone >= 0) Complain("option '--%s' needs --unzip-to DIR", kOptions[alone].name);
+        if (alone >= 0) Complain("option '--%s' needs --unzip-to DIR", kNames[alone]);
         *status = problem_[0] != '\0' ? kExitFailed : 0;
         if (problem_[0] != '\0')
             Say(STD_ERROR_HANDLE, name_, ": ", problem_, "\nTry '", name_,
@@ -155,9 +152,10 @@ class OptionReader {
   private:
     static int Find(char letter, const char* name, size_t length) {
         for (int option = 0; option < kOptionCount; ++option) {
-            const OptionName& known = kOptions[option];
-            if (letter != 0 ? known.letter == letter
-                            : strncmp(known.name, name, length) == 0 && known.name[length] == '\0')
+            if (letter != 0 ? kLetters[option] == letter
+                            : length < sizeof kNames[option] &&
+                                  strncmp(kNames[option], name, length) == 0 &&
+                                  kNames[option][length] == '\0')
                 return option;
         }
         return -1;

@@ -9,12 +9,8 @@ HFILE _lopen(const char* path, int /*mode*/) {
     return native::OpenForReading(path);
 }
 
-// The path Windows gives for the program (OEM, as the native call takes it). A Windows path of
-// the program fits 260 characters here, as the program's own limits say.
 HFILE OpenProgramFile() {
-    char path[261];
-    if (GetModuleFileName(kProgramInstance, path, sizeof path) == 0) return HFILE_ERROR;
-    return native::OpenForReading(path);
+    return native::OpenOwnFile();
 }
 
 HFILE _lcreat(const char* path, int /*attribute*/) {

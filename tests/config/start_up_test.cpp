@@ -41,12 +41,12 @@ int StartUp(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     file.CopyRecordTo(sfxHeader);
     win::lstrcpy(selfPath, path.c_str());
     win::testing::UseProgramFile(selfPath);
-    try {
-        EXPECT_EQ(InitSelfExtractor(), 1);
-    } catch (const AbortSignal& abort) {
-        return abort.code;
+    int result = 0;
+    int code = WithAbortFrame([&] { result = InitSelfExtractor(); });
+    if (code == kNoAbort) {
+        EXPECT_EQ(result, 1);
     }
-    return 0;
+    return code;
 }
 
 const char kZipChanged[] = "ZIP is damaged or has been changed since it was created";

@@ -1,17 +1,16 @@
 // A self-extracting file run from a command line where there is no one to answer a dialog (a
 // container build, a CI job, ssh without a terminal): no terminal, input from /dev/null, no
-// display. Its options unzip as the dialog's Unzip would, list and test the archive, and end
-// with the statuses of the dialog's runs.
+// display. What both programs do is rows of the scenario table (tests/scenarios/); here is what
+// only the Linux program shows: a question no option answers, Ctrl+C, the progress line on a
+// terminal, and every way of getting the options wrong.
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,160 +42,7 @@ ShellRun RunDetached(const Fixture& f, const std::string& program, const std::st
     return Shell(f.folder, Environment(f) + " setsid -w " + Quoted(program) + " " + arguments);
 }
 
-// The fixture with a command that leaves a mark in the folder it runs in and ends with 7.
-std::string BuildWithCommand(Fixture& f, const SfxOptions& options = {}) {
-    PutFile(f.tree + "/status.sh", "pwd > ran-here.txt\nexit 7\n");
-    Shell("cd " + Quoted(f.tree) + " && zip -q " + Quoted(f.zip) + " status.sh");
-    SfxOptions withCommand = options;
-    return f.Build(withCommand.Command("sh status.sh"));
-}
-
-// The size and name of each entry of an "unzip -l" listing, in order.
-std::vector<std::pair<std::string, std::string>> ListedEntries(const std::string& listing) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::istringstream lines(listing);
-    std::string line;
-    int rules = 0;
-    while (std::getline(lines, line)) {
-        if (line.rfind("---------", 0) == 0) {
-            ++rules;
-        } else if (rules == 1) {
-            std::istringstream words(line);
-            std::string size, date, time, name;
-            words >> size >> date >> time;
-            std::getline(words >> std::ws, name);
-            entries.emplace_back(size, name);
-        }
-    }
-    return entries;
-}
-
 } // namespace
-
-// The Unzip To folder as the dialog's field takes it: relative to where the program runs,
-// absolute, or under the home folder.
-TEST(WithoutDialog, UnzipsWhatUnzipWritesWithTheMessagesOnStandardError) {
-    Fixture f;
-    std::string program =
-        BuildWithCommand(f, SfxOptions().Folder("proposed").Message("Welcome aboard"));
-    ASSERT_EQ(Shell("unzip -q " + Quoted(program) + " -d " + Quoted(f.folder / "expected")), 0);
-    struct Case {
-        std::string folder; // as given to --unzip-to
-        std::string where;  // where it lands
-    } cases[] = {
-        {"out", f.folder / "out"},
-        {f.folder / "absolute/out", f.folder / "absolute/out"},
-        {"~/unpacked", f.folder / "home/unpacked"},
-    };
-    for (const Case& c : cases) {
-        ShellRun run = RunDetached(f, program, "--no-run --unzip-to " + Quoted(c.folder));
-        EXPECT_EQ(run.exitCode, 0) << c.folder << "\n" << run.err;
-        EXPECT_TRUE(SameTree(c.where, f.folder / "expected")) << c.folder;
-        EXPECT_EQ(run.err, std::string("Welcome aboard\n") + "4 files unzipped successfully\n")
-            << c.folder;
-        EXPECT_EQ(run.out, "") << c.folder;
-        EXPECT_FALSE(Exists(c.where + "/ran-here.txt")) << c.folder;
-    }
-    EXPECT_FALSE(Exists(f.folder / "proposed")) << "the builder's folder was not asked for";
-}
-
-TEST(WithoutDialog, OverwriteOptionsDecideOverAnExistingTree) {
-    struct Case {
-        const char* options;
-        const char* readme; // what out/readme.txt holds afterwards
-        const char* err;
-    } cases[] = {
-        {"-o", "Read me first.\n", kSuccess},
-        {"--no-overwrite", "mine", "2 files unzipped successfully\n"},
-        // The file's own setting: the overwrite box is checked.
-        {"", "Read me first.\n", kSuccess},
-    };
-    for (const Case& c : cases) {
-        Fixture f;
-        std::string program = f.Build();
-        PutFile(f.folder / "out/readme.txt", "mine");
-        ShellRun run = RunDetached(f, program, std::string(c.options) + " -d out");
-        EXPECT_EQ(run.exitCode, 0) << c.options << "\n" << run.err;
-        EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), c.readme) << c.options;
-        EXPECT_EQ(run.err, c.err) << c.options;
-    }
-}
-
-TEST(WithoutDialog, TheCommandRunsAsAskedAndItsStatusIsTheProgramsOwn) {
-    struct Case {
-        const char* options;
-        int code;
-        bool ran;
-    } cases[] = {
-        {"--run", 7, true},
-        {"--no-run", 0, false},
-        {"", 7, true}, // the file's own setting: the run-after box is checked
-    };
-    for (const Case& c : cases) {
-        Fixture f;
-        std::string program = BuildWithCommand(f);
-        ShellRun run = RunDetached(f, program, std::string("-d out ") + c.options);
-        EXPECT_EQ(run.exitCode, c.code) << c.options << "\n" << run.err;
-        EXPECT_EQ(Exists(f.folder / "out/ran-here.txt"), c.ran) << c.options;
-        if (c.ran) {
-            EXPECT_EQ(ReadText(f.folder / "out/ran-here.txt"),
-                      std::filesystem::canonical(f.folder / "out").string() + "\n");
-        }
-    }
-}
-
-TEST(WithoutDialog, ListsTheNamesAndSizesThatUnzipLists) {
-    Fixture f;
-    std::string program = f.Build();
-    ShellRun ours = RunDetached(f, program, "--list");
-    ShellRun unzip = Shell(f.folder, "unzip -l " + Quoted(program));
-    EXPECT_EQ(ours.exitCode, 0) << ours.err;
-    EXPECT_EQ(ours.err, "");
-    auto listed = ListedEntries(ours.out);
-    EXPECT_EQ(listed, ListedEntries(unzip.out)) << ours.out << "\n" << unzip.out;
-    EXPECT_EQ(listed.size(), 4u) << "three files and a folder:\n" << ours.out;
-    EXPECT_NE(ours.out.find("     5034                     4 files\n"), std::string::npos)
-        << ours.out;
-    EXPECT_FALSE(Exists(f.folder / "home/readme.txt")) << "a listing writes nothing";
-}
-
-// A damaged file is named, and the test goes on to the files behind it.
-TEST(WithoutDialog, TestsEveryFileAndNamesEachDamagedOne) {
-    Fixture f;
-    PutFile(f.tree + "/plain.txt", "plain text, stored as it is\n");
-    PutFile(f.tree + "/zz-last.txt", "behind the damaged one\n");
-    Shell("cd " + Quoted(f.tree) + " && zip -q -0 " + Quoted(f.zip) + " plain.txt zz-last.txt");
-    std::string program = f.Build();
-
-    ShellRun intact = RunDetached(f, program, "-t");
-    EXPECT_EQ(intact.exitCode, 0) << intact.err;
-    EXPECT_EQ(intact.out, "0 of 5 files damaged in setup.exe.\n");
-    EXPECT_EQ(intact.err, "");
-
-    DamageAt(program, "stored as it is");
-    ShellRun damaged = RunDetached(f, program, "--test");
-    EXPECT_EQ(damaged.exitCode, 2);
-    EXPECT_EQ(damaged.out, "1 of 5 files damaged in setup.exe.\n");
-    EXPECT_EQ(damaged.err.rfind("ZIP damaged: file plain.txt: Bad CRC ", 0), 0u) << damaged.err;
-    EXPECT_EQ(std::count(damaged.err.begin(), damaged.err.end(), '\n'), 1) << damaged.err;
-    for (const char* name : {"plain.txt", "readme.txt", "setup.exe.tmp"})
-        EXPECT_FALSE(Exists(f.folder / name)) << "a test writes nothing: " << name;
-}
-
-TEST(WithoutDialog, ADamagedFileEndsWithTwoAndOneLine) {
-    for (const char* options : {"-d out", "-l", "-t"}) {
-        Fixture f;
-        std::string program = f.Build();
-        DamageCoveredRegion(program);
-        ShellRun run = RunDetached(f, program, options);
-        EXPECT_EQ(run.exitCode, 2) << options;
-        EXPECT_EQ(run.err, "Tarvel Self-Extractor header corrupt.  Possible cause:  bad disk or "
-                           "file transfer error\n")
-            << options;
-        EXPECT_EQ(run.out, "") << options;
-        EXPECT_FALSE(Exists(f.folder / "out")) << options;
-    }
-}
 
 // The file to unzip over is the running program itself: no option answers the question, so the
 // run fails and the program stays as it was.

@@ -159,9 +159,7 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     window->style |= WS_VISIBLE;
     DialogFocus(GetDlgItem(box, window->defId));
     if (screen != nullptr) screen->BoxStarted(box, owner, text, title, flags);
-    int result = RunModal(box);
-    if (screen != nullptr) screen->BoxEnded(box, result);
-    return result;
+    return RunModal(box);
 }
 
 } // namespace win

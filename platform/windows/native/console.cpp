@@ -4,13 +4,12 @@
 #include "platform/windows/native/native.h"
 #include "platform/windows/native/win32.h"
 
-// msvcrt.dll's own reading of the command line, which its start-up code would have made: the
-// words in the ANSI code page.
+// msvcrt.dll's own reading of the command line, which its start-up code would have made.
 struct StartupInfo {
     int newMode;
 };
-extern "C" int __getmainargs(int* count, char*** words, char*** environment, int wildcards,
-                             StartupInfo* info);
+extern "C" int __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int wildcards,
+                              StartupInfo* info);
 
 namespace native {
 
@@ -30,36 +29,44 @@ HANDLE Stream(unsigned long which) {
 
 } // namespace
 
-// A console shows UTF-16 characters; a file or a pipe takes the bytes as they are.
+// A console shows UTF-16 characters; a file or a pipe takes the UTF-8 bytes as they are.
 void WriteStandard(unsigned long which, const char* text) {
     HANDLE stream = Stream(which);
-    if (stream == nullptr) return;
-    int length = static_cast<int>(strlen(text));
     DWORD mode, done;
+    if (stream == nullptr) return;
     if (!GetConsoleMode(stream, &mode)) {
-        WriteFile(stream, text, static_cast<DWORD>(length), &done, nullptr);
+        WriteFile(stream, text, static_cast<DWORD>(strlen(text)), &done, nullptr);
         return;
     }
-    int units = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    auto* wide = static_cast<wchar_t*>(LocalZeroed(sizeof(wchar_t) * static_cast<size_t>(units)));
-    if (wide == nullptr) return;
-    MultiByteToWideChar(CP_ACP, 0, text, length, wide, units);
-    WriteConsoleW(stream, wide, static_cast<DWORD>(units), &done, nullptr);
-    LocalRelease(wide);
+    if (wchar_t* wide = NewWide(text)) {
+        WriteConsoleW(stream, wide, static_cast<DWORD>(wcslen(wide)), &done, nullptr);
+        LocalRelease(wide);
+    }
 }
 
+// A console as wide as consoles have always been at the least: asking its width would cost
+// another import for a line that is only cut shorter.
 int StandardColumns(unsigned long which) {
     HANDLE stream = Stream(which);
-    CONSOLE_SCREEN_BUFFER_INFO screen;
-    if (stream == nullptr || !GetConsoleScreenBufferInfo(stream, &screen)) return 0;
-    return screen.srWindow.Right - screen.srWindow.Left + 1;
+    DWORD mode;
+    return stream != nullptr && GetConsoleMode(stream, &mode) ? 80 : 0;
 }
 
+// In UTF-8, each word in a block of its own.
 char** CommandWords(int* count) {
-    char **words, **environment;
+    wchar_t **wide, **environment;
     StartupInfo info = {0};
     *count = 0;
-    return __getmainargs(count, &words, &environment, 0, &info) == 0 ? words : nullptr;
+    if (__wgetmainargs(count, &wide, &environment, 0, &info) != 0) return nullptr;
+    auto** words = static_cast<char**>(LocalZeroed(sizeof(char*) * static_cast<size_t>(*count)));
+    for (int i = 0; words != nullptr && i < *count; ++i) {
+        // A UTF-16 unit takes at most three bytes of UTF-8.
+        size_t size = wcslen(wide[i]) * 3 + 1;
+        words[i] = static_cast<char*>(LocalZeroed(size));
+        if (words[i] == nullptr) return nullptr;
+        FromWide(wide[i], words[i], size);
+    }
+    return words;
 }
 
 } // namespace native
