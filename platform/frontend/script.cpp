@@ -39,6 +39,7 @@ class ScriptFrontEnd final : public ScreenlessFrontEnd {
         : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
+    using ScreenlessFrontEnd::Text; // drawn nowhere; Text(HWND) below reads a window's text
     void SetPointer(Pointer pointer) override { out_.Cursor(pointer == kPointerWait); }
 
     void PumpInput(bool wait) override;
