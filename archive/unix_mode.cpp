@@ -1,6 +1,7 @@
 #include "archive/unix_mode.h"
 
 #include "archive/archive_reads.h"
+#include "archive/entry_name.h"
 #include "archive/little_endian.h"
 #include "startup/crc32.h"
 
@@ -50,6 +51,8 @@ void ReadLocalExtraField(uint16_t length) {
         if (size > left) break; // a block that runs past the field: the rest is not parsed
         if (id == kAsiUnixId && size >= kAsiFixed && localUnixMode == 0) {
             localUnixMode = ReadAsiUnix(size);
+        } else if (id == kUnicodePathId) {
+            ReadUnicodePath(size);
         } else {
             SkipArchive(size);
         }

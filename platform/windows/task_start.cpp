@@ -28,6 +28,7 @@ void RunStaticConstructors() {
 // call MinGW's own start-up hook.
 extern "C" [[noreturn]] void TaskStart() {
     using namespace win::frontend;
+    win::LoadLibrariesFromSystemOnly();
     RunStaticConstructors();
     // With arguments, the command line's; started from Explorer a program has none.
     FrontEnd* frontEnd = nullptr;
