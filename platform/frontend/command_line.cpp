@@ -108,15 +108,15 @@ class OptionReader {
         bool options = true;
         for (int i = 0; i < count && !stopped_; ++i) {
             const char* word = words[i];
-            const char* next = i + 1 < count ? words[i + 1] : nullptr;
+            // The next word, as the value of the option that needs one.
+            auto value = [&]() -> const char* { return i + 1 < count ? words[++i] : nullptr; };
             if (!options || word[0] != '-' || word[1] == '\0') {
                 Complain("unexpected argument '%s'", word);
             } else if (word[1] != '-') {
                 for (const char* p = word + 1; *p != '\0' && !stopped_; ++p) {
                     int option = Find(*p, nullptr, 0);
                     if (option == kUnzipTo) {
-                        if (p[1] == '\0') i += next != nullptr;
-                        Take(option, p[1] != '\0' ? p + 1 : next, word);
+                        Take(option, p[1] != '\0' ? p + 1 : value(), word);
                         break;
                     }
                     char letter[] = {'-', *p, '\0'};
@@ -132,8 +132,7 @@ class OptionReader {
                     Find(0, word + 2, static_cast<size_t>(equals - word - 2)) == kUnzipTo) {
                     Take(kUnzipTo, equals + 1, word);
                 } else {
-                    if (option == kUnzipTo) i += next != nullptr;
-                    Take(option, next, word);
+                    Take(option, option == kUnzipTo ? value() : nullptr, word);
                 }
             }
         }

@@ -8,6 +8,7 @@
 struct StartupInfo {
     int newMode;
 };
+// NOLINTNEXTLINE(bugprone-reserved-identifier): msvcrt.dll's name
 extern "C" int __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment, int wildcards,
                               StartupInfo* info);
 
