@@ -2,10 +2,11 @@
 // system can and /proc can link it later, else under a temporary name of its own beside its
 // target, and takes its target's name only when it is complete: an abort, a failure or a signal
 // never leaves a partial file under the name (an unnamed one leaves nothing at all, even when the
-// process is killed), and the file that stood there stays as it was until the complete one
-// replaces it. A replaced file is swapped out to the temporary name and removed with the others
-// of its folder once the folder is done; a run that is killed may leave such files, or a complete
-// new one under its temporary name, and the next run that writes in that folder removes them.
+// process is killed; a temporary name goes with a signal that ends the program), and the file
+// that stood there stays as it was until the complete one replaces it. A replaced file is swapped
+// out to the temporary name and removed with the others of its folder once the folder is done; a
+// run that is killed may leave such files, or a complete new one under its temporary name, and
+// the next run that writes in that folder removes them.
 #include "platform/posix/output_files.h"
 
 #include <cerrno>
@@ -41,7 +42,6 @@ struct OutputFile {
     bool failed = false;    // a write failed; the file can only be dropped
     char name[kLongestName + 1] = "";
     char temporary[32] = ""; // "" while the file has no name at all
-    unsigned number = 0;     // the number in the temporary name
     size_t gathered = 0;
     unsigned char bytes[kGatherSize];
 };
@@ -80,8 +80,10 @@ int OwnProcess() {
     return process;
 }
 
+using TemporaryName = char[32];
+
 // A name of this process's own beside the target; the number keeps the names of one run apart.
-void FormatTemporaryName(char (&name)[32], unsigned number) {
+void FormatTemporaryName(TemporaryName& name, unsigned number) {
     snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
 }
 
@@ -135,37 +137,61 @@ void SweepLeftBehind(int folder) {
     close(list);
 }
 
-void NextTemporaryName(OutputFile& file) {
-    static unsigned lastNumber;
-    file.number = ++lastNumber;
-    FormatTemporaryName(file.temporary, file.number);
-}
-
 // The files that an exchange put under temporary names, to be removed together once the files of
 // their folder are done: removing a file whose blocks were on disk takes the file system longer
 // than all the rest of a small file's commit, and fewer, later removals in a row take less than
 // one in the path of each file. Until then the older file stays whole under its temporary name.
-constexpr unsigned kMostReplaced = 256;
+// The names are kept whole, for the signal handler below.
+constexpr unsigned kMostReplaced = 128;
 struct Replaced {
     int folder = -1;
-    unsigned count = 0;
-    unsigned numbers[kMostReplaced];
+    volatile unsigned count = 0;
+    TemporaryName names[kMostReplaced];
 } replaced;
 
 void RemoveReplaced() {
-    char name[32];
-    for (unsigned i = 0; i < replaced.count; ++i) {
-        FormatTemporaryName(name, replaced.numbers[i]);
-        unlinkat(replaced.folder, name, 0);
-    }
+    for (unsigned i = 0; i < replaced.count; ++i)
+        unlinkat(replaced.folder, replaced.names[i], 0);
     replaced.count = 0;
 }
 
-void KeepReplaced(int folder, unsigned number) {
+void KeepReplaced(int folder, const TemporaryName& name) {
     if (replaced.count == kMostReplaced || (replaced.count > 0 && replaced.folder != folder))
         RemoveReplaced();
     replaced.folder = folder;
-    replaced.numbers[replaced.count++] = number;
+    memcpy(replaced.names[replaced.count], name, sizeof name);
+    replaced.count = replaced.count + 1;
+}
+
+// A signal that would simply end the program (Ctrl+C, a kill, a hang-up) first takes away the
+// temporary names of the files being written, as an abort does, and the older files that wait to
+// be removed, then ends the program as the signal would have. A front end's own handler, and a
+// signal that is ignored (nohup), stay.
+void DropTemporaries(int signalNumber) {
+    for (const OutputFile& file : outputs)
+        if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+    RemoveReplaced();
+    raise(signalNumber); // the default action again, by SA_RESETHAND
+}
+
+void CatchEndingSignals() {
+    static bool caught;
+    if (caught) return;
+    caught = true;
+    constexpr int kEnding[] = {SIGHUP, SIGINT, SIGTERM};
+    for (int signalNumber : kEnding) {
+        struct sigaction action = {}, previous;
+        action.sa_handler = DropTemporaries;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
+            sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+void NextTemporaryName(OutputFile& file) {
+    CatchEndingSignals();
+    static unsigned lastNumber;
+    FormatTemporaryName(file.temporary, ++lastNumber);
 }
 
 // Swaps the complete file at its temporary name with the older one that stood at name when the
@@ -178,7 +204,7 @@ bool Replace(OutputFile& file) {
     constexpr unsigned kExchange = 1u << 1; // RENAME_EXCHANGE
     if (file.replacing && syscall(SYS_renameat2, file.folder, file.temporary, file.folder,
                                   file.name, kExchange) == 0) {
-        KeepReplaced(file.folder, file.number);
+        KeepReplaced(file.folder, file.temporary);
         return true;
     }
 #endif

@@ -140,6 +140,9 @@ using namespace user;
 int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     if (text == nullptr) text = "";
     if (title == nullptr) title = "Error";
+    frontend::FrontEnd* screen = Screen();
+    if (int answer = screen != nullptr ? screen->AnswerBox(owner, text, title, flags) : 0)
+        return answer;
     BoxLayout layout = LayOutBox(text, flags);
     HWND focusBefore = GetFocus();
     HWND box = CreateBox(owner, text, title, layout);
@@ -156,7 +159,6 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     window->style |= WS_VISIBLE;
     MarkInvalid(window);
     DialogFocus(GetDlgItem(box, window->defId));
-    frontend::FrontEnd* screen = Screen();
     if (screen != nullptr) screen->BoxStarted(box, owner, text, title, flags);
     return RunModal(box);
 }
