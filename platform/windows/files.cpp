@@ -46,7 +46,12 @@ LONG _hread(HFILE file, void* buffer, LONG count) {
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {
-    return static_cast<LONG>(native::Seek(file, offset, origin));
+    int64_t position = native::Seek(file, offset, origin);
+    return position > 0x7FFFFFFF ? -1 : static_cast<LONG>(position);
+}
+
+int64_t _llseeki64(HFILE file, int64_t offset, int origin) {
+    return native::Seek(file, offset, origin);
 }
 
 HFILE _lclose(HFILE file) {

@@ -52,14 +52,13 @@ long Write(int file, const void* buffer, unsigned count) {
     return static_cast<long>(moved);
 }
 
-long Seek(int file, long offset, int origin) {
+int64_t Seek(int file, int64_t offset, int origin) {
     static constexpr DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     if (origin < 0 || origin > 2) return -1;
     LARGE_INTEGER distance, position;
     distance.QuadPart = offset;
     if (!SetFilePointerEx(FileHandle(file), distance, &position, kMethods[origin])) return -1;
-    if (position.QuadPart > 0x7FFFFFFF) return -1;
-    return static_cast<long>(position.QuadPart);
+    return position.QuadPart;
 }
 
 bool Close(int file) {

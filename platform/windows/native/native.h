@@ -26,7 +26,7 @@ int CreateForWriting(const char* path);
 long Read(int file, void* buffer, unsigned count);
 long Write(int file, const void* buffer, unsigned count);
 // origin 0 start, 1 current, 2 end; the new position or -1.
-long Seek(int file, long offset, int origin);
+int64_t Seek(int file, int64_t offset, int origin);
 bool Close(int file);
 // Packed MS-DOS date and time, local time.
 bool SetFileDosTime(int file, uint16_t date, uint16_t time);
