@@ -7,17 +7,16 @@
 #include "startup/abort.h"
 #include "startup/message_table.h"
 #include "startup/self_check.h"
+#include "startup/sfx_header.h"
 
 namespace sfx {
 
 void ProbeEndRecord(uint32_t endRecordOffset) {
     if (endRecordOffset == 0) return;
     const char* damaged = LookupMessage(kMsgZipChanged);
-    // An offset past what a 32-bit signed position can say is not where any record lies.
-    if (endRecordOffset > 0x7FFFFFFF ||
-        win::_llseek(selfFile, static_cast<win::LONG>(endRecordOffset), 0) !=
-            static_cast<win::LONG>(endRecordOffset))
-        ShowFatal(damaged);
+    int64_t size = win::_llseeki64(selfFile, 0, 2);
+    int64_t at = size < 0 ? -1 : EndRecordPlace(endRecordOffset, static_cast<uint64_t>(size));
+    if (at < 0 || win::_llseeki64(selfFile, at, 0) != at) ShowFatal(damaged);
     uint8_t signature[zip::kSignatureSize];
     if (win::_lread(selfFile, signature, sizeof signature) != sizeof signature) ShowFatal(damaged);
     if (Load32(signature) != zip::kEndSignature) ShowFatal(damaged);
