@@ -2,6 +2,9 @@
 
 #include "archive/archive_reads.h"
 #include "archive/little_endian.h"
+#include "archive/local_header.h"
+#include "archive/zip64_sizes.h"
+#include "archive/zip_records.h"
 #include "startup/crc32.h"
 
 namespace sfx {
@@ -50,6 +53,8 @@ void ReadLocalExtraField(uint16_t length) {
         if (size > left) break; // a block that runs past the field: the rest is not parsed
         if (id == kAsiUnixId && size >= kAsiFixed && localUnixMode == 0) {
             localUnixMode = ReadAsiUnix(size);
+        } else if (id == zip::kZip64ExtraId && !localHeader.zip64) {
+            ReadZip64Sizes(size);
         } else {
             SkipArchive(size);
         }

@@ -16,7 +16,8 @@ constexpr uint16_t kAsiUnixId = 0x756E;
 // The current entry's recorded permission bits (the mode's lower 12 bits), 0 when it has none.
 extern uint16_t localUnixMode;
 
-// Reads the whole local extra field of length bytes behind the name and sets localUnixMode.
+// Reads the whole local extra field of length bytes behind the name and sets localUnixMode; a
+// ZIP64 block gives the local header its sizes (archive/zip64_sizes.h).
 void ReadLocalExtraField(uint16_t length);
 
 } // namespace sfx

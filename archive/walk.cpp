@@ -1,6 +1,6 @@
-// The archive walk: local headers are handed to entry extraction, the central directory is read
-// past, the end record ends the run. Headers and names are read directly; everything else that
-// is not written is skipped by seeking.
+// The archive walk: local headers are handed to entry extraction, the central directory and the
+// ZIP64 end records are read past, the end record ends the run. Headers and names are read
+// directly; everything else that is not written is skipped by seeking.
 #include "archive/walk.h"
 
 #include "archive/archive_reads.h"
@@ -10,6 +10,7 @@
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
 #include "archive/unix_mode.h"
+#include "archive/zip64_sizes.h"
 #include "archive/zip_records.h"
 #include "platform/folders.h"
 #include "platform/kernel.h"
@@ -70,6 +71,12 @@ int WalkArchive() {
         case zip::kCentralSignature:
             SkipCentralEntry();
             continue;
+        case zip::kZip64EndSignature:
+            SkipZip64EndRecord();
+            continue;
+        case zip::kZip64LocatorSignature:
+            SkipArchive(zip::kZip64LocatorSize - zip::kSignatureSize);
+            continue;
         case zip::kEndSignature:
             return ReadEndRecord();
         }
@@ -80,7 +87,8 @@ int WalkArchive() {
 // The sizes and the CRC-32 are always those of the local header, also when a data descriptor
 // follows: the walk reads the archive strictly in file order and never looks ahead. Every entry
 // takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
-// 16-byte descriptor, whatever its kind and whether it is written or not.
+// 16-byte descriptor (24 bytes with a ZIP64 block), whatever its kind and whether it is written or
+// not.
 void ProcessLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadArchive(raw, sizeof raw);
@@ -94,8 +102,10 @@ void ProcessLocalEntry() {
     localHeader.uncompressedSize = Field32(raw, zip::kLocalUncompressedSize);
     localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
+    localHeader.zip64 = false;
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     ReadLocalExtraField(localHeader.extraLength);
+    CheckZip64Sizes();
     // A directory entry makes nothing: directories come into being as the parents of files. An
     // empty name has no file to become. Both are passed over with their data, like any entry.
     bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
@@ -107,7 +117,8 @@ void ProcessLocalEntry() {
     // over, and whatever lies behind the end of its stream when it was written. The next record
     // starts behind the whole of the data, as every other tool reads it, never inside it.
     SkipArchive(localHeader.compressedSize);
-    if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
+    if (localHeader.generalFlags & zip::kFlagDescriptor)
+        SkipArchive(localHeader.zip64 ? zip::kDescriptor64Size : zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {
@@ -116,6 +127,15 @@ void SkipCentralEntry() {
     ReadEntryName(Field16(raw, zip::kCentralNameLength), nameBuffer);
     SkipArchive(Field16(raw, zip::kCentralExtraLength));
     SkipArchive(Field16(raw, zip::kCentralCommentLength));
+}
+
+// Its length field counts what follows it, extensible data included.
+void SkipZip64EndRecord() {
+    uint8_t length[zip::kZip64EndLeadSize - zip::kSignatureSize];
+    ReadArchive(length, sizeof length);
+    uint64_t rest = Load64(length);
+    if (rest > ArchiveLeft()) ShowFatal(LookupMessage(kMsgInvalidHeader));
+    SkipArchive(rest);
 }
 
 int ReadEndRecord() {

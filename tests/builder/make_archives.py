@@ -260,10 +260,13 @@ elif kind == 'zip64-local':
             f.write(b'ZIP64 sizes in the local header only\n' * 50)
         z.writestr('plain.txt', 'plain\n')
 elif kind == 'check-plain':
-    # Exits non-zero when the archive still has a ZIP64 extra field or end record.
+    # Exits non-zero when the archive still has a ZIP64 extra field or end record. Only the
+    # central directory and what follows it are looked at: the program in front of the archive
+    # knows the records' signatures.
     data = open(output, 'rb').read()
-    assert b'PK\x06\x06' not in data and b'PK\x06\x07' not in data, 'ZIP64 end record'
     with zipfile.ZipFile(output) as z:
+        records = data[z.start_dir:]
+        assert b'PK\x06\x06' not in records and b'PK\x06\x07' not in records, 'ZIP64 end record'
         for info in z.infolist():
             extra = info.extra
             while len(extra) >= 4:
