@@ -129,7 +129,8 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
 constexpr uint16_t kZip64Marker16 = 0xFFFF;
 
-// The most entries a plain end record can count.
-constexpr uint32_t kMostEntries = 0xFFFF;
+// The largest count and the largest size or offset that the plain records hold.
+constexpr uint16_t kLargestCount = kZip64Marker16 - 1;
+constexpr uint32_t kLargest32 = kZip64Marker32 - 1;
 
 } // namespace zip
