@@ -61,22 +61,18 @@ void FlushOutput() {
 
 // The budget is the header's uncompressedSize, counted down as pieces are written, as FillInput
 // counts down compressedSize. An entry that puts out more than it declares is damaged: without
-// the limit a small entry could fill the disk. The file keeps exactly the declared bytes, and the
-// CRC-32 shown is that of all the output so far, the excess included.
+// the limit a small entry could fill the disk. The file is dropped (ExtractAll), and the CRC-32
+// shown is that of all the output so far, the excess included.
 void WriteOutputPiece() {
     uint64_t& budget = localHeader.uncompressedSize;
     Crc32Update(outputBlock, outputCount);
-    if (outputCount <= budget) {
-        budget -= outputCount;
-        CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-        return;
+    if (outputCount > budget) {
+        FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,
+                       localHeader.crc32);
+        ShowFatal(messageText);
     }
-    outputCount = static_cast<uint16_t>(budget);
-    budget = 0;
-    if (outputCount != 0) CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
-    FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,
-                   localHeader.crc32);
-    ShowFatal(messageText);
+    budget -= outputCount;
+    CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
 }
 
 void CheckWrite(uint16_t written) {

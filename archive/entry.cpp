@@ -105,7 +105,8 @@ int BuildTargetPath() {
             component = 0;
             continue;
         }
-        if (++component > win::kLongestName) tooLong = true;
+        component += win::NameLengthOf(*name);
+        if (component > win::kLongestName) tooLong = true;
         bool c1 = IsC1Control(name);
         if (c1) ++name; // two bytes, one '_'
         append(c1 || IsControl(*name) ? '_' : *name);
@@ -188,12 +189,18 @@ int ConfirmOverwrite() {
     return answer == win::IDYES ? kGoOn : kPassOver;
 }
 
+// The file takes its name only when its data decoded without error to exactly the declared
+// size and its CRC-32 matched. Otherwise an older file at the name stays as it was; where there
+// was none, a file whose only fault is its CRC-32 is kept for the user to look at, and one that is
+// short or undecodable leaves nothing. (One that puts out more than it declares is stopped in
+// WriteOutputPiece and leaves nothing either.) Each is reported with message 19.
 void ExtractEntry() {
     inputLeft = 0;
     outputCount = 0;
     outputPos = outputBlock;
     runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
+    bool decoded = true;
     switch (localHeader.method) {
     case zip::kMethodStored:
         ShowUnzipping();
@@ -201,30 +208,39 @@ void ExtractEntry() {
         break;
     case zip::kMethodDeflated:
         ShowUnzipping();
-        Inflate(); // damage shows in the CRC-32 below
+        decoded = Inflate() == kInflateOk;
         break;
     default:
         ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the new file is dropped
     }
     if (outputCount > 0) WriteOutputPiece();
     SetOutputFileTime();
-    // The file takes its name only now, complete and closed; a write that failed late (gathered,
-    // or failed by the file system at the close) leaves nothing under the name, and the entry is
-    // not counted.
+    runningCrc = ~runningCrc;
+    // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
+    bool complete = decoded && localHeader.uncompressedSize == 0;
+    bool intact = complete && runningCrc == localHeader.crc32;
+    // A write that failed late (gathered, or failed by the file system at the close) leaves
+    // nothing under the name, and the entry is not counted.
     win::HFILE file = outputFile;
     outputFile = 0;
-    switch (win::CommitFile(file)) {
+    win::Commit commit = win::Commit::kNameTaken;
+    if (complete)
+        commit = win::CommitFile(file, intact);
+    else
+        win::DiscardFile(file);
+    switch (commit) {
     case win::Commit::kDone:
+        ++filesUnzipped;
         break;
     case win::Commit::kWriteFailed:
         FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
         ShowFatal(messageText);
     case win::Commit::kNameFailed:
         ShowCannotCreate(ansiPath);
+    case win::Commit::kNameTaken:
+        break;
     }
-    ++filesUnzipped;
-    runningCrc = ~runningCrc;
-    if (runningCrc != localHeader.crc32) {
+    if (!intact) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, runningCrc,
                        localHeader.crc32);
         ShowFatal(messageText);

@@ -138,7 +138,9 @@ win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
             win::CloseFolder(levels[depth - 1].folder);
             levels[depth - 1].folder = 0;
         }
-        for (unsigned i = start; i <= end && i < length; ++i)
+        // With the separator after it (below[length] is the last one), which SharedLevels
+        // compares when a deeper level follows.
+        for (unsigned i = start; i <= end; ++i)
             openPath[i] = below[i];
         levels[depth++] = {end, next, made};
         current = next;

@@ -60,13 +60,13 @@ int16_t ExtractAll() {
     return code;
 }
 
-int WalkArchive() {
+int WalkArchive(void (*entry)()) {
     for (;;) {
         uint8_t signature[zip::kSignatureSize];
         ReadArchive(signature, sizeof signature);
         switch (Load32(signature)) {
         case zip::kLocalSignature:
-            ProcessLocalEntry();
+            entry();
             continue;
         case zip::kCentralSignature:
             SkipCentralEntry();
@@ -90,6 +90,16 @@ int WalkArchive() {
 // 16-byte descriptor (24 bytes with a ZIP64 block), whatever its kind and whether it is written or
 // not.
 void ProcessLocalEntry() {
+    if (ReadLocalEntry() && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
+        ExtractEntry();
+    }
+    SkipEntryData();
+}
+
+// A directory entry makes nothing: directories come into being as the parents of files. An empty
+// name has no file to become. Both are passed over with their data, like any entry.
+bool ReadLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadArchive(raw, sizeof raw);
     localHeader.versionNeeded = Field16(raw, zip::kLocalVersionNeeded);
@@ -106,16 +116,27 @@ void ProcessLocalEntry() {
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     ReadLocalExtraField(localHeader.extraLength);
     CheckZip64Sizes();
-    // A directory entry makes nothing: directories come into being as the parents of files. An
-    // empty name has no file to become. Both are passed over with their data, like any entry.
-    bool file = nameBuffer[0] != '\0' && !IsNameSeparator(last);
-    if (file && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
-        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
-        ExtractEntry();
+    if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
+        // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
+        // tell where such data ends. Only an entry that is empty indeed has its descriptor right
+        // here, saying so; anything else is refused before a file is made for it. The descriptor
+        // read, the data holds nothing more to skip.
+        uint8_t descriptor[zip::kDescriptor64Size];
+        bool wide = localHeader.zip64;
+        ReadArchive(descriptor, wide ? zip::kDescriptor64Size : zip::kDescriptorSize);
+        uint64_t compressed = wide ? Load64(descriptor + zip::kDescriptor64CompressedSize)
+                                   : Load32(descriptor + zip::kDescriptorCompressedSize);
+        if (Load32(descriptor) != zip::kDescriptorSignature || compressed != 0)
+            ShowFatal(LookupMessage(kMsgInvalidHeader));
+        localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
     }
-    // The budget is what the entry's data still holds unread: all of it when the entry was passed
-    // over, and whatever lies behind the end of its stream when it was written. The next record
-    // starts behind the whole of the data, as every other tool reads it, never inside it.
+    return nameBuffer[0] != '\0' && !IsNameSeparator(last);
+}
+
+// The budget is what the entry's data still holds unread: all of it when the entry was passed
+// over, and whatever lies behind the end of its stream when it was written. The next record
+// starts behind the whole of the data, as every other tool reads it, never inside it.
+void SkipEntryData() {
     SkipArchive(localHeader.compressedSize);
     if (localHeader.generalFlags & zip::kFlagDescriptor)
         SkipArchive(localHeader.zip64 ? zip::kDescriptor64Size : zip::kDescriptorSize);

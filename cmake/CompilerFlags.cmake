@@ -10,6 +10,7 @@ if(TARVEL_SANITIZE)
 endif()
 
 # The layers ship inside every archive, so both of their flavours are built for size; the hot
-# loops (decoder, CRC) raise their own optimisation level per file.
-set(TARVEL_STUB_FLAGS -Os -fno-rtti -ffunction-sections -fdata-sections
+# loops (decoder, CRC) raise their own optimisation level per file. An abort is a longjmp, so the
+# layers need neither exceptions nor unwind tables.
+set(TARVEL_STUB_FLAGS -Os -fno-rtti -fno-exceptions -ffunction-sections -fdata-sections
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fvisibility=hidden)

@@ -12,8 +12,7 @@
 # runtimes need glibc), so that every end-to-end test runs the whole program under them; its size
 # is only shown: the budget binds the shipped program.
 
-# Without exceptions an abort is a longjmp, so there are no unwind tables either.
-set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz -fno-exceptions)
+set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz)
 
 if(TARVEL_SANITIZE)
     # The address sanitizer's red zones around every global, and the relocations of their

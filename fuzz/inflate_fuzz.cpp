@@ -84,11 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sfx::outputEnd = output + kOutputCapacity;
     sfx::MemoryOutputMode = 1;
     sfx::InflateResult result = sfx::kInflateDataError;
-    try {
-        result = sfx::Inflate();
-    } catch (const sfx::AbortSignal&) {
-        abort(); // nothing in memory mode may abort: no file, and tables are small
-    }
+    // Nothing in memory mode may abort: no file, and tables are small.
+    if (sfx::WithAbortFrame([&] { result = sfx::Inflate(); }) != sfx::kNoAbort) abort();
     sfx::MemoryOutputMode = 0;
     size_t produced = static_cast<size_t>(sfx::outputPos - output);
 

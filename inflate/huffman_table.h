@@ -76,9 +76,9 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
 // Releases the tables of one build, given its first-level table; null releases nothing.
 void FreeHuffmanTable(HuffmanEntry* table);
 
-// The tables of the block being decoded, held program-wide rather than on the stack: the shipped
-// program aborts by longjmp, which runs no destructors, so whatever an abort leaves here is
-// released by the abort frame (ReleaseBlockTables). A block releases its own on every other way
+// The tables of the block being decoded, held program-wide rather than on the stack: an abort
+// runs no destructors, so whatever an abort leaves here is released by the abort frame
+// (ReleaseBlockTables). A block releases its own on every other way
 // out.
 struct BlockTables {
     HuffmanEntry* codeLengths;

@@ -45,12 +45,14 @@ void CloseFolder(HFOLDER folder);
 HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand = false);
 
 // The results of CommitFile.
-enum class Commit { kDone, kWriteFailed, kNameFailed };
-// Writes what is gathered, closes the file and only then gives it its name, replacing a plain
-// file that stands there (whose other names, if it has any, keep their contents). kWriteFailed: a
+enum class Commit { kDone, kWriteFailed, kNameFailed, kNameTaken };
+// Writes what is gathered, closes the file and only then gives it its name. replace: a plain file
+// that stands there is replaced (its other names, if it has any, keep their contents); without
+// it the file takes its name only where nothing stands, else it is dropped with kNameTaken (a
+// damaged file kept for the user to look at, never in place of an older one). kWriteFailed: a
 // write or the close failed; kNameFailed: the name could not be given. After a failure nothing is
 // left of the new file and whatever stood at the name is as it was.
-Commit CommitFile(HFILE file);
+Commit CommitFile(HFILE file, bool replace = true);
 // Closes a file made by CreateFileIn and drops it: nothing of it is left, and whatever stands at
 // its name is as it was.
 void DiscardFile(HFILE file);

@@ -2,6 +2,7 @@
 // the string functions. Each keeps the platform's name, arguments and results.
 #pragma once
 
+#include <csetjmp>
 #include <cstdarg>
 #include <cstddef>
 
@@ -107,6 +108,26 @@ int WaitForProgram(HINSTANCE instance);
 // Returns a module handle of 32 or more, or an error below 32.
 HINSTANCE LoadLibrary(const char* name);
 FARPROC GetProcAddress(HINSTANCE module, const char* name);
+
+// --- Catch and Throw -------------------------------------------------------------------------
+// The one way out of a nest of calls: Throw unwinds to the context that Catch recorded in a
+// function still running, and nothing on the way is destroyed, so no function in between may own
+// a resource that only a destructor would release. What the platform itself has running in
+// between (the modal loops of dialogs and message boxes) ends as it would have ended.
+
+struct CATCHBUF {
+    std::jmp_buf context;
+    int modalLoops; // how many ran when Catch recorded the context
+};
+// Not an operation of its own: Catch's first half, which notes the platform's state in buffer
+// and returns the context for Catch to record.
+std::jmp_buf& PrepareCatch(CATCHBUF& buffer);
+// Catch(buffer) records the calling function's context and returns 0; a later Throw(buffer,
+// code) returns to it, and Catch then returns code. A macro, because the context recorded must
+// be that of the function that calls Catch.
+#define Catch(buffer) setjmp(::win::PrepareCatch(buffer))
+// code is never 0.
+[[noreturn]] void Throw(CATCHBUF& buffer, int code);
 
 // --- Strings -------------------------------------------------------------------------------
 // The array forms take their bound from the destination; the pointer forms take it as an

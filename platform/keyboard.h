@@ -1,8 +1,8 @@
 // Windows KEYBOARD operations: the OEM and ANSI character sets.
 //
-// On POSIX both character sets are UTF-8, as in the UTF-8 mode of current Windows, and the
-// conversions copy bytes; they are still called where the program converts, for the Windows
-// target, which converts for real.
+// Inside the program both character sets are UTF-8 on every target, as in the UTF-8 mode of
+// current Windows, and the conversions copy bytes; they are still called where the program
+// converts. Text in the system's own code pages becomes UTF-8 where it enters the program.
 #pragma once
 
 #include "platform/win_types.h"

@@ -9,17 +9,30 @@ namespace win {
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
-// The Windows 3.x buffers' 260 characters (MAX_PATH with its terminator is 260 on Win32: a path
-// that long fails there, as it did).
-constexpr unsigned kLongestPath = 260;
+// The \\?\ form's 32767 UTF-16 units less the prefix and the terminator, here in bytes of UTF-8.
+constexpr unsigned kLongestPath = 32762;
 #else
 constexpr char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 // PATH_MAX less its terminator (pinned against the system's value in platform/posix/).
 constexpr unsigned kLongestPath = 4095;
 #endif
-// The longest name of one path component (NAME_MAX on POSIX; the same on Windows' file systems).
+// The longest name of one path component: NAME_MAX bytes on POSIX, 255 UTF-16 units on Windows'
+// file systems.
 constexpr unsigned kLongestName = 255;
+
+// What the character that byte begins adds to a name's length as kLongestName counts it: a byte
+// on POSIX; on Windows a UTF-16 unit, two for a character beyond U+FFFF, none for a byte that
+// continues a character.
+constexpr unsigned NameLengthOf(char byte) {
+#ifdef _WIN32
+    auto value = static_cast<unsigned char>(byte);
+    return (value & 0xC0) == 0x80 ? 0 : value >= 0xF0 ? 2 : 1;
+#else
+    (void)byte;
+    return 1;
+#endif
+}
 
 // On POSIX only '/' separates: a '\' is an ordinary character of a name. Windows takes both.
 constexpr bool IsPathSeparator(char c) {

@@ -9,17 +9,11 @@ const char kTitle[] = "Tarvel Self-Extractor";
 const char kHeaderCorruptText[] =
     "Tarvel Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 
-#if TARVEL_ABORT_BY_LONGJMP
-std::jmp_buf* abortFrame;
+win::CATCHBUF* abortFrame;
 
 void AbortUnzip(int code) {
-    std::longjmp(*abortFrame, code);
+    win::Throw(*abortFrame, code);
 }
-#else
-void AbortUnzip(int code) {
-    throw AbortSignal{code};
-}
-#endif
 
 void ShowFatal(const char* text) {
     win::MessageBox(dialogWindow, text, kTitle, win::MB_OK | win::MB_ICONHAND);

@@ -1,4 +1,5 @@
-// The end-record probe: the archive's end record must still lie where the builder put it.
+// The end-record probe: the archive's end record must still lie where the builder put it, whole,
+// with its comment reaching exactly to the end of the file.
 #include <cstdint>
 
 #include "archive/little_endian.h"
@@ -11,15 +12,21 @@
 
 namespace sfx {
 
+// The whole record is looked at, not only its signature: a file cut inside the record or its
+// comment is turned away here, before anything is written, rather than by the walk after every
+// entry has been. In a file of 4 GiB or more, the file's size tells where the record's 32 bits
+// put it (EndRecordPlace).
 void ProbeEndRecord(uint32_t endRecordOffset) {
     if (endRecordOffset == 0) return;
     const char* damaged = LookupMessage(kMsgZipChanged);
-    int64_t size = win::_llseeki64(selfFile, 0, 2);
-    int64_t at = size < 0 ? -1 : EndRecordPlace(endRecordOffset, static_cast<uint64_t>(size));
-    if (at < 0 || win::_llseeki64(selfFile, at, 0) != at) ShowFatal(damaged);
-    uint8_t signature[zip::kSignatureSize];
-    if (win::_lread(selfFile, signature, sizeof signature) != sizeof signature) ShowFatal(damaged);
-    if (Load32(signature) != zip::kEndSignature) ShowFatal(damaged);
+    int64_t end = win::_llseeki64(selfFile, 0, 2);
+    int64_t at = end < 0 ? -1 : EndRecordPlace(endRecordOffset, static_cast<uint64_t>(end));
+    uint8_t record[zip::kEndRecordSize];
+    if (at < 0 || win::_llseeki64(selfFile, at, 0) != at ||
+        win::_lread(selfFile, record, sizeof record) != sizeof record ||
+        Load32(record) != zip::kEndSignature ||
+        end - at != static_cast<int64_t>(sizeof record + Load16(record + zip::kEndCommentLength)))
+        ShowFatal(damaged);
 }
 
 } // namespace sfx

@@ -219,19 +219,20 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     return fd;
 }
 
-// An unnamed file that nothing stands in the way of is linked straight to its name and then
-// closed; a file system that fails writes late (NFS, quotas) fails them at the close, which then
-// takes the name back. One that replaces a file (one that stood there when it was made, or that
-// the link runs into) is linked to a temporary name, closed, and renamed over it, so that the
-// older file stays whole until then.
-Commit CommitFile(HFILE handle) {
+// An unnamed file that nothing stands in the way of (or that is to replace nothing) is linked
+// straight to its name, which fails where something stands there, and then closed; a file system
+// that fails writes late (NFS, quotas) fails them at the close, which then takes the name back.
+// One that replaces a file (one that stood there when it was made, or that the link runs into) is
+// linked to a temporary name, closed, and renamed over it, so that the older file stays whole
+// until then.
+Commit CommitFile(HFILE handle, bool replace) {
     OutputFile* file = posix::Find(handle);
     if (file == nullptr) return Commit::kWriteFailed;
     if (!posix::Flush(*file)) {
         posix::Drop(*file);
         return Commit::kWriteFailed;
     }
-    if (file->unnamed && !file->replacing) {
+    if (file->unnamed && (!file->replacing || !replace)) {
         if (posix::LinkUnnamed(*file, file->name)) {
             int fd = file->fd;
             file->fd = -1;
@@ -239,9 +240,10 @@ Commit CommitFile(HFILE handle) {
             unlinkat(file->folder, file->name, 0);
             return Commit::kWriteFailed;
         }
-        if (errno != EEXIST) {
+        bool taken = errno == EEXIST;
+        if (!taken || !replace) {
             posix::Drop(*file);
-            return Commit::kNameFailed;
+            return taken ? Commit::kNameTaken : Commit::kNameFailed;
         }
     }
     if (file->unnamed && !posix::LinkUnnamed(*file, nullptr)) {
@@ -253,6 +255,12 @@ Commit CommitFile(HFILE handle) {
     if (close(fd) != 0) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kWriteFailed;
+    }
+    // A named file that is to replace nothing looks first; one that comes to stand there in
+    // between is replaced, as any planted file is.
+    if (!replace && posix::StandingAt(file->folder, file->name) != posix::Standing::kNothing) {
+        unlinkat(file->folder, file->temporary, 0);
+        return Commit::kNameTaken;
     }
     if (renameat(file->folder, file->temporary, file->folder, file->name) != 0) {
         unlinkat(file->folder, file->temporary, 0);

@@ -7,9 +7,9 @@ enable_language(RC)
 add_compile_options(-Wall -Wextra -Werror)
 # For size, as the Linux program. Not -fdata-sections (MinGW's compiler then puts zero-filled data
 # into the file) nor -fvisibility=hidden (PE has no such visibility).
-set(TARVEL_STUB_FLAGS -Os -fno-rtti -ffunction-sections -fno-asynchronous-unwind-tables
-    -fno-threadsafe-statics)
-set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz -fno-exceptions)
+set(TARVEL_STUB_FLAGS -Os -fno-rtti -fno-exceptions -ffunction-sections
+    -fno-asynchronous-unwind-tables -fno-threadsafe-statics)
+set(TARVEL_PROGRAM_FLAGS ${TARVEL_STUB_FLAGS} -Oz)
 include(cmake/Layers.cmake)
 
 add_executable(generate_message_table IMPORTED)

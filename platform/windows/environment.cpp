@@ -1,4 +1,4 @@
-// The environment and the Windows directory, both ANSI (native/process.cpp).
+// The environment and the Windows directory (native/process.cpp).
 #include "platform/kernel.h"
 #include "platform/windows/native/native.h"
 

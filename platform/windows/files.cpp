@@ -9,12 +9,8 @@ HFILE _lopen(const char* path, int /*mode*/) {
     return native::OpenForReading(path);
 }
 
-// The path Windows gives for the program (OEM, as the native call takes it). A Windows path of
-// the program fits 260 characters here, as the program's own limits say.
 HFILE OpenProgramFile() {
-    char path[261];
-    if (GetModuleFileName(kProgramInstance, path, sizeof path) == 0) return HFILE_ERROR;
-    return native::OpenForReading(path);
+    return native::OpenOwnFile();
 }
 
 HFILE _lcreat(const char* path, int /*attribute*/) {
@@ -22,12 +18,12 @@ HFILE _lcreat(const char* path, int /*attribute*/) {
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
-    long moved = native::Read(file, buffer, count);
+    int64_t moved = native::Read(file, buffer, count);
     return moved < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(moved);
 }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
-    long moved = native::Write(file, buffer, count);
+    int64_t moved = native::Write(file, buffer, count);
     return moved < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(moved);
 }
 
@@ -37,7 +33,7 @@ LONG _hread(HFILE file, void* buffer, LONG count) {
     LONG total = 0;
     // ReadFile may return less than asked before the end; only a read of 0 bytes is the end.
     while (total < count) {
-        long moved = native::Read(file, at + total, static_cast<unsigned>(count - total));
+        int64_t moved = native::Read(file, at + total, static_cast<unsigned>(count - total));
         if (moved < 0) return HFILE_ERROR;
         if (moved == 0) break;
         total += static_cast<LONG>(moved);
@@ -45,9 +41,10 @@ LONG _hread(HFILE file, void* buffer, LONG count) {
     return total;
 }
 
+// A position past what LONG holds is a failure here, never a wrong position.
 LONG _llseek(HFILE file, LONG offset, int origin) {
     int64_t position = native::Seek(file, offset, origin);
-    return position > 0x7FFFFFFF ? -1 : static_cast<LONG>(position);
+    return position > 0x7FFFFFFF ? HFILE_ERROR : static_cast<LONG>(position);
 }
 
 int64_t _llseeki64(HFILE file, int64_t offset, int origin) {

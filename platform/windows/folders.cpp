@@ -1,10 +1,9 @@
-// Folder handles over paths (native/folders.cpp, native/files.cpp). The Windows program names its
-// files by path as it always has: a handle stands for a folder's path, and a file is written under
-// its own name, which CommitFile only closes. (The POSIX platform reaches folders by descriptor
-// and writes under a temporary name; doing the same here is the Windows program's to take up.)
+// Folder handles over the folders that native/folders.cpp holds open, and the files made in them:
+// each is written under a temporary name of its own and takes its name only when complete.
 #include "platform/folders.h"
+
 #include "platform/kernel.h"
-#include "platform/paths.h"
+#include "platform/windows/held_folders.h"
 #include "platform/windows/native/native.h"
 
 namespace win {
@@ -12,80 +11,85 @@ namespace win {
 namespace {
 
 constexpr int kFolders = 128; // more than the core keeps open at once
-using Path = char[kLongestPath + 1];
-Path folders[kFolders];
-bool inUse[kFolders];
+native::Folder* folders[kFolders];
 
-HFOLDER Keep(const char* path) {
+HFOLDER Keep(native::Folder* folder) {
+    if (folder == nullptr) return 0;
     for (int i = 0; i < kFolders; ++i) {
-        if (inUse[i]) continue;
-        lstrcpyn(folders[i], path, sizeof folders[i]);
-        inUse[i] = true;
+        if (folders[i] != nullptr) continue;
+        folders[i] = folder;
         return i + 1;
     }
+    native::CloseFolder(folder);
     return 0;
-}
-
-bool Join(HFOLDER folder, const char* name, Path& path) {
-    if (folder <= 0 || folder > kFolders || !inUse[folder - 1]) return false;
-    lstrcpyn(path, folders[folder - 1], sizeof path);
-    int length = lstrlen(path);
-    if (length > 0 && !IsPathSeparator(path[length - 1])) lstrcatn(path, "\\", sizeof path);
-    lstrcatn(path, name, sizeof path);
-    return lstrlen(path) + 1 < static_cast<int>(sizeof path);
-}
-
-bool IsFolder(const char* path) {
-    unsigned attributes = 0;
-    return native::FindEntry(path, &attributes) && (attributes & native::kFoundDirectory) != 0;
 }
 
 } // namespace
 
+native::Folder* windows::HeldFolder(HFOLDER folder) {
+    return folder > 0 && folder <= kFolders ? folders[folder - 1] : nullptr;
+}
+
+using windows::HeldFolder;
+
 HFOLDER OpenFolder(const char* path) {
-    return IsFolder(path) ? Keep(path) : 0;
+    return Keep(native::OpenFolder(path));
 }
 
 HFOLDER OpenSubfolder(HFOLDER folder, const char* name) {
-    Path path;
-    return Join(folder, name, path) && IsFolder(path) ? Keep(path) : 0;
+    native::Folder* parent = HeldFolder(folder);
+    return parent != nullptr ? Keep(native::OpenSubfolder(parent, name)) : 0;
 }
 
 WORD MakeSubfolder(HFOLDER folder, const char* name) {
-    Path path;
-    if (!Join(folder, name, path)) return 3;
-    return static_cast<WORD>(native::MakeFolder(path));
+    native::Folder* parent = HeldFolder(folder);
+    return static_cast<WORD>(parent != nullptr ? native::MakeSubfolder(parent, name) : 3);
 }
 
 FolderEntry FindInFolder(HFOLDER folder, const char* name) {
-    Path path;
-    unsigned attributes = 0;
-    if (!Join(folder, name, path) || !native::FindEntry(path, &attributes))
-        return FolderEntry::kNothing;
-    return (attributes & native::kFoundDirectory) != 0 ? FolderEntry::kFolder : FolderEntry::kFile;
-}
-
-HMODULE GetModuleHandleIn(HFOLDER folder, const char* name) {
-    Path path;
-    return Join(folder, name, path) ? GetModuleHandle(path) : 0;
+    native::Folder* parent = HeldFolder(folder);
+    unsigned found = 0;
+    if (parent == nullptr || !native::FindIn(parent, name, &found)) return FolderEntry::kNothing;
+    if ((found & native::kFoundReparsePoint) != 0) return FolderEntry::kLink;
+    if ((found & native::kFoundDirectory) != 0) return FolderEntry::kFolder;
+    return (found & native::kFoundDevice) != 0 ? FolderEntry::kOther : FolderEntry::kFile;
 }
 
 void CloseFolder(HFOLDER folder) {
-    if (folder > 0 && folder <= kFolders) inUse[folder - 1] = false;
+    if (native::Folder* held = HeldFolder(folder)) {
+        native::CloseFolder(held);
+        folders[folder - 1] = nullptr;
+    }
 }
 
-HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool /*onlyFilesStand*/) {
-    Path path;
-    if (!Join(folder, name, path) || IsFolder(path)) return HFILE_ERROR;
-    return native::CreateForWriting(path);
+// Windows keeps no permission bits of the archive's.
+HFILE CreateFileIn(HFOLDER folder, const char* name, WORD /*unixMode*/, bool onlyFilesStand) {
+    native::Folder* parent = HeldFolder(folder);
+    if (parent == nullptr) return HFILE_ERROR;
+    if (!onlyFilesStand) {
+        FolderEntry standing = FindInFolder(folder, name);
+        if (standing != FolderEntry::kNothing && standing != FolderEntry::kFile) return HFILE_ERROR;
+    }
+    int file = native::CreateTemporary(parent, name);
+    return file < 0 ? HFILE_ERROR : file;
 }
 
-Commit CommitFile(HFILE file) {
-    return native::Close(file) ? Commit::kDone : Commit::kWriteFailed;
+Commit CommitFile(HFILE file, bool replace) {
+    switch (native::NameTemporary(file, replace)) {
+    case native::Named::kDone:
+        return Commit::kDone;
+    case native::Named::kCloseFailed:
+        return Commit::kWriteFailed;
+    case native::Named::kNameTaken:
+        return Commit::kNameTaken;
+    case native::Named::kNameFailed:
+        break;
+    }
+    return Commit::kNameFailed;
 }
 
 void DiscardFile(HFILE file) {
-    native::Close(file);
+    native::DropTemporary(file);
 }
 
 } // namespace win

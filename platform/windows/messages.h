@@ -22,9 +22,4 @@ Win32Message ToWin32(native::Handle window, UINT message, WPARAM wParam, LPARAM 
 // notification code.
 void CommandToProgram(native::WParam wParam, native::LParam lParam, WPARAM* id, LPARAM* packed);
 
-// Marks input that the script interface posted, so that the loops do not translate its keys
-// into characters a second time (it posts the characters itself). Bit 25 of a key message's
-// lParam is reserved by Windows.
-constexpr native::LParam kScriptInput = 0x02000000;
-
 } // namespace win::windows

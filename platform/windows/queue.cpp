@@ -49,10 +49,9 @@ BOOL PeekMessage(MSG* message, HWND /*window*/, UINT first, UINT last_, UINT rem
     return TRUE;
 }
 
-// The script interface types its characters itself; its keys are not translated again.
 BOOL TranslateMessage(const MSG* message) {
     native::Message real;
-    if (!RealMessage(message, &real) || (real.lParam & windows::kScriptInput) != 0) return FALSE;
+    if (!RealMessage(message, &real)) return FALSE;
     return native::Translate(real) ? TRUE : FALSE;
 }
 

@@ -46,11 +46,16 @@ void SetModifiers(uint8_t modifiers) {
     native::SetKeyDown(VK_MENU, (modifiers & frontend::kAlt) != 0);
 }
 
-// Keys whose characters Windows would type (Enter, Escape, Tab, Backspace, Space) or that
-// only move (arrows, Home, End, Delete) go as key messages; other characters as WM_CHAR alone.
+// Keys that controls act on as keys (Enter, Escape, Tab, Space, the arrows, Home, End, Delete,
+// and any key with Alt or Control) go as key messages alone: the loops translate them into their
+// characters as they translate a person's keys (the dialog manager translates every key it does
+// not take itself), so a character posted beside them would act twice. Every other key, and
+// Backspace, which acts only as its character, goes as WM_CHAR alone: a translated character
+// joins the queue behind the rest of the step's input, and the field would lose the end of what
+// was typed after it instead.
 bool IsNamedKey(int virtualKey) {
     return virtualKey == VK_RETURN || virtualKey == VK_ESCAPE || virtualKey == VK_TAB ||
-           virtualKey == VK_BACK || virtualKey == VK_SPACE || virtualKey == VK_DELETE ||
+           virtualKey == VK_SPACE || virtualKey == VK_DELETE ||
            (virtualKey >= VK_END && virtualKey <= VK_DOWN);
 }
 
@@ -109,19 +114,16 @@ void DeliverKey(int virtualKey, uint32_t character, bool down, uint8_t modifiers
     if (target == nullptr) return;
     SetModifiers(modifiers);
     bool alt = (modifiers & kAlt) != 0;
-    // Bit 29: the Alt key is held; bit 30: the key was down; bit 31: it is being released.
-    native::LParam flags = windows::kScriptInput | 1 | (alt ? 0x20000000 : 0);
+    // Bits 16 to 23: the scan code, which translation reads; bit 29: the Alt key is held; bit 30:
+    // the key was down; bit 31: it is being released.
+    native::LParam flags = 1 | (alt ? 0x20000000 : 0);
+    if (virtualKey != 0)
+        flags |= static_cast<native::LParam>(native::ScanCode(virtualKey) & 0xFF) << 16;
     if (!down) flags |= 0xC0000000;
     if (virtualKey != 0 && (IsNamedKey(virtualKey) || alt || (modifiers & kControl) != 0)) {
         unsigned message =
             alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         native::Post(target, message, static_cast<native::WParam>(virtualKey), flags);
-        // Mnemonics are found from the character that Alt and the key make.
-        if (down && alt && character != 0)
-            native::Post(target, WM_SYSCHAR, character, flags);
-        else if (down && character != 0 && virtualKey != VK_RETURN && virtualKey != VK_ESCAPE &&
-                 virtualKey != VK_TAB)
-            native::Post(target, WM_CHAR, character, flags);
         return;
     }
     if (down && character != 0) native::Post(target, WM_CHAR, character, flags);

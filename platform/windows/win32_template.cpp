@@ -36,7 +36,7 @@ struct Writer {
     }
     void Text(const char* text) {
         uint16_t units[600];
-        size_t count = native::AnsiToUtf16(text, units, sizeof units / sizeof units[0]);
+        size_t count = native::TextToUtf16(text, units, sizeof units / sizeof units[0]);
         if (count == 0) {
             ok = false;
             return;

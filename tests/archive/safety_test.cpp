@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "archive/entry.h"
+#include "archive/little_endian.h"
+#include "platform/testing.h"
 #include "run_fixture.h"
 #include "support/process.h"
 
@@ -208,40 +210,95 @@ TEST(Targets, InAFolderTheRunMadeOnlyItsOwnFilesAreReplaced) {
     ExpectNoTemporaryFiles(temp / "out/new");
 }
 
-// Whatever ends an entry before it is complete, the file that stood at its name stays as it was
-// and nothing of the new one is left.
-TEST(Targets, AFailedEntryLeavesTheOlderFile) {
-    const std::string data = Noise(10000, 1);
-    ZipWriter zip;
-    zip.Add({.name = "f.bin", .data = data, .method = zip::kMethodDeflated});
-    Bytes whole = zip.Finish();
+// An entry's file takes its name only when its data decoded without error to exactly the declared
+// size and its CRC-32 matched. Whatever else ends it, a file that stood at its name stays as it
+// was and nothing of the new one is left; where none stood, only a complete file whose one fault
+// is its CRC-32 is kept. Each ends the run with its message and code 2. Both ways of making a file
+// (unnamed, and under a temporary name) keep the rule.
+TEST(Targets, ADamagedEntryNeverReplacesAnIntactFile) {
+    const std::string data = Noise(300000, 1) + std::string(300000, 'z');
+    const std::string packed = DeflateRaw(data);
+    auto archive = [&](const std::string& entryData, auto change) {
+        ZipWriter zip;
+        ZipEntry entry{.name = "big.bin", .data = data, .method = zip::kMethodDeflated};
+        change(entry);
+        zip.Add(entry);
+        Bytes bytes = zip.Finish();
+        if (!entryData.empty()) // the data as it is in the archive, the header unchanged
+            std::copy(entryData.begin(), entryData.end(),
+                      bytes.begin() + zip::kLocalHeaderSize + entry.name.size());
+        return bytes;
+    };
+    auto none = [](ZipEntry&) {};
+    std::string broken = packed;
+    broken[0] = '\x07'; // BFINAL 1, BTYPE 3: no such block
+    const char* const kDamaged = "ZIP damaged: file ";
     struct Case {
         const char* label;
         Bytes archive;
         const char* box;
+        bool keptWhereNoneStood; // complete, with a bad CRC-32 only
     } cases[] = {
-        {"the archive ends inside the data", Bytes(whole.begin(), whole.begin() + 2000),
-         "Error reading "},
-        {"more output than the entry declares",
+        {"a bad CRC-32", archive("", [](ZipEntry& e) { e.crcOverride = 0x12345678; }), kDamaged,
+         true},
+        {"a bad CRC-32, stored",
+         archive("",
+                 [](ZipEntry& e) {
+                     e.method = zip::kMethodStored;
+                     e.crcOverride = 0x12345678;
+                 }),
+         kDamaged, true},
+        {"data that does not decode", archive(broken, none), kDamaged, false},
+        {"a stream that ends early (half its compressed size)",
+         archive("", [&](ZipEntry& e) { e.compressedSizeOverride = packed.size() / 2; }), kDamaged,
+         false},
+        {"a stored entry short of its declared size",
          [&] {
-             Bytes bytes = whole;
-             bytes[zip::kLocalUncompressedSize] = 100;
-             bytes[zip::kLocalUncompressedSize + 1] = 0;
+             Bytes bytes = archive("", [](ZipEntry& e) { e.method = zip::kMethodStored; });
+             sfx::Store32(bytes.data() + zip::kLocalUncompressedSize, 600001);
              return bytes;
          }(),
-         "ZIP damaged: file "},
+         kDamaged, false},
+        {"more output than the entry declares",
+         [&] {
+             Bytes bytes = archive("", none);
+             sfx::Store32(bytes.data() + zip::kLocalUncompressedSize, 100);
+             return bytes;
+         }(),
+         kDamaged, false},
+        {"the archive ends inside the data",
+         [&] {
+             Bytes bytes = archive("", none);
+             bytes.resize(bytes.size() / 2);
+             return bytes;
+         }(),
+         "Error reading ", false},
+        {"an unsupported method", archive("", [](ZipEntry& e) { e.method = 12; }),
+         "Unsupported compression method", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TempFolder temp;
-        SelfExtractor sfx(temp);
-        WriteFile(temp / "f.bin", "older");
-        sfx.Open(c.archive);
-        EXPECT_EQ(sfx.Run(temp.path()), 2);
-        EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith(c.box)));
-        EXPECT_EQ(ReadText(temp / "f.bin"), "older");
-        ExpectNoTemporaryFiles(temp.path());
+        for (bool older : {true, false}) {
+            for (bool named : {false, true}) {
+                SCOPED_TRACE(std::string(c.label) + (older ? ", over an older file" : "") +
+                             (named ? ", named" : ", unnamed"));
+                win::testing::MakeNamedFiles(named);
+                TempFolder temp;
+                SelfExtractor sfx(temp);
+                if (older) WriteFile(temp / "big.bin", "my precious settings");
+                sfx.Open(c.archive);
+                EXPECT_EQ(sfx.Run(temp.path()), 2);
+                EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith(c.box)));
+                if (older)
+                    EXPECT_EQ(ReadText(temp / "big.bin"), "my precious settings");
+                else if (c.keptWhereNoneStood)
+                    EXPECT_EQ(ReadText(temp / "big.bin"), data);
+                else
+                    EXPECT_FALSE(Exists(temp / "big.bin"));
+                ExpectNoTemporaryFiles(temp.path());
+            }
+        }
     }
+    win::testing::MakeNamedFiles(false);
 }
 
 // A file mapped into the program counts as a loaded module, found by the file it is, whatever

@@ -87,14 +87,17 @@ TEST(Walk, PassedOverEntriesAreSkippedWithTheirDescriptor) {
     EXPECT_EQ(ReadText(temp / "out/next.txt"), "after");
 }
 
-// A stream writer leaves CRC and sizes zero in the local header. The walk uses them as they
-// stand: nothing is read for the entry, and the walk goes on inside its data.
-TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
+// A stream writer leaves CRC and sizes zero in the local header and puts them in the descriptor
+// behind the data, whose end a walk in file order cannot find. Such an entry is refused before
+// anything is made for it; one that is empty indeed, its descriptor right behind its header, is
+// written.
+TEST(Walk, LocalSizesLeftZeroAreRefusedUnlessTheEntryIsEmpty) {
     for (uint16_t method : {zip::kMethodStored, zip::kMethodDeflated}) {
         SCOPED_TRACE(method);
         TempFolder temp;
         SelfExtractor sfx(temp);
         ZipWriter zip;
+        zip.Add({.name = "empty.txt", .flags = zip::kFlagDescriptor, .zeroLocalSizes = true});
         zip.Add({.name = "streamed.txt",
                  .data = "these bytes are not a header",
                  .method = method,
@@ -102,13 +105,9 @@ TEST(Walk, LocalSizesLeftZeroEndTheRunInsideTheData) {
                  .zeroLocalSizes = true});
         sfx.Open(zip.Finish());
         EXPECT_EQ(sfx.Run(temp / "out"), 2);
-        auto boxes = sfx.Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0] == kInvalidHeader || boxes[0].rfind("ZIP damaged: file ", 0) == 0)
-            << boxes[0];
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(kInvalidHeader));
         EXPECT_EQ(sfx::outputFile, 0);
-        EXPECT_THAT(ListTree(temp.path()), testing::IsSubsetOf({"out/", "out/streamed.txt",
-                                                                "self.exe", "transcript.txt"}));
+        EXPECT_THAT(ListTree(temp / "out"), ElementsAre("empty.txt"));
     }
 }
 
@@ -192,14 +191,15 @@ TEST(Walk, AHugeSizeOfAPassedOverEntryNeverSeeksBack) {
 }
 
 // Sizes too large for their 32-bit fields come from the ZIP64 block, wherever it stands in the
-// extra field and whatever it gives besides; a descriptor then holds 8-byte sizes; the ZIP64 end
-// record and its locator are read past.
+// extra field and whatever it gives besides; a descriptor then holds 8-byte sizes, also that of
+// an empty streamed entry; the ZIP64 end record and its locator are read past.
 TEST(Walk, Zip64SizesAndEndRecords) {
     TempFolder temp;
     SelfExtractor sfx(temp);
     ZipWriter zip;
     const std::string stored = Noise(3000, 3);
     const std::string text = Noise(500, 4) + std::string(9000, 'z');
+    zip.Add({.name = "empty.txt", .flags = zip::kFlagDescriptor, .zip64 = true});
     zip.Add({.name = "stored.bin", .data = stored, .zip64 = true});
     zip.Add({.name = "deflated.txt",
              .data = text,
@@ -214,7 +214,8 @@ TEST(Walk, Zip64SizesAndEndRecords) {
     sfx.Open(zip.Finish("", true));
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
-    EXPECT_EQ(sfx::filesUnzipped, 3);
+    EXPECT_EQ(sfx::filesUnzipped, 4);
+    EXPECT_EQ(ReadText(temp / "out/empty.txt"), "");
     EXPECT_TRUE(ReadText(temp / "out/stored.bin") == stored);
     EXPECT_TRUE(ReadText(temp / "out/deflated.txt") == text);
     EXPECT_EQ(ReadText(temp / "out/offset.txt"), "after");
@@ -406,7 +407,7 @@ TEST(Walk, ASeekThatMissesTheArchiveIsAnIoError) {
 
 // A stored entry's compressed size is the number of bytes copied, whatever the other sizes say:
 // a copy short of the data fails its CRC-32, one past the data takes bytes of the next header and
-// puts out more than the entry declares, and a declared size above the data changes nothing.
+// puts out more than the entry declares, and a declared size that is not the data's is damage.
 TEST(Walk, StoredSizesThatDisagreeWithTheData) {
     const std::string data = Noise(3000, 4);
     struct Case {
@@ -417,7 +418,8 @@ TEST(Walk, StoredSizesThatDisagreeWithTheData) {
         {"compressed size short of the data", 1000, 3000, true},
         {"compressed size past the data, into the next header", 3010, 3000, true},
         {"uncompressed size below the data", 3000, 2000, true},
-        {"uncompressed size above the data", 3000, 4000, false},
+        {"uncompressed size above the data", 3000, 4000, true},
+        {"sizes that agree", 3000, 3000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -93,16 +93,6 @@ class BufferedIo : public testing::Test {
     tarvel_test::TestScreen screen;
 };
 
-// Runs step and returns the abort code it unwound with, 0 when it returned.
-template <typename Step> int AbortCode(Step step) {
-    try {
-        step();
-    } catch (const AbortSignal& signal) {
-        return signal.code;
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST_F(BufferedIo, ReadsStayWithinTheBudget) {
@@ -142,7 +132,7 @@ TEST_F(BufferedIo, ReadsStayWithinTheBudget) {
 TEST_F(BufferedIo, FileEndingBeforeTheBudgetIsAReadError) {
     OpenInput(Pattern(3000), 5000);
     uint16_t slot = 0;
-    int code = AbortCode([&] {
+    int code = WithAbortFrame([&] {
         for (int i = 0; i < 5000; ++i)
             NextByte(slot);
     });
@@ -221,7 +211,7 @@ TEST_F(BufferedIo, FailedOrShortWriteIsAWriteError) {
             outputCount = 0;
         }
         std::memcpy(slidingWindow, Pattern(4096).data(), 4096);
-        int code = AbortCode([] { FlushWindow(4096); });
+        int code = WithAbortFrame([] { FlushWindow(4096); });
         EXPECT_EQ(code, kAbortFailed);
         ASSERT_EQ(screen.boxTexts.size(), 1u);
         EXPECT_EQ(screen.boxTexts[0],

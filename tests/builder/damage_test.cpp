@@ -1,6 +1,7 @@
 // A built file passes the program's self-check; any change in front of the archive makes the
-// program refuse to start with the header-corrupt text, a change in the archive does not, and
-// --test finds every kind of damage with a line that names it and exit status 1.
+// program refuse to start with the header-corrupt text, a cut end record with message 27, other
+// changes in the archive do not, and --test finds every kind of damage with a line that names it
+// and exit status 1.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -51,43 +52,47 @@ struct Damage {
     const char* label;
     // Changes the file's bytes; the inspection tells where things are.
     std::function<void(std::vector<uint8_t>&, const sfxmake::Inspection&)> change;
-    bool programRefuses;   // with the header-corrupt text
-    const char* testFinds; // in what --test prints
+    const char* programRefusal; // the box the program refuses to start with; nullptr: it starts
+    const char* testFinds;      // in what --test prints
 };
+
+const char* const kCorrupt = sfx::kHeaderCorruptText;
+const char* const kStarts = nullptr;
+const char kChanged[] = "ZIP is damaged or has been changed since it was created";
 
 size_t Record(const sfxmake::Inspection& inspection) {
     return inspection.recordOffset;
 }
 
 const Damage kDamages[] = {
-    {"MarkerByte", [](auto& b, auto& i) { b[Record(i) + 3] ^= 1; }, true, "no header record"},
-    {"StubCrcByte", [](auto& b, auto& i) { b[Record(i) + 8] ^= 1; }, true,
+    {"MarkerByte", [](auto& b, auto& i) { b[Record(i) + 3] ^= 1; }, kCorrupt, "no header record"},
+    {"StubCrcByte", [](auto& b, auto& i) { b[Record(i) + 8] ^= 1; }, kCorrupt,
      "FAILED  program and configuration block"},
-    {"ZipStartField", [](auto& b, auto& i) { b[Record(i) + 12] ^= 1; }, true,
+    {"ZipStartField", [](auto& b, auto& i) { b[Record(i) + 12] ^= 1; }, kCorrupt,
      "FAILED  program and configuration block"},
-    {"ConfigOffsetField", [](auto& b, auto& i) { b[Record(i) + 16] ^= 1; }, true,
+    {"ConfigOffsetField", [](auto& b, auto& i) { b[Record(i) + 16] ^= 1; }, kCorrupt,
      "FAILED  program and configuration block"},
-    {"EndRecordField", [](auto& b, auto& i) { b[Record(i) + 20] ^= 1; }, true,
+    {"EndRecordField", [](auto& b, auto& i) { b[Record(i) + 20] ^= 1; }, kCorrupt,
      "FAILED  end record"},
-    {"ThreeDField", [](auto& b, auto& i) { b[Record(i) + 24] ^= 1; }, true,
+    {"ThreeDField", [](auto& b, auto& i) { b[Record(i) + 24] ^= 1; }, kCorrupt,
      "FAILED  program and configuration block"},
-    {"LastCoveredByte", [](auto& b, auto& i) { b[i.record.zipStart - 1] ^= 0x40; }, true,
+    {"LastCoveredByte", [](auto& b, auto& i) { b[i.record.zipStart - 1] ^= 0x40; }, kCorrupt,
      "FAILED  program and configuration block"},
     {"EntryData",
-     [](auto& b, auto& i) { b[EntryNamed(i, "docs/readme.txt").dataOffset + 100] ^= 0x10; }, false,
-     "FAILED  entry \"docs/readme.txt\""},
+     [](auto& b, auto& i) { b[EntryNamed(i, "docs/readme.txt").dataOffset + 100] ^= 0x10; },
+     kStarts, "FAILED  entry \"docs/readme.txt\""},
     {"EntryCrcInLocalHeader",
-     [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 14] ^= 1; }, false,
+     [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 14] ^= 1; }, kStarts,
      "FAILED  entry \"zero.txt\": CRC-32"},
-    {"LocalMethod", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 8] = 12; }, false,
+    {"LocalMethod", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 8] = 12; }, kStarts,
      "FAILED  entry \"zero.txt\": compression method 12 (bzip2) cannot be extracted"},
-    {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, false,
+    {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, kStarts,
      "bytes that begin no ZIP record"},
-    {"CutInsideEndRecord", [](auto& b, auto&) { b.erase(b.end() - 10, b.end()); }, false,
+    {"CutInsideEndRecord", [](auto& b, auto&) { b.erase(b.end() - 10, b.end()); }, kChanged,
      "the file ends inside a record"},
-    {"CentralCrc", [](auto& b, auto& i) { b[i.endOffset - i.endCentralSize + 16] ^= 1; }, false,
+    {"CentralCrc", [](auto& b, auto& i) { b[i.endOffset - i.endCentralSize + 16] ^= 1; }, kStarts,
      "FAILED  central directory"},
-    {"CentralOffset", [](auto& b, auto& i) { b[i.endOffset + 16] ^= 1; }, false,
+    {"CentralOffset", [](auto& b, auto& i) { b[i.endOffset + 16] ^= 1; }, kStarts,
      "FAILED  central directory"},
 };
 
@@ -116,14 +121,18 @@ TEST_P(Damaged, IsFoundByTheProgramOrTheTestAsItShouldBe) {
 
     int exitCode = -1;
     std::string transcript = RunSelfExtractor(folder.path(), folder / "bad.sfx", &exitCode);
-    EXPECT_EQ(exitCode, GetParam().programRefuses ? 2 : 1) << "refused, or closed without a run";
-    size_t boxes = 0;
-    for (size_t at = transcript.find(sfx::kHeaderCorruptText); at != std::string::npos;
-         at = transcript.find(sfx::kHeaderCorruptText, at + 1))
-        ++boxes;
-    EXPECT_EQ(boxes, GetParam().programRefuses ? 1u : 0u) << transcript;
-    // Damage inside the archive is found later, by the walk and the CRC-32s: the dialog comes up.
-    EXPECT_EQ(transcript.find("dialog caption=") != std::string::npos, !GetParam().programRefuses)
+    const char* refusal = GetParam().programRefusal;
+    EXPECT_EQ(exitCode, refusal != nullptr ? 2 : 1) << "refused, or closed without a run";
+    for (const char* text : {kCorrupt, static_cast<const char*>(kChanged)}) {
+        size_t boxes = 0;
+        for (size_t at = transcript.find(text); at != std::string::npos;
+             at = transcript.find(text, at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, refusal == text ? 1u : 0u) << transcript;
+    }
+    // Other damage inside the archive is found later, by the walk and the CRC-32s: the dialog
+    // comes up.
+    EXPECT_EQ(transcript.find("dialog caption=") != std::string::npos, refusal == nullptr)
         << transcript;
 }
 
@@ -193,7 +202,6 @@ namespace {
 TEST(Damage, EndRecordCutOffIsCheckedUnlessTurnedOff) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");
-    const char kChanged[] = "ZIP is damaged or has been changed since it was created";
     for (bool check : {true, false}) {
         ShellRun built = RunBuilder(folder.path(),
                                     std::string(check ? "" : "--no-end-check ") + "whole.sfx tree");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "support/zip_writer.h"
 
 using namespace builder_test;
 
@@ -152,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Refused, testing::ValuesIn(kRefusals),
                              return std::string(info.param.label);
                          });
 
-// A name that Linux writes but Windows cannot is refused for a Windows file only, saying so; a
-// command that names a file of the archive gets no Linux warning there.
+// Names are measured by the target's limits: a path far past MAX_PATH is taken for Windows, whose
+// program writes long paths; a component is counted in bytes for Linux and in UTF-16 units for
+// Windows. A command that names a file of the archive gets no Linux warning for Windows.
 TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
     std::string windowsProgram = std::string(TARVEL_SFX_MAKE);
     windowsProgram = windowsProgram.substr(0, windowsProgram.rfind('/')) + "/tarvel-sfx.exe";
@@ -169,15 +171,35 @@ TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
                                        "echo y > tree/install.exe")
                   .exitCode,
               0);
-    ShellRun linux = RunBuilder(folder.path(), "linux.sfx tree");
-    EXPECT_EQ(linux.exitCode, 0) << linux.err;
     ShellRun windows = RunBuilder(folder.path(), "--target windows windows.exe tree");
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    ASSERT_EQ(Shell(folder.path(), "rm -r tree/d*").exitCode, 0);
+
+    // No file system here holds such names: the archive is written directly.
+    std::string wide;
+    for (int i = 0; i < 200; ++i)
+        wide += "\u00e9"; // 200 characters, 400 bytes
+    auto archive = [&](const std::string& name) {
+        ZipWriter writer;
+        writer.Add({.name = name, .data = "z"});
+        WriteFile(folder / "wide.zip", writer.Finish());
+    };
+    archive(wide);
+    ShellRun linux = RunBuilder(folder.path(), "linux.sfx wide.zip");
+    EXPECT_EQ(linux.exitCode, 1);
+    EXPECT_NE(linux.err.find("has a component of 400 bytes in its name, too long for Linux"),
+              std::string::npos)
+        << linux.err;
+    windows = RunBuilder(folder.path(), "--target windows windows.exe wide.zip");
+    EXPECT_EQ(windows.exitCode, 0) << windows.err;
+    archive("d/" + wide + std::string(56, 'x'));
+    windows = RunBuilder(folder.path(), "--target windows windows.exe wide.zip");
     EXPECT_EQ(windows.exitCode, 1);
-    EXPECT_NE(windows.err.find("has a name of 306 characters, too long for Windows, whose paths "
-                               "hold at most 259 (47 too many)"),
+    EXPECT_NE(windows.err.find("has a component of 256 characters in its name, too long for "
+                               "Windows, whose file names hold at most 255 (1 too many)"),
               std::string::npos)
         << windows.err;
-    ASSERT_EQ(Shell(folder.path(), "rm -r tree/d*").exitCode, 0);
+
     ShellRun command =
         RunBuilder(folder.path(), "--target windows -c install.exe windows.exe tree");
     EXPECT_EQ(command.exitCode, 0) << command.err;

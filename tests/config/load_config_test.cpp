@@ -41,12 +41,7 @@ int Load(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     selfFile = win::_lopen(path.c_str(), win::OF_READ);
     EXPECT_NE(selfFile, win::HFILE_ERROR);
     EXPECT_TRUE(AllocateBuffers());
-    try {
-        LoadConfig();
-    } catch (const AbortSignal& abort) {
-        return abort.code;
-    }
-    return 0;
+    return WithAbortFrame(LoadConfig);
 }
 
 // Between the cases of one test: the values are program-wide.

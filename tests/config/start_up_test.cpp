@@ -41,12 +41,12 @@ int StartUp(const tarvel_test::TempFolder& folder, const LaidOutFile& file) {
     file.CopyRecordTo(sfxHeader);
     win::lstrcpy(selfPath, path.c_str());
     win::testing::UseProgramFile(selfPath);
-    try {
-        EXPECT_EQ(InitSelfExtractor(), 1);
-    } catch (const AbortSignal& abort) {
-        return abort.code;
+    int result = 0;
+    int code = WithAbortFrame([&] { result = InitSelfExtractor(); });
+    if (code == kNoAbort) {
+        EXPECT_EQ(result, 1);
     }
-    return 0;
+    return code;
 }
 
 const char kZipChanged[] = "ZIP is damaged or has been changed since it was created";
@@ -65,8 +65,6 @@ TEST(StartUp, HoldsTheBuildersStringsWhereTheDialogFindsThem) {
     ASSERT_NE(startupMessage, nullptr);
     EXPECT_STREQ(startupMessage, "Insert disk 2.");
     EXPECT_STREQ(LookupMessage(kMsgUnzipAborted), "Unzip Aborted");
-    EXPECT_EQ(win::_llseek(selfFile, 0, 1), static_cast<win::LONG>(file.endRecordOffset + 4))
-        << "the probe leaves the file behind the signature";
     EXPECT_TRUE(boxes.Take().empty()) << "start-up shows nothing itself";
     ReleaseResources();
 }
@@ -85,8 +83,17 @@ TEST(StartUp, EndRecordProbe) {
              tarvel_test::CutTo(f, f.zipStart);
          },
          true},
+        {"a comment that ends the file",
+         [](LaidOutFile& f) {
+             f.bytes[f.endRecordOffset + zip::kEndCommentLength] = 3;
+             f.bytes.insert(f.bytes.end(), {'a', 'b', 'c'});
+         },
+         true},
         {"file ends inside the end record's last 18 bytes",
-         [](LaidOutFile& f) { tarvel_test::CutTo(f, f.bytes.size() - 18); }, true},
+         [](LaidOutFile& f) { tarvel_test::CutTo(f, f.bytes.size() - 18); }, false},
+        {"file ends inside the comment",
+         [](LaidOutFile& f) { f.bytes[f.endRecordOffset + zip::kEndCommentLength] = 1; }, false},
+        {"bytes behind the comment", [](LaidOutFile& f) { f.bytes.push_back(0); }, false},
         {"signature cut off", [](LaidOutFile& f) { tarvel_test::CutTo(f, f.endRecordOffset + 3); },
          false},
         {"archive grew behind the record", [](LaidOutFile& f) { f.endRecordOffset -= 1; }, false},

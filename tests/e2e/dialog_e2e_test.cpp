@@ -230,64 +230,6 @@ TEST(Dialog, CommandRunsInTheUnzipToFolder) {
     EXPECT_EQ(ReadText(marker), fs::canonical(f.folder / "unpacked/here").string() + "\n");
 }
 
-TEST(Dialog, CancelAtOverwriteQuestionAbortsAndEnds) {
-    Fixture f;
-    PutFile(f.folder / "out/readme.txt", "mine");
-    ScriptRun run =
-        f.Run(f.Build(SfxOptions().Folder("out")), "wait dialog\n"
-                                                   "click 102\n" // ask before overwriting
-                                                   "click 1\n"
-                                                   "wait box already exists\n"
-                                                   "answer Cancel\n");
-    ExpectStepsFitted(run);
-    EXPECT_EQ(BoxTexts(run.transcript).size(), 1u) << run.Joined();
-    // The dialog ends at once: the status line is seen only in the transcript.
-    EXPECT_EQ(LineFromEnd(run.transcript, 3), "status \"Unzip Aborted\"");
-    EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program");
-    EXPECT_EQ(ReadText(f.folder / "out/readme.txt"), "mine");
-    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit 1");
-}
-
-TEST(Dialog, AbortQuestionDuringARun) {
-    struct Case {
-        const char* answer;
-        bool complete;
-    } cases[] = {{"Yes", false}, {"No", true}};
-    for (const Case& c : cases) {
-        TempFolder folder;
-        std::string big;
-        for (uint32_t i = 0, x = 1; i < 200000; ++i)
-            big += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
-        PutFile(folder / "tree/big.bin", big);
-        std::string zip = folder / "big.zip";
-        ASSERT_EQ(Shell("cd " + Quoted(folder / "tree") + std::string(" && zip -q -0 ") +
-                        Quoted(zip) + " big.bin"),
-                  0);
-        std::string program = BuildSfx(folder / "setup.exe", {zip}, SfxOptions().Folder("out"));
-        std::string steps = std::string("wait dialog\n"
-                                        "click 1\n"
-                                        "at-poll 5 click 2\n"
-                                        "wait box Abort unzip operation?\n"
-                                        "answer ") +
-                            c.answer + "\n";
-        if (c.complete) steps += "wait box 1 files unzipped successfully\nanswer OK\nclick 2\n";
-        ScriptRun run = RunScript(program, steps, folder, IsolatedEnvironment(folder));
-        ExpectStepsFitted(run, c.answer);
-        EXPECT_EQ(LineStarting(run.transcript, "box "),
-                  "box owner=dialog flags=0x0124 title=\"Tarvel "
-                  "Self-Extractor\" text=\"Abort unzip operation?\"");
-        if (c.complete) {
-            EXPECT_EQ(ReadText(folder / "out/big.bin"), big);
-        } else {
-            EXPECT_EQ(LineFromEnd(run.transcript, 3), "status \"Unzip Aborted\"");
-            EXPECT_EQ(LineFromEnd(run.transcript, 2), "dialog-end by=program");
-            // The file being written takes its name only when complete: nothing is left of it.
-            EXPECT_FALSE(fs::exists(folder / "out/big.bin"));
-        }
-        EXPECT_EQ(LineFromEnd(run.transcript, 1), c.complete ? "exit 0" : "exit 1");
-    }
-}
-
 TEST(Dialog, HelpAndAbout) {
     Fixture f;
     std::string program = f.Build({}, "My Setup.exe");

@@ -12,6 +12,7 @@
 #include "inflate/inflate.h"
 #include "platform/kernel.h"
 #include "platform/testing.h"
+#include "startup/abort.h"
 #include "startup/buffers.h"
 #include "startup/crc32.h"
 #include "startup/self_check.h"
@@ -47,12 +48,7 @@ Decoded RunInMemoryOutput(size_t capacity) {
     sfx::outputEnd = decoded.output.data() + capacity;
     sfx::outputCount = 0;
     sfx::MemoryOutputMode = 1;
-    try {
-        decoded.result = sfx::Inflate();
-    } catch (...) {
-        sfx::MemoryOutputMode = 0; // an abort leaves memory mode as the start-up frame would
-        throw;
-    }
+    decoded.abortCode = sfx::WithAbortFrame([&] { decoded.result = sfx::Inflate(); });
     sfx::MemoryOutputMode = 0;
     decoded.output.resize(static_cast<size_t>(sfx::outputPos - decoded.output.data()));
     return decoded;

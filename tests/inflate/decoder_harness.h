@@ -17,6 +17,7 @@ extern LocalHeap heap;
 
 struct Decoded {
     int result = -1;
+    int abortCode = 0; // the code of an abort that ended the decoding, 0 when it returned
     std::vector<uint8_t> output;
 };
 

@@ -220,13 +220,9 @@ TEST(HuffmanTable, OutOfMemoryPartWayReleasesWhatTheBuildMade) {
         SCOPED_TRACE(failing);
         screen.boxTexts.clear();
         win::testing::FailAllocation(failing);
-        int code = 0;
         Built built{};
-        try {
-            built = Build(lengths, 7, 257, LengthBase, LengthExtraBits);
-        } catch (const AbortSignal& signal) {
-            code = signal.code;
-        }
+        int code =
+            WithAbortFrame([&] { built = Build(lengths, 7, 257, LengthBase, LengthExtraBits); });
         win::testing::FailAllocation(0);
         if (code == 0) {
             // The build needed fewer allocations than this: it is complete, and the test has

@@ -483,8 +483,8 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
         SCOPED_TRACE(failing);
         screen.boxTexts.clear();
         win::testing::FailAllocation(failing);
-        tarvel_test::Decoded decoded;
-        code = WithAbortFrame([&] { decoded = DecodeInMemory(fixed); });
+        tarvel_test::Decoded decoded = DecodeInMemory(fixed);
+        code = decoded.abortCode;
         win::testing::FailAllocation(0);
         EXPECT_EQ(heap.liveBlocks, blocksBefore);
         if (code == 0) {

@@ -76,11 +76,6 @@ TEST(MessageTable, NoMemoryForTheBufferIsHeaderCorrupt) {
     tarvel_test::ShownBoxes boxes;
     ASSERT_TRUE(AllocateBuffers());
     win::testing::FailAllocation(1);
-    try {
-        LoadMessageTable();
-        FAIL() << "returned without its buffer";
-    } catch (const AbortSignal& abort) {
-        EXPECT_EQ(abort.code, kAbortFailed);
-    }
+    EXPECT_EQ(WithAbortFrame(LoadMessageTable), kAbortFailed) << "returned without its buffer";
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{tarvel_test::StopBox(kHeaderCorruptText)});
 }

@@ -1,5 +1,6 @@
 // The self-check: the covered region read once, its marker found, its CRC-32 compared; every
 // failure is the header-corrupt abort, and nothing is read outside the region.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,12 +45,15 @@ SelfFile MakeSelfFile(uint32_t programSize, uint32_t recordAt) {
     file.zipStart = programSize;
     tarvel_test::Bytes archive = tarvel_test::EmptyArchive();
     file.bytes.insert(file.bytes.end(), archive.begin(), archive.end());
+    // The CRC field's bytes that lie in the covered region count as zero.
+    const uint32_t crcField = recordAt + 8;
+    const uint32_t crcEnd = std::min(crcField + 4, programSize);
     std::vector<uint8_t> zeroed = file.bytes;
-    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
-        zeroed[recordAt + 8 + i] = 0;
+    for (uint32_t at = crcField; at < crcEnd; ++at)
+        zeroed.at(at) = 0;
     file.stubCrc = CrcOf(zeroed, programSize);
-    for (int i = 0; i < 4 && recordAt + 8 + i < programSize; ++i)
-        file.bytes[recordAt + 8 + i] = static_cast<uint8_t>(file.stubCrc >> (8 * i));
+    for (uint32_t at = crcField; at < crcEnd; ++at)
+        file.bytes.at(at) = static_cast<uint8_t>(file.stubCrc >> (8 * (at - crcField)));
     return file;
 }
 
@@ -60,13 +64,10 @@ int Check(const tarvel_test::TempFolder& folder, const SelfFile& file, uint32_t 
     win::lstrcpy(selfPath, path.c_str());
     win::testing::UseProgramFile(selfPath);
     BuildCrc32Table();
-    try {
+    return WithAbortFrame([&] {
         OpenSelf();
         VerifySelf(zipStart, file.stubCrc, kRecordMarker);
-    } catch (const AbortSignal& abort) {
-        return abort.code;
-    }
-    return 0;
+    });
 }
 
 } // namespace
@@ -130,13 +131,8 @@ TEST(SelfCheck, RecordAtTheRegionsEndIsNotOverrun) {
 TEST(SelfCheck, MissingFileOrMemoryIsHeaderCorrupt) {
     win::lstrcpy(selfPath, "/nonexistent/tarvel/self.exe");
     win::testing::UseProgramFile(selfPath);
-    try {
-        OpenSelf();
-        FAIL() << "opened a missing file";
-    } catch (const AbortSignal& abort) {
-        EXPECT_EQ(abort.code, kAbortFailed);
-        EXPECT_EQ(selfFile, 0);
-    }
+    EXPECT_EQ(WithAbortFrame(OpenSelf), kAbortFailed) << "opened a missing file";
+    EXPECT_EQ(selfFile, 0);
     tarvel_test::TempFolder folder;
     SelfFile file = MakeSelfFile(2000, 100);
     win::testing::FailAllocation(1);

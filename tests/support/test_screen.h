@@ -236,11 +236,10 @@ inline BOOL LoggingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
 // Runs the main dialog's template with the logging procedure until the screen's actions run out.
 inline int RunMainDialog(DialogLog& log, HWND owner = 0) {
     currentLog = &log;
-    struct Block {
-        HGLOBAL handle = MainDialogTemplate().Block();
-        ~Block() { GlobalFree(handle); } // also when an abort unwinds through the dialog
-    } block;
-    return DialogBoxIndirect(kProgramInstance, block.handle, owner, LoggingDialogProc);
+    HGLOBAL block = MainDialogTemplate().Block();
+    int result = DialogBoxIndirect(kProgramInstance, block, owner, LoggingDialogProc);
+    GlobalFree(block);
+    return result;
 }
 
 // The program's message table, unpacked by its own decoder as at start-up.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -21,6 +22,14 @@ inline std::string WineMissing() {
         if (Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") != 0)
             return std::string(tool) + " is not installed (tools/install-deps installs it)";
     return "";
+}
+
+// Why the Windows program at exe cannot run under Wine here, or "" when it can.
+inline std::string WindowsProgramMissing(const std::string& exe) {
+    if (!std::filesystem::exists(exe))
+        return "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, and the sanitizer "
+               "build leaves it out)";
+    return WineMissing();
 }
 
 // A Unix path as a Windows program under Wine sees it, through Wine's Z: drive.
@@ -106,5 +115,11 @@ class WineSession {
     std::map<std::string, std::string> environment_;
     bool booted_ = false;
 };
+
+// The session of this test program, booted on first use and ended when the program ends.
+inline WineSession& SharedWineSession() {
+    static WineSession session;
+    return session;
+}
 
 } // namespace tarvel_test

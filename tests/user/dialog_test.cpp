@@ -2,6 +2,7 @@
 // interface of dialogs, and the behaviour of the button, edit and static classes inside it.
 #include <algorithm>
 
+#include "startup/abort.h"
 #include "startup/message_table.h"
 #include "support/test_screen.h"
 
@@ -287,6 +288,77 @@ TEST(Button, SpaceAndClicksPressButtonsAndCheckBoxes) {
                          std::pair<UINT, WPARAM>{WM_LBUTTONDOWN, MK_LBUTTON}),
               1)
         << "the disabled button's click reaches the dialog";
+}
+
+// A dialog with one default OK button. Its OK aborts from inside a message box, by a command that
+// it posts to itself first, while abortOnOk is set; else it ends the dialog.
+constexpr int kAbortCommand = 900;
+bool abortOnOk;
+
+BOOL AbortingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message != WM_COMMAND) return FALSE;
+    if (wParam == kAbortCommand) sfx::AbortUnzip(sfx::kAbortFailed);
+    if (wParam == IDOK && abortOnOk) {
+        PostMessage(dialog, WM_COMMAND, kAbortCommand, 0);
+        MessageBox(dialog, "Nested", "Title", MB_OK);
+        ADD_FAILURE() << "the box returned";
+    }
+    EndDialog(dialog, static_cast<int>(wParam));
+    return TRUE;
+}
+
+// An abort that leaves modal loops ends each as its own end would: the owner takes input again,
+// the windows go, the focus comes back, the front end hears of the ends, and a new dialog runs
+// as the first one did.
+TEST(ModalLoop, AnAbortOutOfABoxAndItsDialogEndsBothAndANewDialogWorks) {
+    TestScreen screen;
+    DialogLog log;
+    log.onCommand = [](HWND, int) {};
+    int code = -1, second = -1;
+    HWND inner = 0;
+    bool ownerEnabledAfter = false, ownerEnabledDuringSecond = true;
+    int focusAfter = 0, focusAfterSecond = 0;
+    // Held outside the frame: nothing between an abort and its frame may own a block.
+    HGLOBAL dialogTemplate = TemplateWriter(0x90C800C4, 20, 20, 120, 40, "Inner", "MS Sans Serif")
+                                 .Item(IDOK, 0x80, 0x50010001, 35, 12, 50, 14, "OK")
+                                 .Block();
+    auto runInner = [&] {
+        return DialogBoxIndirect(kProgramInstance, dialogTemplate, log.dialog, AbortingDialogProc);
+    };
+    screen.Then([&] {
+        SetFocus(Item(log, 113));
+        abortOnOk = true;
+        screen.Next({[&] {
+            inner = screen.dialogs.back();
+            screen.Key(VK_RETURN, '\r');
+        }});
+        code = sfx::WithAbortFrame(runInner);
+        ownerEnabledAfter = IsWindowEnabled(log.dialog);
+        focusAfter = GetDlgCtrlID(GetFocus());
+
+        abortOnOk = false;
+        screen.Next({[&] {
+            ownerEnabledDuringSecond = IsWindowEnabled(log.dialog);
+            screen.Key(VK_RETURN, '\r');
+        }});
+        second = runInner();
+        focusAfterSecond = GetDlgCtrlID(GetFocus());
+    });
+    screen.Then([&] { EndDialog(log.dialog, 0); });
+    RunMainDialog(log);
+    GlobalFree(dialogTemplate);
+
+    EXPECT_EQ(code, sfx::kAbortFailed);
+    EXPECT_FALSE(IsWindow(inner)) << "the aborted dialog is gone";
+    EXPECT_TRUE(ownerEnabledAfter);
+    EXPECT_EQ(focusAfter, 113);
+    EXPECT_EQ(screen.boxTexts, std::vector<std::string>{"Nested"});
+    EXPECT_TRUE(screen.boxes.empty()) << "the front end heard that the box ended";
+    EXPECT_EQ(second, IDOK);
+    EXPECT_FALSE(ownerEnabledDuringSecond);
+    EXPECT_EQ(focusAfterSecond, 113);
+    EXPECT_EQ(screen.dialogs.size(), 3u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/windows_tests.h"
 
 using namespace tarvel_test;
 
@@ -32,9 +33,11 @@ std::string Output(const std::string& command) {
 class WindowsFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(TARVEL_SFX_EXE))
-            GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, "
-                            "and the sanitizer build leaves it out)";
+        if (!std::filesystem::exists(TARVEL_SFX_EXE)) {
+            TARVEL_WINDOWS_CANNOT_RUN("tarvel-sfx.exe was not built (it needs "
+                                      "x86_64-w64-mingw32-g++, and the sanitizer build leaves it "
+                                      "out)");
+        }
         exe = ReadBytes(TARVEL_SFX_EXE);
     }
     std::vector<uint8_t> exe;

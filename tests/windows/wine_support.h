@@ -14,24 +14,22 @@
 #include "support/process.h"
 #include "support/script_run.h"
 #include "support/temp_folder.h"
+#include "support/windows_tests.h"
 #include "support/wine_session.h"
 
 namespace tarvel_test {
 
-// Booted on first use, ended when the program ends.
 inline WineSession& Session() {
-    static WineSession session;
-    return session;
+    return SharedWineSession();
 }
 
 class UnderWine : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(TARVEL_SFX_EXE))
-            GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, "
-                            "and the sanitizer build leaves it out)";
-        std::string missing = WineMissing();
-        if (!missing.empty()) GTEST_SKIP() << missing;
+        std::string missing = WindowsProgramMissing(TARVEL_SFX_EXE);
+        if (!missing.empty()) {
+            TARVEL_WINDOWS_CANNOT_RUN(missing);
+        }
         ASSERT_TRUE(Session().Ready())
             << (Session().Display().empty() ? "Xvfb gave no display" : "Wine could not be booted");
     }

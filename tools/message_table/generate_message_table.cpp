@@ -1,10 +1,12 @@
 // Turns data/messages.txt and data/main_dialog.txt into the program's packed message table:
 // messages 0 to 30 as zero-ended texts, then the dialog template as message 31, packed into one
-// raw DEFLATE stream at libdeflate's best level, with the 32 offsets in front of it.
+// raw DEFLATE stream at libdeflate's best level, with the 32 offsets in front of it; and the
+// message ids' enum, named as the texts' lines name them.
 //
 //   generate_message_table MESSAGES DIALOG VERSION OUT_CPP OUT_H
 //
 // Every fault in the descriptions stops the build with the file, the line and what is wrong.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,23 +126,55 @@ const Word& Text(const Word& word) {
 
 // --- Messages ----------------------------------------------------------------------------------
 
-std::vector<std::string> ReadMessages(const std::string& path, const std::string& version) {
-    std::vector<std::string> texts;
+struct Message {
+    std::string name; // the id's name in the code
+    std::string text;
+};
+
+bool IsIdName(const std::string& name) {
+    if (name.size() < 5 || name.rfind("kMsg", 0) != 0 || name[4] < 'A' || name[4] > 'Z')
+        return false;
+    for (char c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Messages 0 to 30 with their texts, then the name of message 31, the template.
+std::vector<Message> ReadMessages(const std::string& path, const std::string& version) {
+    std::vector<Message> messages;
     ForEachLine(path, [&](const std::vector<Word>& words) {
-        if (words.size() != 2) Fail("a message line is an id and one quoted text");
         unsigned long id = Number(words[0], kTemplateId);
-        if (id != texts.size())
+        if (id != messages.size())
             Fail("message " + std::to_string(id) + " stands where message " +
-                 std::to_string(texts.size()) + " belongs");
-        if (id == kTemplateId) Fail("message 31 is the dialog template, described in its own file");
-        std::string text = Text(words[1]).text;
+                 std::to_string(messages.size()) + " belongs");
+        size_t size = id == kTemplateId ? 2 : 3;
+        if (id == kTemplateId && words.size() == 3)
+            Fail("message 31 is the dialog template, described in its own file: a name, no text");
+        if (words.size() != size) Fail("a message line is an id, a name and one quoted text");
+        const std::string& name = words[1].text;
+        if (words[1].quoted || !IsIdName(name))
+            Fail("'" + name + "' is not an id's name (kMsg, a capital, letters and digits)");
+        for (const Message& earlier : messages)
+            if (earlier.name == name) Fail(name + " names an earlier message too");
+        std::string text = id == kTemplateId ? "" : Text(words[2]).text;
         for (size_t at; (at = text.find("@VERSION@")) != std::string::npos;)
             text.replace(at, 9, version);
-        texts.push_back(text);
+        messages.push_back({name, text});
     });
-    if (texts.size() != kTemplateId)
-        Fail("holds " + std::to_string(texts.size()) + " of the 31 texts");
-    return texts;
+    if (messages.size() != kMessageCount)
+        Fail("holds " + std::to_string(messages.size()) + " of the 32 messages");
+    return messages;
+}
+
+// What a message's line in the generated enum says of it: the start of its text.
+std::string Gist(const Message& message, unsigned id) {
+    if (id == kTemplateId) return "the main dialog's template (data/main_dialog.txt)";
+    if (message.text.empty()) return "not used";
+    constexpr size_t kShown = 56;
+    std::string line = message.text.substr(0, message.text.find('\n'));
+    bool cut = line.size() < message.text.size() || line.size() > kShown;
+    if (line.size() > kShown) line = line.substr(0, kShown);
+    return "\"" + line + "\"" + (cut ? " ..." : "");
 }
 
 // --- Dialog template ---------------------------------------------------------------------------
@@ -347,7 +381,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: generate_message_table MESSAGES DIALOG VERSION OUT_CPP OUT_H\n");
         return 2;
     }
-    std::vector<std::string> texts = ReadMessages(argv[1], argv[3]);
+    std::vector<Message> messages = ReadMessages(argv[1], argv[3]);
     std::vector<uint8_t> dialogTemplate = ReadDialogTemplate(argv[2]);
     currentFile.clear();
 
@@ -358,9 +392,9 @@ int main(int argc, char** argv) {
         offsets.push_back(static_cast<uint8_t>(table.size() & 0xFF));
         offsets.push_back(static_cast<uint8_t>(table.size() >> 8));
     };
-    for (const std::string& text : texts) {
+    for (unsigned id = 0; id < kTemplateId; ++id) {
         addOffset();
-        table.insert(table.end(), text.begin(), text.end());
+        table.insert(table.end(), messages[id].text.begin(), messages[id].text.end());
         table.push_back(0);
     }
     addOffset();
@@ -379,6 +413,12 @@ int main(int argc, char** argv) {
            << "constexpr unsigned kUnpackedTableSize = " << table.size() << ";\n"
            << "constexpr unsigned kDialogTemplateOffset = " << templateOffset << ";\n"
            << "constexpr unsigned kDialogTemplateSize = " << dialogTemplate.size() << ";\n\n"
+           << "// Message ids, in table order.\n"
+           << "enum MessageId : unsigned {\n";
+    for (unsigned id = 0; id < kMessageCount; ++id)
+        header << "    " << messages[id].name << " = " << id << ", // " << Gist(messages[id], id)
+               << "\n";
+    header << "};\n\n"
            << "// Offset of each message from the start of the unpacked table, 16 bits "
               "little-endian.\n"
            << "extern const uint8_t messageOffsets[" << offsets.size() << "];\n"

@@ -8,7 +8,10 @@ namespace {
 
 constexpr size_t kLinuxLongestPath = 4095;     // PATH_MAX less the terminator
 constexpr size_t kLinuxLongestComponent = 255; // NAME_MAX
-constexpr size_t kWindowsLongestPath = 259;    // MAX_PATH less the terminator
+// The \\?\ form's 32767 UTF-16 units less the prefix and the terminator, in bytes of UTF-8 as the
+// program holds its paths; 255 UTF-16 units of a name, as Windows' file systems hold them.
+constexpr size_t kWindowsLongestPath = 32762;
+constexpr size_t kWindowsLongestComponent = 255;
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -56,18 +59,27 @@ std::string NameProblem(const std::string& name) {
 
 std::string NameLengthProblem(const std::string& name, ProgramKind kind) {
     if (kind == ProgramKind::kWindows) {
-        // UTF-16 units: one for each character, two for those beyond U+FFFF.
-        size_t units = 0;
-        for (char c : name) {
-            auto byte = static_cast<unsigned char>(c);
-            units += (byte & 0xC0) != 0x80 ? 1 : 0;
-            units += byte >= 0xF0 ? 1 : 0;
+        if (name.size() > kWindowsLongestPath)
+            return "has a name of " + std::to_string(name.size()) +
+                   " bytes, too long for Windows, whose paths the self-extractor holds up to " +
+                   std::to_string(kWindowsLongestPath) + " bytes of UTF-8 (" +
+                   std::to_string(name.size() - kWindowsLongestPath) + " too many)";
+        for (const std::string& component : Components(name)) {
+            // UTF-16 units: one for each character, two for those beyond U+FFFF.
+            size_t units = 0;
+            for (char c : component) {
+                auto byte = static_cast<unsigned char>(c);
+                units += (byte & 0xC0) != 0x80 ? 1 : 0;
+                units += byte >= 0xF0 ? 1 : 0;
+            }
+            if (units > kWindowsLongestComponent)
+                return "has a component of " + std::to_string(units) +
+                       " characters in its name, too long for Windows, whose file names hold at "
+                       "most " +
+                       std::to_string(kWindowsLongestComponent) + " (" +
+                       std::to_string(units - kWindowsLongestComponent) + " too many)";
         }
-        if (units <= kWindowsLongestPath) return {};
-        return "has a name of " + std::to_string(units) +
-               " characters, too long for Windows, whose paths hold at most " +
-               std::to_string(kWindowsLongestPath) + " (" +
-               std::to_string(units - kWindowsLongestPath) + " too many)";
+        return {};
     }
     if (name.size() > kLinuxLongestPath)
         return "has a name of " + std::to_string(name.size()) +

@@ -18,8 +18,9 @@ std::string NameProblem(const std::string& name);
 
 // Why a name is too long for the kind of program, or empty: the Linux program writes paths of up
 // to 4095 bytes (PATH_MAX less its terminator) whose components hold up to 255 bytes (NAME_MAX);
-// the Windows program paths of up to 259 characters (MAX_PATH less its terminator). The name
-// alone must fit; the folder the person chooses comes on top when the file runs.
+// the Windows program paths of up to 32762 bytes (the \\?\ form's limit) whose components hold
+// up to 255 UTF-16 units. The name alone must fit; the folder the person chooses comes on top
+// when the file runs.
 std::string NameLengthProblem(const std::string& name, ProgramKind kind);
 
 // The first pair of names that the program cannot make side by side, as a sentence, or empty: a

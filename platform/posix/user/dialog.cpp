@@ -5,6 +5,7 @@
 #include "platform/common/dialog_template.h"
 #include "platform/kernel.h"
 #include "platform/posix/user/window.h"
+#include "platform/posix/user/window_system.h"
 #include "platform/user.h"
 
 namespace win::user {
@@ -137,19 +138,36 @@ void PaintFrame(HWND handle) {
     }
 }
 
-// Ends a modal dialog however its loop is left (an abort may unwind through it): the owner takes
-// input again, the focus goes back where it was and the dialog goes away.
-struct ModalScope {
+// A modal loop that runs: what its end puts back. Each lives in the frame of its RunModal, the
+// innermost first in the list, so that an abort that leaves loops can end them (EndModalLoops).
+struct ModalLoop {
     HWND dialog;
     HWND owner;
     HWND focusBefore;
     bool reenable;
-    ~ModalScope() {
-        if (reenable) EnableWindow(owner, TRUE);
-        Destroy(dialog);
-        if (IsWindow(focusBefore) && TakesFocus(focusBefore)) SetFocus(focusBefore);
-    }
+    bool isBox;
+    frontend::FrontEnd* screen; // the front end that heard of the dialog's start
+    ModalLoop* outer;
 };
+ModalLoop* innermostLoop;
+int modalLoopCount;
+
+// Ends the innermost loop: the owner takes input again, the dialog goes away, the focus goes back
+// where it was and the front end hears of the end.
+void EndInnermostLoop(int result) {
+    ModalLoop& loop = *innermostLoop;
+    innermostLoop = loop.outer;
+    --modalLoopCount;
+    if (loop.reenable) EnableWindow(loop.owner, TRUE);
+    Destroy(loop.dialog);
+    if (IsWindow(loop.focusBefore) && TakesFocus(loop.focusBefore)) SetFocus(loop.focusBefore);
+    if (loop.screen == nullptr) return;
+    if (loop.isBox) {
+        loop.screen->BoxEnded(loop.dialog, result);
+    } else {
+        loop.screen->DialogEnded(loop.dialog);
+    }
+}
 
 } // namespace
 
@@ -166,11 +184,19 @@ void DialogFocus(HWND control) {
 
 int RunModal(HWND dialog) {
     Window* window = Find(dialog);
-    ModalScope scope{dialog, window->owner, window->focusBefore, false};
-    if (scope.owner != 0 && IsWindowEnabled(scope.owner)) {
-        EnableWindow(scope.owner, FALSE);
-        scope.reenable = true;
+    ModalLoop loop{.dialog = dialog,
+                   .owner = window->owner,
+                   .focusBefore = window->focusBefore,
+                   .reenable = false,
+                   .isBox = window->isBox,
+                   .screen = Screen(),
+                   .outer = innermostLoop};
+    if (loop.owner != 0 && IsWindowEnabled(loop.owner)) {
+        EnableWindow(loop.owner, FALSE);
+        loop.reenable = true;
     }
+    innermostLoop = &loop;
+    ++modalLoopCount;
     int closes = 0;
     int result = 0;
     while ((window = Find(dialog)) != nullptr && !window->ended) {
@@ -191,7 +217,17 @@ int RunModal(HWND dialog) {
         }
     }
     if (window != nullptr) result = window->result;
+    EndInnermostLoop(result);
     return result;
+}
+
+int ModalLoopsRunning() {
+    return modalLoopCount;
+}
+
+void EndModalLoops(int keep) {
+    while (modalLoopCount > keep)
+        EndInnermostLoop(0);
 }
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -292,9 +328,7 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
     Invalidate(dialog);
     frontend::FrontEnd* screen = Screen();
     if (screen != nullptr) screen->DialogStarted(dialog);
-    int result = RunModal(dialog);
-    if (screen != nullptr) screen->DialogEnded(dialog);
-    return result;
+    return RunModal(dialog);
 }
 
 BOOL EndDialog(HWND dialog, int result) {

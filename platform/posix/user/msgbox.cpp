@@ -157,9 +157,7 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     DialogFocus(GetDlgItem(box, window->defId));
     frontend::FrontEnd* screen = Screen();
     if (screen != nullptr) screen->BoxStarted(box, owner, text, title, flags);
-    int result = RunModal(box);
-    if (screen != nullptr) screen->BoxEnded(box, result);
-    return result;
+    return RunModal(box);
 }
 
 } // namespace win

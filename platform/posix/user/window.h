@@ -105,8 +105,9 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialog manager's modal loop: runs until the dialog ends, then destroys it and gives the
-// owner back its input. Returns the result.
+// The dialog manager's modal loop: runs until the dialog ends, then gives the owner back its
+// input, destroys the dialog and tells the front end that the dialog or box has ended. Returns
+// the result.
 int RunModal(HWND dialog);
 // Gives the focus to a control as the keyboard does (an edit field selects all its text).
 void DialogFocus(HWND control);

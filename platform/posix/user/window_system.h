@@ -15,4 +15,10 @@ bool Is3dLook();
 void BeforeExec(const char* commandLine);
 void AfterExec(const char* commandLine, UINT result);
 
+// The modal loops of dialogs and message boxes that run, for Catch to note; EndModalLoops ends
+// the innermost ones, as each would end with a result of 0, until keep run, for Throw on its way
+// out of them.
+int ModalLoopsRunning();
+void EndModalLoops(int keep);
+
 } // namespace win::user

@@ -39,8 +39,8 @@ Modal* Find(HWND dialog) {
 } // namespace
 
 Handle CreateDialogFromTemplate(const void* win32Template, Handle owner, DialogHandler handler) {
-    return CreateDialogIndirectParamA(
-        GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEA>(win32Template),
+    return CreateDialogIndirectParamW(
+        GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEW>(win32Template),
         static_cast<HWND>(owner), Procedure, reinterpret_cast<LPARAM>(handler));
 }
 
@@ -58,7 +58,7 @@ int RunModal(Handle window, Handle ownerWindow, bool (*idle)()) {
     ShowWindow(dialog, SW_SHOW);
     MSG message;
     while (!self.ended) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (idle != nullptr && idle()) continue;
             WaitMessage();
             continue;
@@ -67,9 +67,9 @@ int RunModal(Handle window, Handle ownerWindow, bool (*idle)()) {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        if (!IsDialogMessageA(dialog, &message)) {
+        if (!IsDialogMessageW(dialog, &message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     int result = self.result;

@@ -1,4 +1,7 @@
-// Files by CreateFile and its companions; paths come in the OEM code page, as MS-DOS took them.
+// Files by CreateFile and its companions.
+#include <cstring>
+#include <cwchar>
+
 #include "platform/windows/native/native.h"
 #include "platform/windows/native/win32.h"
 
@@ -11,45 +14,81 @@ int Opened(HANDLE handle) {
                                           : static_cast<int>(reinterpret_cast<intptr_t>(handle));
 }
 
-} // namespace
+// The plain form serves up to CreateDirectory's limit: MAX_PATH less room for an 8.3 name.
+constexpr size_t kPlainPathLimit = MAX_PATH - 12;
 
-bool ToWide(UINT codePage, const char* text, wchar_t* out, size_t size) {
-    int length = MultiByteToWideChar(codePage, 0, text, -1, out, static_cast<int>(size));
-    return length > 0;
+bool StartsWith(const wchar_t* text, const wchar_t* start) {
+    return wcsncmp(text, start, wcslen(start)) == 0;
 }
 
-bool FromWide(UINT codePage, const wchar_t* text, char* out, size_t size) {
-    int length =
-        WideCharToMultiByte(codePage, 0, text, -1, out, static_cast<int>(size), nullptr, nullptr);
-    return length > 0;
+} // namespace
+
+// The full path is written behind room for the prefix, which then goes in front of it.
+bool LongForm(const wchar_t* path, wchar_t* out) {
+    constexpr size_t kRoom = 7; // the longest prefix, "\\?\UNC"
+    wchar_t* full = out + kRoom;
+    DWORD length = GetFullPathNameW(path, kWidePath - kRoom, full, nullptr);
+    if (length == 0 || length >= kWidePath - kRoom) return false;
+    const wchar_t* prefix = L"\\\\?\\";
+    if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) {
+        prefix = L""; // already a form that Win32 passes on as it stands
+    } else if (StartsWith(full, L"\\\\")) {
+        prefix = L"\\\\?\\UNC"; // \\server\share becomes \\?\UNC\server\share
+        ++full;
+        --length;
+    }
+    size_t prefixLength = wcslen(prefix);
+    memmove(out + prefixLength, full, (length + 1) * sizeof(wchar_t));
+    memcpy(out, prefix, prefixLength * sizeof(wchar_t));
+    return true;
+}
+
+bool FilePath(const char* path, wchar_t* out) {
+    wchar_t wide[kWidePath];
+    if (!ToWide(path, wide, kWidePath)) return false;
+    if (wcslen(wide) < kPlainPathLimit) {
+        wcscpy(out, wide);
+        return true;
+    }
+    return LongForm(wide, out);
 }
 
 // Others may read the file but not write it while it is open.
 int OpenForReading(const char* path) {
     wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return -1;
+    if (!FilePath(path, wide)) return -1;
     return Opened(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int OpenOwnFile() {
+    wchar_t path[kWidePath], file[kWidePath];
+    DWORD length = GetModuleFileNameW(nullptr, path, kWidePath);
+    if (length == 0 || length >= kWidePath) return -1;
+    if (length >= kPlainPathLimit && !LongForm(path, file)) return -1;
+    return Opened(CreateFileW(length >= kPlainPathLimit ? file : path, GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
 }
 
 // Created or emptied, with normal attributes; not inherited by programs the program starts.
 int CreateForWriting(const char* path) {
     wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return -1;
+    if (!FilePath(path, wide)) return -1;
     return Opened(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-long Read(int file, void* buffer, unsigned count) {
+int64_t Read(int file, void* buffer, unsigned count) {
     DWORD moved = 0;
     if (!ReadFile(FileHandle(file), buffer, count, &moved, nullptr)) return -1;
-    return static_cast<long>(moved);
+    return moved;
 }
 
-long Write(int file, const void* buffer, unsigned count) {
+int64_t Write(int file, const void* buffer, unsigned count) {
     DWORD moved = 0;
     if (!WriteFile(FileHandle(file), buffer, count, &moved, nullptr)) return -1;
-    return static_cast<long>(moved);
+    return moved;
 }
 
 int64_t Seek(int file, int64_t offset, int origin) {

@@ -1,5 +1,5 @@
 // The Win32 windows, dialogs, message boxes and queue, with neutral types (see native.h). Texts
-// are ANSI. Message numbers and parameters here are Win32's; the relay (platform/windows/user*)
+// are UTF-8. Message numbers and parameters here are Win32's; the relay (platform/windows/user*)
 // turns them into the Windows 3.x shapes that the program speaks.
 #pragma once
 
@@ -79,6 +79,8 @@ bool Peek(Message* message, unsigned first, unsigned last, unsigned remove);
 bool Translate(const Message& message);
 intptr_t Dispatch(const Message& message);
 int16_t KeyState(int virtualKey);
+// The keyboard's scan code of virtualKey, as a key message's lParam carries it (bits 16 to 23).
+unsigned ScanCode(int virtualKey);
 // Sets the thread's key state of virtualKey as the dialog manager and GetKeyState will read it.
 void SetKeyDown(int virtualKey, bool down);
 Handle SystemCursor(unsigned id);

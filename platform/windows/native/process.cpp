@@ -11,8 +11,9 @@ namespace native {
 size_t ModulePath(Handle module, char* buffer, size_t size) {
     wchar_t wide[kWidePath];
     DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), wide, kWidePath);
-    if (length == 0 || length >= kWidePath || !FromWide(CP_OEMCP, wide, buffer, size)) return 0;
-    return strlen(buffer);
+    if (length == 0 || length >= kWidePath) return 0;
+    long bytes = FromWide(wide, buffer, size);
+    return bytes < 0 ? 0 : static_cast<size_t>(bytes);
 }
 
 size_t LoadedModules(Handle* modules, size_t count) {
@@ -26,36 +27,17 @@ size_t LoadedModules(Handle* modules, size_t count) {
     return total;
 }
 
-namespace {
-
-bool Identity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    wchar_t wide[kWidePath];
-    if (!ToWide(CP_OEMCP, path, wide, kWidePath)) return false;
-    // No access is asked for, so a file that is open, even running, can still be looked at.
-    HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool known = GetFileInformationByHandle(file, info) != 0;
-    CloseHandle(file);
-    return known;
-}
-
-} // namespace
-
-bool SameFile(const char* a, const char* b) {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return Identity(a, &first) && Identity(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+bool ModuleIdentity(Handle module, FileIdentity* identity) {
+    wchar_t path[kWidePath];
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), path, kWidePath);
+    return length != 0 && length < kWidePath && IdentityAt(path, identity);
 }
 
 unsigned SetErrorMode(unsigned mode) {
     return ::SetErrorMode(mode);
 }
 
-// Made once from the wide block, so that the texts are in the ANSI code page whatever the
-// process was started with.
+// Made once from the wide block.
 const char* Environment() {
     static char* block;
     if (block != nullptr) return block;
@@ -65,10 +47,10 @@ const char* Environment() {
     while (*end != 0)
         end += wcslen(end) + 1;
     int units = static_cast<int>(end - wide) + 1;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
     block = static_cast<char*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, bytes + 1));
     if (block != nullptr)
-        WideCharToMultiByte(CP_ACP, 0, wide, units, block, bytes, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, wide, units, block, bytes, nullptr, nullptr);
     FreeEnvironmentStringsW(wide);
     return block != nullptr ? block : "\0";
 }
@@ -76,14 +58,19 @@ const char* Environment() {
 size_t WindowsFolder(char* buffer, size_t size) {
     wchar_t wide[kWidePath];
     UINT length = GetWindowsDirectoryW(wide, kWidePath);
-    if (length == 0 || length >= kWidePath || !FromWide(CP_ACP, wide, buffer, size)) return 0;
-    return strlen(buffer);
+    if (length == 0 || length >= kWidePath) return 0;
+    long bytes = FromWide(wide, buffer, size);
+    return bytes < 0 ? 0 : static_cast<size_t>(bytes);
 }
 
 bool ProfileValue(const char* section, const char* key, char* buffer, size_t size) {
-    static const char kAbsent[] = "\x01"; // no value of WIN.INI is this
-    DWORD length = GetProfileStringA(section, key, kAbsent, buffer, static_cast<DWORD>(size));
-    return !(length == 1 && buffer[0] == kAbsent[0]);
+    static const wchar_t kAbsent[] = L"\x01"; // no value of WIN.INI is this
+    wchar_t wideSection[64], wideKey[64], value[1024];
+    if (!ToWide(section, wideSection, 64) || !ToWide(key, wideKey, 64)) return false;
+    DWORD length = GetProfileStringW(wideSection, wideKey, kAbsent, value, 1024);
+    if (length == 1 && value[0] == kAbsent[0]) return false;
+    FromWide(value, buffer, size, true);
+    return true;
 }
 
 namespace {
@@ -105,7 +92,7 @@ bool ClassesValue(const wchar_t* key, wchar_t* value, DWORD size) {
 // (the first blank ends the program) and counts as none.
 bool RegistryAssociation(const char* extension, char* buffer, size_t size) {
     wchar_t wideExtension[32], type[256], key[300], command[1024];
-    if (!ToWide(CP_ACP, extension, wideExtension, 32)) return false;
+    if (!ToWide(extension, wideExtension, 32)) return false;
     if (!ClassesValue(wideExtension, type, 256)) return false;
     if (wcslen(type) + 20 >= 300) return false;
     wcscpy(key, type);
@@ -124,7 +111,7 @@ bool RegistryAssociation(const char* extension, char* buffer, size_t size) {
     while (*p != 0 && length + 1 < 1024)
         line[length++] = *p++;
     line[length] = 0;
-    return FromWide(CP_ACP, line, buffer, size);
+    return FromWide(line, buffer, size) >= 0;
 }
 
 namespace {
@@ -151,7 +138,7 @@ unsigned StartError(DWORD error) {
 // running program's own folder; the command line goes to it unchanged.
 unsigned StartProgram(const char* commandLine, unsigned show, Handle* process) {
     static wchar_t line[32768];
-    if (!ToWide(CP_ACP, commandLine, line, 32768)) return 0;
+    if (!ToWide(commandLine, line, 32768)) return 0;
     wchar_t program[kWidePath];
     if (!FindProgram(line, program, kWidePath)) return StartError(ERROR_FILE_NOT_FOUND);
     STARTUPINFOW startup = {};

@@ -20,7 +20,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 bool Peek(Message* message, unsigned first, unsigned last, unsigned remove) {
     MSG real;
-    if (!PeekMessageA(&real, nullptr, first, last, remove)) return false;
+    if (!PeekMessageW(&real, nullptr, first, last, remove)) return false;
     message->window = real.hwnd;
     message->message = real.message;
     message->wParam = real.wParam;
@@ -41,11 +41,15 @@ bool Translate(const Message& message) {
 intptr_t Dispatch(const Message& message) {
     MSG real;
     memcpy(&real, message.raw, sizeof real);
-    return DispatchMessageA(&real);
+    return DispatchMessageW(&real);
 }
 
 int16_t KeyState(int virtualKey) {
     return GetKeyState(virtualKey);
+}
+
+unsigned ScanCode(int virtualKey) {
+    return MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC);
 }
 
 void SetKeyDown(int virtualKey, bool down) {

@@ -13,21 +13,26 @@ HWND Window(Handle window) {
 } // namespace
 
 void SetText(Handle window, const char* text) {
-    SetWindowTextA(Window(window), text);
+    wchar_t* wide = NewWide(text);
+    if (wide == nullptr) return;
+    SetWindowTextW(Window(window), wide);
+    LocalRelease(wide);
 }
 
+// The program's texts in windows are short: the longest is a path in the folder field.
 int GetText(Handle window, char* buffer, int size) {
     if (size <= 0) return 0;
-    buffer[0] = 0;
-    return GetWindowTextA(Window(window), buffer, size);
+    wchar_t wide[1024];
+    if (GetWindowTextW(Window(window), wide, 1024) == 0) wide[0] = 0;
+    return static_cast<int>(FromWide(wide, buffer, static_cast<size_t>(size), true));
 }
 
 intptr_t Send(Handle window, unsigned message, WParam wParam, LParam lParam) {
-    return SendMessageA(Window(window), message, wParam, lParam);
+    return SendMessageW(Window(window), message, wParam, lParam);
 }
 
 bool Post(Handle window, unsigned message, WParam wParam, LParam lParam) {
-    return PostMessageA(Window(window), message, wParam, lParam) != 0;
+    return PostMessageW(Window(window), message, wParam, lParam) != 0;
 }
 
 // Both return the state before, as Windows does.
@@ -90,7 +95,7 @@ Handle Related(Handle window, unsigned relation) {
 }
 
 long Style(Handle window) {
-    return GetWindowLongA(Window(window), GWL_STYLE);
+    return GetWindowLongW(Window(window), GWL_STYLE);
 }
 
 int ClassName(Handle window, char* buffer, int size) {
@@ -125,7 +130,14 @@ Handle FindTopWindow(bool (*visit)(Handle window, void* context), void* context)
 // MB_TASKMODAL for a box without an owner: it still disables the program's other windows.
 int ShowMessageBox(Handle owner, const char* text, const char* title, unsigned flags) {
     if (owner == nullptr) flags |= MB_TASKMODAL;
-    return MessageBoxA(Window(owner), text, title, flags);
+    wchar_t* wideText = NewWide(text);
+    wchar_t* wideTitle = NewWide(title);
+    int answer = wideText != nullptr && wideTitle != nullptr
+                     ? MessageBoxW(Window(owner), wideText, wideTitle, flags)
+                     : 0;
+    if (wideText != nullptr) LocalRelease(wideText);
+    if (wideTitle != nullptr) LocalRelease(wideTitle);
+    return answer;
 }
 
 } // namespace native

@@ -1,4 +1,7 @@
-// OEM and ANSI are both UTF-8 here, so every conversion copies the bytes as they stand.
+// OEM and ANSI are both UTF-8 inside the program on every target, as in the UTF-8 mode of current
+// Windows, so every conversion copies the bytes as they stand. Text in the system's own code
+// pages is converted where it enters: names in the archive as they are read, and on
+// Windows everything else at the Win32 boundary, which speaks UTF-16.
 #include "platform/keyboard.h"
 
 namespace win {

@@ -1,0 +1,3 @@
+// The window system calls nothing of the operating system.
+#include <cstring>
+#include <poll.h>

@@ -1,0 +1,99 @@
+// The Windows program under Wine writes only complete files, each under its own name inside the
+// Unzip To folder: a failed entry leaves the older file as it was and no temporary file, and a
+// link planted below the folder is never written through.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "archive/little_endian.h"
+#include "archive/zip_records.h"
+#include "windows/wine_support.h"
+
+using namespace tarvel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowsFiles : public UnderWine {
+  protected:
+    // A file that unzips the files (name, contents) into out without asking.
+    std::string BuildWith(const std::vector<std::pair<std::string, std::string>>& files) {
+        fs::remove_all(tree);
+        for (const auto& [name, contents] : files)
+            PutFile(tree + "/" + name, contents);
+        fs::remove(zip);
+        EXPECT_EQ(Shell("cd " + Quoted(tree) + " && zip -q -X -r " + Quoted(zip) + " ."), 0);
+        return Build("setup.exe", {"--folder", WindowsPath(out)}, {zip});
+    }
+
+    // Unzips with Overwrite checked; the texts of the boxes shown.
+    std::vector<std::string> Unzip(const std::string& program) {
+        ScriptRun run = Run(program, "wait dialog\nclick 1\n");
+        ExpectStepsFitted(run);
+        return LinesStarting(run.transcript, "box ");
+    }
+
+    std::string tree = folder / "tree";
+    std::string zip = folder / "input.zip";
+    std::string out = folder / "out";
+};
+
+// The local header of the archive's first entry, found through the central directory.
+size_t FirstLocalHeader(const std::string& file) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    size_t end = file.size() - zip::kEndRecordSize;
+    size_t central = sfx::Load32(bytes + end + zip::kEndCentralOffset);
+    return sfx::Load32(bytes + central + zip::kCentralLocalOffset);
+}
+
+} // namespace
+
+// Over an older file, an entry that fails (a method the program cannot decode) or a run that is
+// aborted (ExitStatus and the scenarios) leaves it as it was, and nothing else in the folder.
+TEST_F(WindowsFiles, AFailedEntryLeavesTheOlderFileAndNoTemporaryFile) {
+    std::string program = BuildWith({{"notes.txt", "the new notes"}});
+    std::string bytes = ReadText(program);
+    bytes[FirstLocalHeader(bytes) + zip::kLocalMethod] = 12; // bzip2
+    PutFile(program, bytes);
+    PutFile(out + "/notes.txt", "older");
+    std::vector<std::string> boxes = Unzip(program);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Unsupported compression method"), std::string::npos) << boxes[0];
+    EXPECT_EQ(ReadText(out + "/notes.txt"), "older");
+    EXPECT_EQ(Listing(out), std::vector<std::string>{"notes.txt"});
+}
+
+// The host's symbolic links are what Wine shows as reparse points (Wine 8 makes no junction).
+TEST_F(WindowsFiles, ALinkBelowTheFolderIsNeverWrittenThrough) {
+    std::string outside = folder / "outside";
+    struct Case {
+        const char* label;
+        const char* entry; // the archive's one file
+        const char* link;  // planted in out, to outside
+        const char* says;  // the box, or null when the run completes
+    } cases[] = {
+        {"a link where a folder goes", "sub/file.txt", "sub", "Could not create "},
+        {"a link where a file goes", "file.txt", "file.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        fs::remove_all(outside);
+        PutFile(outside + "/file.txt", "outside");
+        fs::create_directories(out);
+        bool folderLink = std::string(c.entry).find('/') != std::string::npos;
+        fs::create_symlink(folderLink ? outside : outside + "/file.txt", out + "/" + c.link);
+        std::vector<std::string> boxes = Unzip(BuildWith({{c.entry, "from the archive"}}));
+        ASSERT_FALSE(boxes.empty()) << c.label;
+        if (c.says != nullptr) {
+            EXPECT_NE(boxes[0].find(c.says), std::string::npos) << c.label << ": " << boxes[0];
+            EXPECT_NE(boxes[0].find("aborting unzip operation"), std::string::npos) << boxes[0];
+        } else {
+            // Replaced by the file, as Windows replaces a name that a link holds.
+            EXPECT_EQ(ReadText(out + "/" + c.entry), "from the archive") << c.label;
+        }
+        EXPECT_EQ(Listing(outside), std::vector<std::string>{"file.txt"}) << c.label;
+        EXPECT_EQ(ReadText(outside + "/file.txt"), "outside") << c.label;
+    }
+}
