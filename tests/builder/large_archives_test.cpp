@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
+#include "support/windows_tests.h"
 #include "support/wine_session.h"
 #include "support/zip_writer.h"
 #include "tools/sfxmake/archive_writer.h"
@@ -114,6 +115,9 @@ std::string Unzip(const Program& program, const std::string& folder, const std::
 // same again as the program unpacks it. The file behind it starts past 4 GiB in the input only;
 // compressed, the archive stays small.
 TEST(LargeArchives, AnEntryOf4AndAHalfGiBAndAFileBehindIt) {
+    if (!TARVEL_LARGE_FILE_TEST)
+        GTEST_SKIP() << "TARVEL_LARGE_FILE_TEST is off in this build; tools/test runs it in the "
+                        "plain build, so that CI writes 4.5 GiB once";
     TempFolder folder;
     uint64_t free = FreeBytes(folder.path());
     if (free < 10 * kGiB)
@@ -306,11 +310,14 @@ TEST(LargeArchives, OffsetsPast4GiB) {
 // The same under Wine, which starts a program file of any size; Windows itself starts none of
 // 4 GiB or more (README). The records are those of the test above.
 TEST(LargeArchives, OffsetsPast4GiBUnderWine) {
-    if (access(TARVEL_SFX_EXE, F_OK) != 0)
-        GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, and the "
-                        "sanitizer build leaves it out)";
+    if (access(TARVEL_SFX_EXE, F_OK) != 0) {
+        TARVEL_WINDOWS_CANNOT_RUN("tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, "
+                                  "and the sanitizer build leaves it out)");
+    }
     std::string missing = WineMissing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (!missing.empty()) {
+        TARVEL_WINDOWS_CANNOT_RUN(missing);
+    }
     WineSession session;
     ASSERT_TRUE(session.Ready()) << "Wine could not be booted";
     TempFolder folder;
