@@ -56,8 +56,9 @@ uint64_t WalkLocalEntry(const InputFile& file, uint64_t at, Inspection& inspecti
     uint64_t descriptor = !walked.descriptor ? 0
                           : walked.zip64     ? zip::kDescriptor64Size
                                              : zip::kDescriptorSize;
+    uint64_t next = walked.dataOffset + entry.compressedSize + descriptor;
     inspection.entries.push_back(std::move(walked));
-    return inspection.entries.back().dataOffset + entry.compressedSize + descriptor;
+    return next;
 }
 
 uint64_t WalkCentralHeader(const InputFile& file, uint64_t at, Inspection& inspection) {
