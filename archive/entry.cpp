@@ -6,6 +6,7 @@
 
 #include "archive/buffered_io.h"
 #include "archive/dos_date_time.h"
+#include "archive/entry_name.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
@@ -73,7 +74,8 @@ bool HasParentComponent(const char* name) {
 // below the folder are refused as the folders are opened (archive/target_folder.h).
 //
 // Every control character of the name (C0, DEL, and C1 as UTF-8 encodes it) is written as '_',
-// so that no file name breaks a listing or drives a terminal.
+// so that no file name breaks a listing or drives a terminal; a component that the platform's
+// file system cannot hold is written under the name the platform mends it to (win::MendName).
 //
 // A target path longer than the platform takes, or a component of the name longer than a name
 // can be, cannot be written under its own name, and a name cut short could land as another file,
@@ -83,7 +85,7 @@ int BuildTargetPath() {
     if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
     unsigned length = 0;
-    bool tooLong = localHeader.nameLength > kLongestPath;
+    bool tooLong = entryNameCut;
     auto append = [&](char c) {
         if (length < kLongestPath) {
             work[length++] = c;
@@ -98,11 +100,24 @@ int BuildTargetPath() {
     const char* name = nameBuffer;
     while (IsNameSeparator(*name))
         ++name;
-    unsigned component = 0; // the length of the name's component so far
+    unsigned component = 0;  // the length of the name's component so far
+    unsigned start = length; // where the component begins in work
+    // The array holds one byte past the longest path, which a name mended in front may take.
+    auto mend = [&] {
+        unsigned before = length - start;
+        unsigned after = win::MendName(work + start, before);
+        component += after - before;
+        length = start + after;
+        if (component > win::kLongestName || length > kLongestPath) tooLong = true;
+        if (length > kLongestPath) length = kLongestPath;
+    };
     for (; *name != '\0'; ++name) {
         if (IsNameSeparator(*name)) {
-            if (!IsNameSeparator(name[1])) append(win::kPathSeparator);
+            if (IsNameSeparator(name[1])) continue;
+            mend();
+            append(win::kPathSeparator);
             component = 0;
+            start = length;
             continue;
         }
         component += win::NameLengthOf(*name);
@@ -111,6 +126,7 @@ int BuildTargetPath() {
         if (c1) ++name; // two bytes, one '_'
         append(c1 || IsControl(*name) ? '_' : *name);
     }
+    mend();
     work[length] = '\0';
     if (tooLong) {
         // Shown as far as it fits, marked as cut.

@@ -1,6 +1,7 @@
 #include "archive/unix_mode.h"
 
 #include "archive/archive_reads.h"
+#include "archive/entry_name.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/zip64_sizes.h"
@@ -55,6 +56,8 @@ void ReadLocalExtraField(uint16_t length) {
             localUnixMode = ReadAsiUnix(size);
         } else if (id == zip::kZip64ExtraId && !localHeader.zip64) {
             ReadZip64Sizes(size);
+        } else if (id == kUnicodePathId) {
+            ReadUnicodePath(size);
         } else {
             SkipArchive(size);
         }

@@ -6,6 +6,7 @@
 #include "archive/archive_reads.h"
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/entry_name.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
@@ -114,8 +115,10 @@ bool ReadLocalEntry() {
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     localHeader.zip64 = false;
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
+    entryNameCut = localHeader.nameLength > kLongestPath;
     ReadLocalExtraField(localHeader.extraLength);
     CheckZip64Sizes();
+    last = DecodeEntryName(last);
     if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
         // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
         // tell where such data ends. Only an entry that is empty indeed has its descriptor right

@@ -10,6 +10,9 @@ Usage: make_seeds.py OUTPUT [--builder TARVEL_SFX_MAKE]
   OUTPUT/template  dialog templates: the main dialog's, and variants of every field's form
   OUTPUT/sfx       self-extracting files: made by the builder (when given), and every archive
                    above laid out as the builder lays it out, with a configuration block
+  OUTPUT/x11       what an X server sends the desktop window: recorded from Xvfb while the
+                   program (beside the builder) opens its dialog and takes a few keys and clicks,
+                   where Xvfb and xdotool are installed
 
 and beside each folder TARGET.max_len, the largest input that the target is to be run with.
 
@@ -20,11 +23,15 @@ count, and a small input leaves the fuzzer its mutations for them.
 import io
 import os
 import random
+import select
 import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import zipfile
 import zlib
 
@@ -457,6 +464,129 @@ def inflate_streams(zips):
             pass
 
 
+# --- The X server's side ---------------------------------------------------------------------------
+
+class Recorder:
+    """A local socket in front of an X server's: it passes everything on both ways and keeps
+    what the server sends."""
+
+    def __init__(self, folder, server_socket):
+        self.path = os.path.join(folder, 'recorder')
+        self.server_socket = server_socket
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(1)
+        self.received = bytearray()
+        self.thread = threading.Thread(target=self.relay, daemon=True)
+        self.thread.start()
+
+    def relay(self):
+        client, _ = self.listener.accept()
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.connect(self.server_socket)
+        ends = {client: server, server: client}
+        while True:
+            ready, _, _ = select.select(list(ends), [], [], 30)
+            if not ready:
+                return
+            for end in ready:
+                data = end.recv(65536)
+                if not data:
+                    return
+                if end is server:
+                    self.received += data
+                ends[end].sendall(data)
+
+
+def start_xvfb(dpi):
+    """Xvfb on a display number of its own choosing; (process, number) or None."""
+    read, write = os.pipe()
+    process = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24',
+                                '-dpi', str(dpi), '-nolisten', 'tcp', '-noreset'],
+                               pass_fds=[write],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b''
+    while not number.endswith(b'\n'):
+        ready, _, _ = select.select([read], [], [], 20)
+        chunk = os.read(read, 16) if ready else b''
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        process.kill()
+        return None
+    return process, int(number)
+
+
+def recorded_session(program, folder, dpi, resources):
+    """What Xvfb sent the program from its setup on, while the program opened its dialog, took
+    keys into its folder field and a click, and was closed with Escape."""
+    started = start_xvfb(dpi)
+    if started is None:
+        return None
+    xvfb, number = started
+    display = ':%d' % number
+    environment = dict(os.environ, DISPLAY=display, XAUTHORITY='/nonexistent')
+    try:
+        if resources:
+            subprocess.run(['xprop', '-root', '-format', 'RESOURCE_MANAGER', '8s', '-set',
+                            'RESOURCE_MANAGER', resources], env=environment, check=False)
+        recorder = Recorder(folder, '/tmp/.X11-unix/X%d' % number)
+        run_environment = dict(environment, DISPLAY=recorder.path + ':0', HOME=folder)
+        run_environment.pop('TARVEL_SFX_UI', None)
+        sfx = subprocess.Popen([program], env=run_environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder)
+        found = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name',
+                                'Tarvel Self-Extractor'], env=environment, timeout=20,
+                               capture_output=True, check=False)
+        window = found.stdout.split()[-1].decode() if found.stdout.split() else None
+        if window:
+            time.sleep(0.5)
+            for command in (['key', '--delay', '50', 'Tab', 'shift+Tab', 'a', 'b', 'BackSpace'],
+                            ['mousemove', '--window', window, '40', '40', 'click', '1'],
+                            ['key', 'Escape']):
+                subprocess.run(['xdotool'] + command, env=environment, check=False)
+                time.sleep(0.3)
+        try:
+            sfx.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            sfx.kill()
+        recorder.thread.join(5)
+        return bytes(recorder.received)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+
+
+def x11_streams(builder, tree):
+    """The server's side of a few sessions with the program, recorded from Xvfb."""
+    program = os.path.join(os.path.dirname(builder or ''), 'tarvel-sfx')
+    if not builder or not os.access(program, os.X_OK) or not all(
+            shutil.which(tool) for tool in ('Xvfb', 'xdotool', 'xprop')):
+        print('x11 seeds: Xvfb, xdotool, xprop or the program is missing; none recorded',
+              file=sys.stderr)
+        return
+    sfx = os.path.join(tree, '..', 'x11-seed.sfx')
+    if not run([builder, '-q', sfx, 'readme.txt'], tree):
+        return
+    # A database larger than one reply, with the setting at its end.
+    large = ''.join('*resource%d: some value\n' % i for i in range(1200)) + 'Xft.dpi: 192\n'
+    sessions = {'xvfb-96dpi': (96, None), 'xvfb-192dpi': (192, None),
+                'xvfb-resources': (96, 'Xft.dpi:\t144\n'), 'xvfb-large-resources': (96, large)}
+    for label, (dpi, resources) in sessions.items():
+        with tempfile.TemporaryDirectory() as folder:
+            received = recorded_session(os.path.abspath(sfx), folder, dpi, resources)
+        if received:
+            yield label, received
+            # The setup alone, from which the fuzzer makes its own replies.
+            setup_size = 8 + 4 * struct.unpack_from('<H', received, 6)[0]
+            yield label + '-setup', received[:setup_size]
+
+
 def write_corpus(folder, seeds, largest):
     """Writes the seeds of one target, and beside its folder the largest input it takes."""
     os.makedirs(folder, exist_ok=True)
@@ -473,7 +603,7 @@ def write_corpus(folder, seeds, largest):
 
 
 # The largest input each target is run with; tools/fuzz reads it from TARGET.max_len.
-LARGEST = {'inflate': 8192, 'walk': 16384, 'template': 2048, 'sfx': 16384}
+LARGEST = {'inflate': 8192, 'walk': 16384, 'template': 2048, 'sfx': 16384, 'x11': 131072}
 
 
 def main():
@@ -512,6 +642,8 @@ def main():
             'template': write_corpus(os.path.join(output, 'template'), templates(),
                                      LARGEST['template']),
             'sfx': write_corpus(os.path.join(output, 'sfx'), sfx, LARGEST['sfx']),
+            'x11': write_corpus(os.path.join(output, 'x11'), x11_streams(builder, tree),
+                                LARGEST['x11']),
         }
     print('seeds: ' + ', '.join('%s %d' % item for item in counts.items()))
 

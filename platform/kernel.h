@@ -105,6 +105,14 @@ UINT WinExec(const char* commandLine, UINT show);
 // starts to themselves returns 0 at once; an instance that names no started program gives 2.
 int WaitForProgram(HINSTANCE instance);
 
+#ifdef _WIN32
+// Not a Windows 3.x call: libraries loaded from now on, late (by the system's own libraries as much
+// as by LoadLibrary), come from the system folder only, never from the program's own folder or the
+// current one, where a file planted beside a download would be found. The task start-up calls it
+// first.
+void LoadLibrariesFromSystemOnly();
+#endif
+
 // Returns a module handle of 32 or more, or an error below 32.
 HINSTANCE LoadLibrary(const char* name);
 FARPROC GetProcAddress(HINSTANCE module, const char* name);

@@ -2,7 +2,9 @@
 // each is written under a temporary name of its own and takes its name only when complete.
 #include "platform/folders.h"
 
+#include "platform/common/windows_names.h"
 #include "platform/kernel.h"
+#include "platform/paths.h"
 #include "platform/windows/held_folders.h"
 #include "platform/windows/native/native.h"
 
@@ -31,6 +33,10 @@ native::Folder* windows::HeldFolder(HFOLDER folder) {
 }
 
 using windows::HeldFolder;
+
+unsigned MendName(char* name, unsigned length) {
+    return common::MendWindowsName(name, length);
+}
 
 HFOLDER OpenFolder(const char* path) {
     return Keep(native::OpenFolder(path));

@@ -27,6 +27,7 @@ void RunStaticConstructors() {
 // call MinGW's own start-up hook.
 extern "C" [[noreturn]] void TaskStart() {
     using namespace win::frontend;
+    win::LoadLibrariesFromSystemOnly();
     RunStaticConstructors();
     FrontEnd* script = nullptr;
     const char* ui = getenv("TARVEL_SFX_UI");

@@ -364,10 +364,16 @@ TEST(TargetPath, LimitsAreThePlatforms) {
     std::string deep;
     while (deep.size() < 3800)
         deep += std::string(200, 'd') + "/";
+    // 3,000 bytes as read, 6,000 as UTF-8: every 0x82 is an é.
+    std::string oemDeep;
+    while (oemDeep.size() < 3000)
+        oemDeep += std::string(100, '\x82') + "/";
+    oemDeep += "f.txt";
     struct Case {
         const char* label;
         std::string name;
         bool written;
+        std::string extra = "";
     } cases[] = {
         {"a path of 4000 characters", deep + std::string(200, 'f'), true},
         {"a name of 255 characters", std::string(255, 'n'), true},
@@ -376,12 +382,15 @@ TEST(TargetPath, LimitsAreThePlatforms) {
         {"a path past the platform's", deep + std::string(200, 'e') + "/" + std::string(200, 'f'),
          false},
         {"a name past the buffer", deep + deep + "f.txt", false},
+        {"a name past the buffer with a Unicode Path field", deep + deep + "f.txt", false,
+         UnicodePathField(deep + deep + "f.txt", "f.txt")},
+        {"a path in code page 437 that is too long once it is UTF-8", oemDeep, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder temp;
         SelfExtractor sfx(temp);
-        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        sfx.Open(OneEntry({.name = c.name, .data = "x", .extra = c.extra}));
         EXPECT_EQ(sfx.Run(temp / "out"), c.written ? 0 : 2);
         if (c.written) {
             EXPECT_EQ(ReadText(temp / "out/" + c.name), "x");

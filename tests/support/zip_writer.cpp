@@ -159,4 +159,13 @@ Bytes EmptyArchive() {
     return ZipWriter().Finish();
 }
 
+std::string UnicodePathField(const std::string& forName, const std::string& name) {
+    size_t size = 5 + name.size();
+    std::string block = {0x75, 0x70, static_cast<char>(size), static_cast<char>(size >> 8), 1};
+    uint32_t crc = Crc32(forName);
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(crc >> (8 * i));
+    return block + name;
+}
+
 } // namespace tarvel_test

@@ -61,4 +61,8 @@ class ZipWriter {
 // An archive with no entries: only the end record.
 Bytes EmptyArchive();
 
+// An extra field's Unicode Path block (0x7075): version 1, the CRC-32 of the name it is for, and
+// name in UTF-8.
+std::string UnicodePathField(const std::string& forName, const std::string& name);
+
 } // namespace tarvel_test

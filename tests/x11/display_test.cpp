@@ -126,14 +126,19 @@ TEST(DesktopDisplay, ScalesTheDialogWithTheDisplaysResolution) {
     struct Case {
         const char* what;
         int dpi;             // the server's, from its size in millimetres
-        const char* setting; // Xft.dpi in the resource database, or null
+        std::string setting; // the resource database, with Xft.dpi; "" for none
         int scale;
     };
+    // A database larger than one reply holds, with the setting at its end.
+    std::string large;
+    for (int i = 0; large.size() < 70000; ++i)
+        large += "*resource" + std::to_string(i) + ": some value\n";
     const Case cases[] = {
-        {"a 96 dpi screen", 96, nullptr, 1},
-        {"a 192 dpi screen", 192, nullptr, 2},
+        {"a 96 dpi screen", 96, "", 1},
+        {"a 192 dpi screen", 192, "", 2},
         {"Xft.dpi over the screen's size", 96, "Xft.dpi:\t192\n", 2},
         {"Xft.dpi at 96 on a 192 dpi screen", 192, "Xft.dpi: 96\n", 1},
+        {"Xft.dpi behind 70,000 bytes of other resources", 96, large + "Xft.dpi: 192\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,7 +147,7 @@ TEST(DesktopDisplay, ScalesTheDialogWithTheDisplaysResolution) {
         options.width = 1600;
         options.height = 1200;
         Xvfb server(options);
-        if (c.setting != nullptr) {
+        if (!c.setting.empty()) {
             ASSERT_EQ(OnDisplay(server, "xprop -root -format RESOURCE_MANAGER 8s -set "
                                         "RESOURCE_MANAGER " +
                                             Quoted(c.setting)),

@@ -99,6 +99,9 @@ size_t LoadedModules(Handle* modules, size_t count);
 // The identity of the module's file.
 bool ModuleIdentity(Handle module, FileIdentity* identity);
 unsigned SetErrorMode(unsigned mode);
+// Lets libraries that are loaded from now on come from the system folder only, never from the
+// program's own folder or the current one, where a file planted beside a download would be found.
+void SearchSystemFolderOnly();
 // The environment block (name=value strings, an empty one ends it); valid until the program ends.
 const char* Environment();
 // The Windows directory; its length, 0 when it does not fit.

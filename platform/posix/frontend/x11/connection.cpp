@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
@@ -11,17 +12,19 @@
 
 #include "platform/posix/frontend/x11/authority.h"
 #include "platform/posix/frontend/x11/display_address.h"
+#include "platform/posix/frontend/x11/protocol.h"
 
 namespace win::frontend::x11::connection {
 namespace {
 
-constexpr int kSetupTimeoutMs = 10000;
+using namespace protocol;
+
 constexpr unsigned kBufferSize = 65536;
 constexpr int kEventQueueSize = 128;
-constexpr uint8_t kReply = 1;
-constexpr uint8_t kGenericEvent = 35;
 
 int fd = -1;
+bool lost;
+bool lossEndsProgram;
 uint8_t out[kBufferSize];
 unsigned outLength;
 uint8_t in[kBufferSize];
@@ -29,11 +32,37 @@ unsigned inStart, inEnd;
 uint16_t sequence;
 uint32_t idBase, idMask, nextId;
 
-uint8_t events[kEventQueueSize][32];
+uint8_t events[kEventQueueSize][kMessageSize];
 int eventHead, eventCount;
 
 unsigned Pad4(unsigned length) {
     return (length + 3) & ~3u;
+}
+
+// The connection is lost; see connection.h.
+void Lose() {
+    if (lossEndsProgram) {
+        static const char kMessage[] = "tarvel-sfx: the connection to the X display was lost\n";
+        [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        exit(2);
+    }
+    Close();
+    lost = true;
+}
+
+// Milliseconds left until deadline, at least 0.
+int Left(uint32_t deadline) {
+    auto left = static_cast<int32_t>(deadline - Milliseconds());
+    return left > 0 ? left : 0;
+}
+
+// Waits up to timeoutMs (-1: as long as needed) for the socket to be ready for events; false
+// when the time ran out. A failed wait loses the connection.
+bool Wait(short events, int timeoutMs) {
+    struct pollfd wait = {fd, events, 0};
+    int ready = poll(&wait, 1, timeoutMs);
+    if (ready < 0 && errno != EINTR) Lose();
+    return ready > 0;
 }
 
 // Reads what the server has sent, waiting up to timeoutMs; false when nothing came in time.
@@ -43,26 +72,29 @@ bool ReadMore(int timeoutMs) {
         inEnd -= inStart;
         inStart = 0;
     }
-    if (inEnd == kBufferSize) Lost(); // a message larger than any the program asks for
-    struct pollfd wait = {fd, POLLIN, 0};
-    int ready = poll(&wait, 1, timeoutMs);
-    if (ready < 0 && errno != EINTR) Lost();
-    if (ready <= 0) return false;
+    if (!Wait(POLLIN, timeoutMs) || fd < 0) return false;
     ssize_t got = recv(fd, in + inEnd, kBufferSize - inEnd, MSG_DONTWAIT);
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) Lost();
-    if (got < 0) return false;
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) Lose();
+    if (got <= 0) return false;
     inEnd += static_cast<unsigned>(got);
     return true;
 }
 
-// The next whole message in the buffer, or null.
+// The next whole message in the buffer, or null. A length that the buffer cannot hold is no
+// message the program asked for: the connection is lost, before the length is used.
 const uint8_t* TakeMessage() {
-    if (inEnd - inStart < 32) return nullptr;
+    if (inEnd - inStart < kMessageSize) return nullptr;
     const uint8_t* message = in + inStart;
-    uint8_t type = message[0] & 0x7F;
-    uint32_t length = 32;
-    if (type == kReply || type == kGenericEvent) length += 4 * Get32(message + 4);
-    if (length > kBufferSize) Lost();
+    uint8_t type = message[kMessageType] & kTypeMask;
+    unsigned length = kMessageSize;
+    if (type == kReply || type == kGenericEvent) {
+        uint32_t words = Get32(message + kReplyLength);
+        if (words > (kBufferSize - kMessageSize) / 4) {
+            Lose();
+            return nullptr;
+        }
+        length += 4 * words;
+    }
     if (inEnd - inStart < length) return nullptr;
     inStart += length;
     return message;
@@ -70,15 +102,18 @@ const uint8_t* TakeMessage() {
 
 void QueueEvent(const uint8_t* event) {
     if (eventCount == kEventQueueSize) return; // a flood while a reply was awaited: drop it
-    memcpy(events[(eventHead + eventCount++) % kEventQueueSize], event, 32);
+    memcpy(events[(eventHead + eventCount++) % kEventQueueSize], event, kMessageSize);
 }
 
+// Sends length bytes, all of them taken within the server's time; false when they were not.
 bool SendAll(const uint8_t* bytes, unsigned length) {
+    uint32_t deadline = Milliseconds() + kReplyTimeoutMs;
     while (length > 0) {
-        ssize_t sent = send(fd, bytes, length, MSG_NOSIGNAL);
+        ssize_t sent = send(fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN || !Wait(POLLOUT, Left(deadline)) || fd < 0) return false;
+            continue;
         }
         bytes += sent;
         length -= static_cast<unsigned>(sent);
@@ -86,14 +121,13 @@ bool SendAll(const uint8_t* bytes, unsigned length) {
     return true;
 }
 
-// Reads exactly length bytes of the setup reply, within the setup's time.
-bool ReadSetup(uint8_t* bytes, unsigned length) {
+// Reads exactly length bytes of the setup before deadline.
+bool ReadSetup(uint8_t* bytes, unsigned length, uint32_t deadline) {
     while (length > 0) {
-        struct pollfd wait = {fd, POLLIN, 0};
-        if (poll(&wait, 1, kSetupTimeoutMs) != 1) return false;
-        ssize_t got = recv(fd, bytes, length, 0);
+        if (!Wait(POLLIN, Left(deadline)) || fd < 0) return false;
+        ssize_t got = recv(fd, bytes, length, MSG_DONTWAIT);
         if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             return false;
         }
         bytes += got;
@@ -119,90 +153,117 @@ Cookie LookUpCookie(const DisplayAddress& address) {
 
 bool SendSetup(const Cookie& cookie) {
     constexpr unsigned kNameLength = sizeof kCookieName - 1;
-    uint8_t request[12 + 20 + 64] = {'l', 0, 11, 0, 0, 0};
-    unsigned length = 12;
+    uint8_t request[kSetupRequestSize + 20 + 64] = {'l'};
+    Put16(request + kSetupMajorVersion, 11);
+    unsigned length = kSetupRequestSize;
     if (cookie.length > 0) {
-        Put16(request + 6, kNameLength);
-        Put16(request + 8, static_cast<unsigned>(cookie.length));
-        memcpy(request + 12, kCookieName, kNameLength);
-        memcpy(request + 12 + Pad4(kNameLength), cookie.data, cookie.length);
-        length += Pad4(kNameLength) + Pad4(static_cast<unsigned>(cookie.length));
+        Put16(request + kSetupAuthNameLength, kNameLength);
+        Put16(request + kSetupAuthDataLength, static_cast<unsigned>(cookie.length));
+        memcpy(request + length, kCookieName, kNameLength);
+        length += Pad4(kNameLength);
+        memcpy(request + length, cookie.data, cookie.length);
+        length += Pad4(static_cast<unsigned>(cookie.length));
     }
     return SendAll(request, length);
 }
 
-// Finds the screen and its image format in the setup data (what follows the first 8 bytes).
-bool ReadScreen(const uint8_t* setup, unsigned length, int screenNumber, ScreenInfo* screen) {
-    if (length < 32) return false;
-    idBase = Get32(setup + 4);
-    idMask = Get32(setup + 8);
-    unsigned vendorLength = Get16(setup + 16);
-    screen->maxRequestBytes = Get16(setup + 18) * 4u;
-    unsigned screenCount = setup[20];
-    unsigned formatCount = setup[21];
-    screen->msbFirst = setup[22] != 0;
-    screen->minKeycode = setup[26];
-    screen->maxKeycode = setup[27];
-    const uint8_t* formats = setup + 32 + Pad4(vendorLength);
-    const uint8_t* at = formats + 8 * formatCount;
-    const uint8_t* end = setup + length;
-    if (at > end || screenNumber >= static_cast<int>(screenCount)) return false;
+// Finds the screen and its image format in the setup (size bytes from its header on), and
+// checks that the front end can work with them: ZPixmap images of 8, 16, 24 or 32 bits a pixel
+// at the screen's depth, rows padded to whole bytes, requests as long as every server takes,
+// keycodes within the protocol's range.
+bool ReadScreen(const uint8_t* setup, unsigned size, int screenNumber, ScreenInfo* screen) {
+    if (size < kSetupFixedSize) return false;
+    idBase = Get32(setup + kSetupResourceIdBase);
+    idMask = Get32(setup + kSetupResourceIdMask);
+    unsigned maxRequestLength = Get16(setup + kSetupMaxRequestLength);
+    screen->maxRequestBytes = maxRequestLength * 4;
+    unsigned screenCount = setup[kSetupScreenCount];
+    unsigned formatCount = setup[kSetupFormatCount];
+    screen->msbFirst = setup[kSetupImageByteOrder] != 0;
+    screen->minKeycode = setup[kSetupMinKeycode];
+    screen->maxKeycode = setup[kSetupMaxKeycode];
+    // Every count below is at most 16 bits wide and size at most 18: no sum can wrap.
+    unsigned formats = kSetupFixedSize + Pad4(Get16(setup + kSetupVendorLength));
+    unsigned at = formats + kFormatSize * formatCount;
+    if (at > size || screenNumber >= static_cast<int>(screenCount)) return false;
     for (int i = 0;; ++i) {
-        if (end - at < 40) return false;
-        unsigned depthCount = at[39];
+        if (size - at < kScreenSize) return false;
+        unsigned depthCount = setup[at + kScreenDepthCount];
         if (i == screenNumber) break;
-        at += 40;
+        at += kScreenSize;
         for (unsigned d = 0; d < depthCount; ++d) {
-            if (end - at < 8) return false;
-            at += 8 + 24 * Get16(at + 2);
+            if (size - at < kDepthSize) return false;
+            at += kDepthSize + kVisualSize * Get16(setup + at + kDepthVisualCount);
+            if (at > size) return false;
         }
     }
-    screen->root = Get32(at);
-    screen->colormap = Get32(at + 4);
-    screen->width = static_cast<uint16_t>(Get16(at + 20));
-    screen->height = static_cast<uint16_t>(Get16(at + 22));
-    screen->widthMm = static_cast<uint16_t>(Get16(at + 24));
-    screen->heightMm = static_cast<uint16_t>(Get16(at + 26));
-    screen->visual = Get32(at + 32);
-    screen->depth = at[38];
+    const uint8_t* found = setup + at;
+    screen->root = Get32(found + kScreenRoot);
+    screen->colormap = Get32(found + kScreenColormap);
+    screen->width = static_cast<uint16_t>(Get16(found + kScreenWidth));
+    screen->height = static_cast<uint16_t>(Get16(found + kScreenHeight));
+    screen->widthMm = static_cast<uint16_t>(Get16(found + kScreenWidthMm));
+    screen->heightMm = static_cast<uint16_t>(Get16(found + kScreenHeightMm));
+    screen->visual = Get32(found + kScreenRootVisual);
+    screen->depth = found[kScreenRootDepth];
     for (unsigned f = 0; f < formatCount; ++f) {
-        const uint8_t* format = formats + 8 * f;
-        if (format[0] == screen->depth) {
-            screen->bitsPerPixel = format[1];
-            screen->scanlinePad = format[2];
+        const uint8_t* format = setup + formats + kFormatSize * f;
+        if (format[kFormatDepth] == screen->depth) {
+            screen->bitsPerPixel = format[kFormatBitsPerPixel];
+            screen->scanlinePad = format[kFormatScanlinePad];
         }
     }
-    unsigned bpp = screen->bitsPerPixel;
-    return bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    unsigned bpp = screen->bitsPerPixel, pad = screen->scanlinePad;
+    return (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) && bpp >= screen->depth &&
+           (pad == 8 || pad == 16 || pad == 32) && maxRequestLength >= kLeastMaxRequestLength &&
+           screen->minKeycode >= kLeastKeycode && screen->maxKeycode >= screen->minKeycode;
 }
 
 } // namespace
 
 bool Open(ScreenInfo* screen) {
+    lost = lossEndsProgram = false;
+    outLength = inStart = inEnd = 0;
+    sequence = 0;
+    nextId = 0;
+    eventHead = eventCount = 0;
     DisplayAddress address;
     if (!ParseDisplay(getenv("DISPLAY"), &address)) return false;
     fd = ConnectDisplay(address);
     if (fd < 0) return false;
-    uint8_t header[8];
-    bool accepted = SendSetup(LookUpCookie(address)) && ReadSetup(header, 8) && header[0] == 1;
+    // The whole setup within the server's time, however slowly it comes.
+    uint32_t deadline = Milliseconds() + kReplyTimeoutMs;
+    uint8_t header[kSetupHeaderSize];
+    bool accepted = SendSetup(LookUpCookie(address)) &&
+                    ReadSetup(header, sizeof header, deadline) &&
+                    header[kSetupStatus] == kSetupSuccess;
     uint8_t* setup = nullptr;
     if (accepted) {
-        unsigned length = Get16(header + 6) * 4;
-        setup = static_cast<uint8_t*>(malloc(length));
-        accepted = setup != nullptr && ReadSetup(setup, length) &&
-                   ReadScreen(setup, length, address.screen, screen);
+        unsigned size = kSetupHeaderSize + Get16(header + kSetupAdditionalWords) * 4;
+        setup = static_cast<uint8_t*>(malloc(size));
+        accepted = setup != nullptr &&
+                   ReadSetup(setup + kSetupHeaderSize, size - kSetupHeaderSize, deadline);
+        if (accepted) {
+            memcpy(setup, header, sizeof header);
+            accepted = ReadScreen(setup, size, address.screen, screen);
+        }
     }
     free(setup);
-    if (!accepted) {
-        Close();
-        return false;
-    }
-    return true;
+    if (!accepted) Close();
+    return accepted;
 }
 
 void Close() {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+bool IsLost() {
+    return lost;
+}
+
+void LossEndsProgram(bool ends) {
+    lossEndsProgram = ends;
 }
 
 uint32_t NewId() {
@@ -217,8 +278,8 @@ uint8_t* Request(uint8_t opcode, uint8_t data, unsigned words) {
     uint8_t* request = out + outLength;
     memset(request, 0, length);
     request[0] = opcode;
-    request[1] = data;
-    Put16(request + 2, words);
+    request[kRequestData] = data;
+    Put16(request + kRequestLength, words);
     outLength += length;
     ++sequence;
     return request;
@@ -229,50 +290,58 @@ uint16_t LastSequence() {
 }
 
 void Flush() {
-    if (!SendAll(out, outLength)) Lost();
+    if (fd >= 0 && !SendAll(out, outLength)) Lose();
     outLength = 0;
 }
 
 const uint8_t* Reply(uint16_t wanted) {
     Flush();
-    for (;;) {
+    uint32_t deadline = Milliseconds() + kReplyTimeoutMs;
+    while (fd >= 0) {
         while (const uint8_t* message = TakeMessage()) {
-            uint8_t type = message[0] & 0x7F;
+            uint8_t type = message[kMessageType] & kTypeMask;
             if (type > kReply) {
                 QueueEvent(message);
-            } else if (Get16(message + 2) == wanted) {
+            } else if (Get16(message + kMessageSequence) == wanted) {
                 return type == kReply ? message : nullptr;
             }
         }
-        ReadMore(-1);
+        if (fd < 0) break;
+        // Events that keep coming do not stretch the server's time.
+        int left = Left(deadline);
+        if (left == 0) {
+            Lose();
+            break;
+        }
+        ReadMore(left);
     }
+    return nullptr;
 }
 
 bool NextEvent(uint8_t* event, int timeoutMs) {
     Flush();
     for (bool waited = false;; waited = true) {
         if (eventCount > 0) {
-            memcpy(event, events[eventHead], 32);
+            memcpy(event, events[eventHead], kMessageSize);
             eventHead = (eventHead + 1) % kEventQueueSize;
             --eventCount;
             return true;
         }
         while (const uint8_t* message = TakeMessage()) {
-            if ((message[0] & 0x7F) > kReply) {
-                memcpy(event, message, 32);
+            if ((message[kMessageType] & kTypeMask) > kReply) {
+                memcpy(event, message, kMessageSize);
                 return true;
             }
         }
-        if (waited && timeoutMs >= 0) return false;
+        if (fd < 0 || (waited && timeoutMs >= 0)) return false;
         ReadMore(timeoutMs);
     }
 }
 
-void Lost() {
-    static const char kMessage[] = "tarvel-sfx: the connection to the X display was lost\n";
-    ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    (void)ignored;
-    exit(2);
+uint32_t Milliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
 } // namespace win::frontend::x11::connection

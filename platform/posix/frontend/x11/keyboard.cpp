@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/posix/frontend/x11/builtin_tables.h"
+#include "platform/posix/frontend/x11/protocol.h"
 #include "platform/user.h"
 
 namespace win::frontend::x11 {
@@ -56,15 +57,16 @@ uint32_t Keysym(uint8_t keycode, unsigned column) {
 }
 
 void LoadModifiers() {
+    using namespace protocol;
     groupMask = numLockMask = 0;
-    uint8_t* request = connection::Request(119, 0, 1); // GetModifierMapping
-    (void)request;
+    connection::Request(kGetModifierMapping, 0, kGetModifierMappingSize / 4);
     const uint8_t* reply = connection::Reply(connection::LastSequence());
     if (reply == nullptr) return;
-    unsigned perModifier = reply[1];
+    unsigned perModifier = reply[kModifierReplyPerModifier];
+    if (8 * perModifier > connection::ReplySize(reply) - kModifierReplyKeycodes) return;
     for (unsigned modifier = 0; modifier < 8; ++modifier) {
         for (unsigned i = 0; i < perModifier; ++i) {
-            uint8_t keycode = reply[32 + modifier * perModifier + i];
+            uint8_t keycode = reply[kModifierReplyKeycodes + modifier * perModifier + i];
             for (unsigned column = 0; column < keysymsPerKeycode && keycode != 0; ++column) {
                 uint32_t keysym = Keysym(keycode, column);
                 if (keysym == 0xFF7E || keysym == 0xFE03) groupMask |= 1u << modifier;
@@ -77,26 +79,25 @@ void LoadModifiers() {
 } // namespace
 
 void LoadKeymap(const ScreenInfo& screen) {
+    using namespace protocol;
     minKeycode = screen.minKeycode;
     maxKeycode = screen.maxKeycode;
-    uint8_t* request = connection::Request(101, 0, 2); // GetKeyboardMapping
-    request[4] = minKeycode;
-    request[5] = static_cast<uint8_t>(maxKeycode - minKeycode + 1);
+    unsigned keycodes = maxKeycode - minKeycode + 1u; // the setup holds min <= max
+    uint8_t* request = connection::Request(kGetKeyboardMapping, 0, kGetKeyboardMappingSize / 4);
+    request[kKeyboardMappingFirst] = minKeycode;
+    request[kKeyboardMappingCount] = static_cast<uint8_t>(keycodes);
     const uint8_t* reply = connection::Reply(connection::LastSequence());
     free(keysyms);
     keysyms = nullptr;
     if (reply == nullptr) return;
-    unsigned count = Get32(reply + 4);
-    keysymsPerKeycode = reply[1];
-    keysyms = static_cast<uint32_t*>(malloc(count * 4 + 4));
+    keysymsPerKeycode = reply[kKeyboardReplyPerKeycode];
+    // Both counts are at most 8 bits wide; the reply must hold every keysym they make.
+    unsigned count = keycodes * keysymsPerKeycode;
+    if (count == 0 || 4 * count > connection::ReplySize(reply) - kKeyboardReplyKeysyms) return;
+    keysyms = static_cast<uint32_t*>(malloc(4 * count));
     if (keysyms == nullptr) return;
     for (unsigned i = 0; i < count; ++i)
-        keysyms[i] = Get32(reply + 32 + 4 * i);
-    if (keysymsPerKeycode == 0 || count < (maxKeycode - minKeycode + 1u) * keysymsPerKeycode) {
-        free(keysyms);
-        keysyms = nullptr;
-        return;
-    }
+        keysyms[i] = Get32(reply + kKeyboardReplyKeysyms + 4 * i);
     LoadModifiers();
 }
 

@@ -1,28 +1,12 @@
-// The core protocol requests the front end sends, each built into the connection's buffer.
-// Arguments follow the protocol's own order and names.
+// The core protocol requests the front end sends, each built into the connection's buffer by the
+// layouts of protocol.h. Arguments follow the protocol's own order and names.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/posix/frontend/x11/protocol.h"
+
 namespace win::frontend::x11::requests {
-
-constexpr uint32_t kAtomString = 31;
-constexpr uint32_t kAtomWindow = 33;
-constexpr uint32_t kAtomAtom = 4;
-constexpr uint32_t kAtomCardinal = 6;
-constexpr uint32_t kAtomWmName = 39;
-constexpr uint32_t kAtomWmClientMachine = 36;
-constexpr uint32_t kAtomWmHints = 35;
-constexpr uint32_t kAtomWmNormalHints = 40;
-constexpr uint32_t kAtomWmSizeHints = 41;
-constexpr uint32_t kAtomWmClass = 67;
-constexpr uint32_t kAtomWmTransientFor = 68;
-constexpr uint32_t kAtomResourceManager = 23;
-
-// Window attribute bits, in the order their values follow a mask.
-constexpr uint32_t kCwBackPixel = 0x0002;
-constexpr uint32_t kCwEventMask = 0x0800;
-constexpr uint32_t kCwCursor = 0x4000;
 
 // values holds one 32-bit value for each bit of mask, lowest bit first.
 void CreateWindow(uint32_t window, uint32_t parent, int x, int y, int width, int height,
@@ -47,7 +31,9 @@ uint8_t* PutImage(uint32_t drawable, uint32_t gc, int x, int y, int width, int h
 // Those that return a sequence number are sent at once and answered by connection::Reply, so
 // that several go out before the first answer is awaited.
 uint16_t InternAtom(const char* name);
-const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, unsigned words);
+// offset and words in 4-byte units of the value.
+const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, uint32_t offset,
+                           unsigned words);
 const uint8_t* GetWindowAttributes(uint32_t window);
 const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to);
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);

@@ -8,6 +8,7 @@
 #include "platform/posix/frontend/x11/builtin_tables.h"
 #include "platform/posix/frontend/x11/glyphs.h"
 #include "platform/posix/frontend/x11/keyboard.h"
+#include "platform/posix/frontend/x11/protocol.h"
 #include "platform/posix/frontend/x11/requests.h"
 #include "platform/posix/user/window_system.h"
 #include "platform/user.h"
@@ -20,8 +21,6 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME", "UTF8_STRING",
     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",
 };
-
-constexpr uint32_t kSubstructureRedirect = 0x100000; // an event mask bit
 
 // The colours of the inks: the Windows 3.x defaults.
 constexpr uint8_t kInkColours[kInkCount][3] = {
@@ -63,6 +62,35 @@ int ResourceDpi(const char* text, unsigned length) {
     return 0;
 }
 
+// The resource database (the root's RESOURCE_MANAGER, as xrdb leaves it), read piece by piece,
+// for it may be larger than one reply holds; null when there is none. Each piece's length is
+// checked against its reply, and the whole is held to kMostResourceBytes.
+char* ReadResources(uint32_t root, unsigned* length) {
+    using namespace protocol;
+    constexpr unsigned kPieceWords = 4096, kMostResourceBytes = 1 << 20;
+    char* text = nullptr;
+    *length = 0;
+    for (;;) {
+        const uint8_t* reply = requests::GetProperty(root, kAtomResourceManager, kAtomString,
+                                                     *length / 4, kPieceWords);
+        if (reply == nullptr || reply[kPropertyReplyFormat] != 8) break;
+        unsigned size = Get32(reply + kPropertyReplyValueLength);
+        uint32_t after = Get32(reply + kPropertyReplyBytesAfter);
+        // Only whole words can come before more: anything else would not read on in step.
+        if (size > connection::ReplySize(reply) - kPropertyReplyValue || size == 0 ||
+            (after > 0 && size % 4 != 0) || *length + size > kMostResourceBytes) {
+            break;
+        }
+        char* longer = static_cast<char*>(realloc(text, *length + size));
+        if (longer == nullptr) break;
+        text = longer;
+        memcpy(text + *length, reply + kPropertyReplyValue, size);
+        *length += size;
+        if (after == 0) break;
+    }
+    return text;
+}
+
 } // namespace
 
 bool X11FrontEnd::Open() {
@@ -72,11 +100,12 @@ bool X11FrontEnd::Open() {
         sequences[i] = requests::InternAtom(kAtomNames[i]);
     for (int i = 0; i < kAtomCount; ++i) {
         const uint8_t* reply = connection::Reply(sequences[i]);
-        atoms_[i] = reply != nullptr ? Get32(reply + 8) : 0;
+        atoms_[i] = reply != nullptr ? Get32(reply + protocol::kInternAtomReplyAtom) : 0;
     }
     // A window manager is the one client that redirects the root's children to itself.
     const uint8_t* root = requests::GetWindowAttributes(screen_.root);
-    managed_ = root != nullptr && (Get32(root + 32) & kSubstructureRedirect) != 0;
+    managed_ = root != nullptr && (Get32(root + protocol::kWindowAttributesAllEventMasks) &
+                                   protocol::kSubstructureRedirectMask) != 0;
     if (!SetUpInks()) {
         connection::Close();
         return false;
@@ -86,6 +115,10 @@ bool X11FrontEnd::Open() {
     gc_ = connection::NewId();
     requests::CreateGC(gc_, screen_.root);
     LoadKeymap(screen_);
+    // A server that broke off while the window was being made ready loses nothing yet: the
+    // terminal, where there is one, serves instead.
+    if (connection::IsLost()) return false;
+    connection::LossEndsProgram();
 
     int s = scale_;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -118,7 +151,7 @@ bool X11FrontEnd::SetUpInks() {
     for (int i = 0; i < kInkCount; ++i) {
         const uint8_t* reply = connection::Reply(sequences[i]);
         if (reply == nullptr) return false;
-        uint32_t pixel = Get32(reply + 16);
+        uint32_t pixel = Get32(reply + protocol::kAllocColorReplyPixel);
         if (i == kShadeFace) facePixel_ = pixel;
         for (unsigned b = 0; b < bytes; ++b) {
             unsigned shift = 8 * (screen_.msbFirst ? bytes - 1 - b : b);
@@ -140,11 +173,10 @@ void X11FrontEnd::SetUpCursors() {
 
 void X11FrontEnd::ReadScale() {
     // The desktop's own setting where there is one, else the screen's size.
-    const uint8_t* reply = requests::GetProperty(screen_.root, requests::kAtomResourceManager,
-                                                 requests::kAtomString, 16384);
-    int dpi = reply != nullptr && reply[1] == 8
-                  ? ResourceDpi(reinterpret_cast<const char*>(reply + 32), Get32(reply + 16))
-                  : 0;
+    unsigned length = 0;
+    char* resources = ReadResources(screen_.root, &length);
+    int dpi = resources != nullptr ? ResourceDpi(resources, length) : 0;
+    free(resources);
     if (dpi == 0 && screen_.widthMm > 0) dpi = screen_.width * 254 / (screen_.widthMm * 10);
     scale_ = (dpi + kReferenceDpi / 2) / kReferenceDpi;
     if (scale_ < 1) scale_ = 1;
@@ -248,9 +280,10 @@ void X11FrontEnd::Send(TopWindow* window, Box box) {
     unsigned pad = screen_.scanlinePad / 8;
     int width = box.right - box.left;
     unsigned rowBytes = (width * bytes + pad - 1) / pad * pad;
-    // Each request within the server's limit and the connection's buffer.
+    // Each request within the server's limit and the connection's buffer (the setup holds the
+    // limit to at least 16384 bytes).
     unsigned limit = screen_.maxRequestBytes < 65536 ? screen_.maxRequestBytes : 65536;
-    int rowsPerRequest = static_cast<int>((limit - 24) / rowBytes);
+    int rowsPerRequest = static_cast<int>((limit - protocol::kPutImageSize) / rowBytes);
     if (rowsPerRequest < 1) return;
     bool hasCaret = window == shownCaretWindow_;
     for (int top = box.top; top < box.bottom; top += rowsPerRequest) {
@@ -278,7 +311,7 @@ void X11FrontEnd::SetPointer(Pointer pointer) {
     pointer_ = pointer;
     for (const TopWindow& window : windows_) {
         if (window.handle != 0) {
-            requests::ChangeWindowAttributes(window.id, requests::kCwCursor, &cursors_[pointer], 1);
+            requests::ChangeWindowAttributes(window.id, protocol::kCwCursor, &cursors_[pointer], 1);
         }
     }
     connection::Flush();

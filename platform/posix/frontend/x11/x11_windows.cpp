@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/common/utf8.h"
+#include "platform/posix/frontend/x11/protocol.h"
 #include "platform/posix/frontend/x11/requests.h"
 #include "platform/posix/frontend/x11/x11_frontend.h"
 #include "platform/user.h"
@@ -13,10 +14,11 @@
 namespace win::frontend::x11 {
 namespace {
 
-constexpr uint32_t kEventMask = 0x0001 | 0x0002 | 0x0004 | 0x0008 // keys and buttons
-                                | 0x0040                          // pointer motion
-                                | 0x8000                          // exposure
-                                | 0x20000;                        // structure
+using namespace protocol;
+
+constexpr uint32_t kEventMask = kKeyPressMask | kKeyReleaseMask | kButtonPressMask |
+                                kButtonReleaseMask | kPointerMotionMask | kExposureMask |
+                                kStructureNotifyMask;
 
 int Clamp(int value, int low, int high) {
     return value > high ? high : value < low ? low : value;
@@ -70,16 +72,17 @@ void X11FrontEnd::AddWindow(HWND handle, HWND owner) {
     TopWindow* ownerWindow = WindowOf(owner);
     if (ownerWindow != nullptr) {
         if (const uint8_t* reply = requests::TranslateCoordinates(ownerWindow->id, screen_.root)) {
-            x = static_cast<int16_t>(Get16(reply + 12)) + (ownerWindow->canvas.width - width) / 2;
-            y = static_cast<int16_t>(Get16(reply + 14)) + (ownerWindow->canvas.height - height) / 2;
+            x = static_cast<int16_t>(Get16(reply + kTranslateReplyX)) +
+                (ownerWindow->canvas.width - width) / 2;
+            y = static_cast<int16_t>(Get16(reply + kTranslateReplyY)) +
+                (ownerWindow->canvas.height - height) / 2;
         }
     }
     x = Clamp(x, 0, screen_.width - width);
     y = Clamp(y, 0, screen_.height - height);
     uint32_t values[3] = {facePixel_, kEventMask, cursors_[pointer_]};
     requests::CreateWindow(window.id, screen_.root, x, y, width, height,
-                           requests::kCwBackPixel | requests::kCwEventMask | requests::kCwCursor,
-                           values, 3);
+                           kCwBackPixel | kCwEventMask | kCwCursor, values, 3);
     SetTitle(window);
     SetHints(window, owner, x, y);
     requests::MapWindow(window.id);
@@ -112,7 +115,7 @@ void X11FrontEnd::SetTitle(const TopWindow& window) {
         latin[length++] = static_cast<char>(c < 0x100 ? c : '?');
     }
     latin[length] = 0;
-    PutText(window.id, requests::kAtomWmName, requests::kAtomString, latin);
+    PutText(window.id, kAtomWmName, kAtomString, latin);
 }
 
 void X11FrontEnd::SetHints(const TopWindow& window, HWND owner, int x, int y) {
@@ -121,27 +124,23 @@ void X11FrontEnd::SetHints(const TopWindow& window, HWND owner, int x, int y) {
     uint32_t size[18] = {4 | 8 | 16 | 32, static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
     size[3] = size[5] = size[7] = static_cast<uint32_t>(window.canvas.width);
     size[4] = size[6] = size[8] = static_cast<uint32_t>(window.canvas.height);
-    requests::ChangeProperty(id, requests::kAtomWmNormalHints, requests::kAtomWmSizeHints, 32, size,
-                             18);
+    requests::ChangeProperty(id, kAtomWmNormalHints, kAtomWmSizeHints, 32, size, 18);
     // WM_HINTS: takes the keyboard, starts in the normal state.
     uint32_t hints[9] = {1 | 2, 1, 1};
-    requests::ChangeProperty(id, requests::kAtomWmHints, requests::kAtomWmHints, 32, hints, 9);
+    requests::ChangeProperty(id, kAtomWmHints, kAtomWmHints, 32, hints, 9);
     static const char kClass[] = "tarvel-sfx\0Tarvel-sfx";
-    requests::ChangeProperty(id, requests::kAtomWmClass, requests::kAtomString, 8, kClass,
-                             sizeof kClass);
-    requests::ChangeProperty(id, atoms_[kWmProtocols], requests::kAtomAtom, 32,
-                             &atoms_[kWmDeleteWindow], 1);
-    requests::ChangeProperty(id, atoms_[kNetWmWindowType], requests::kAtomAtom, 32,
+    requests::ChangeProperty(id, kAtomWmClass, kAtomString, 8, kClass, sizeof kClass);
+    requests::ChangeProperty(id, atoms_[kWmProtocols], kAtomAtom, 32, &atoms_[kWmDeleteWindow], 1);
+    requests::ChangeProperty(id, atoms_[kNetWmWindowType], kAtomAtom, 32,
                              &atoms_[kNetWmWindowTypeDialog], 1);
     uint32_t pid = static_cast<uint32_t>(getpid());
-    requests::ChangeProperty(id, atoms_[kNetWmPid], requests::kAtomCardinal, 32, &pid, 1);
+    requests::ChangeProperty(id, atoms_[kNetWmPid], kAtomCardinal, 32, &pid, 1);
     struct utsname names;
     if (uname(&names) == 0) {
-        PutText(id, requests::kAtomWmClientMachine, requests::kAtomString, names.nodename);
+        PutText(id, kAtomWmClientMachine, kAtomString, names.nodename);
     }
     if (TopWindow* ownerWindow = WindowOf(owner)) {
-        requests::ChangeProperty(id, requests::kAtomWmTransientFor, requests::kAtomWindow, 32,
-                                 &ownerWindow->id, 1);
+        requests::ChangeProperty(id, kAtomWmTransientFor, kAtomWindow, 32, &ownerWindow->id, 1);
     }
 }
 
