@@ -311,7 +311,7 @@ TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(temp.path().c_str()), 0);
-    for (std::string folder :
+    for (const std::string& folder :
          {temp / "linked", temp / "lib/.", temp / "lib//", std::string("lib")}) {
         SCOPED_TRACE(folder);
         SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");

@@ -117,7 +117,7 @@ TEST(Walk, UnknownSignaturesAreInvalidHeaders) {
         std::string bytes;
     } cases[] = {
         {"a data descriptor without bit 3", std::string("PK\x07\x08", 4) + std::string(12, '\0')},
-        {"not a record at all", "MZ\x90\x00 stub"},
+        {"not a record at all", std::string("MZ\x90\x00 stub", 8)},
         {"a signature of the wrong kind", std::string("PK\x05\x05", 4) + std::string(30, '\0')},
     };
     for (const Case& c : cases) {
