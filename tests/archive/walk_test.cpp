@@ -224,7 +224,7 @@ TEST(Walk, Zip64SizesAndEndRecords) {
 // A ZIP64 size that the header does not give whole, or that the file cannot hold, is a damaged
 // header: message 20 before anything is made, and nothing is read or allocated by the size.
 TEST(Walk, DamagedZip64RecordsAreInvalidHeaders) {
-    auto data = [](std::vector<uint64_t> values) { return Zip64Block(values).substr(4); };
+    auto data = [](const std::vector<uint64_t>& values) { return Zip64Block(values).substr(4); };
     const std::string fiveBytes = "alpha";
     struct Case {
         const char* label;

@@ -135,7 +135,7 @@ void ArchiveWriter::Begin(const ArchiveEntry& entry) {
     pending_.dataStart = out_.Position();
 }
 
-void ArchiveWriter::End(ArchiveEntry entry) {
+void ArchiveWriter::End(const ArchiveEntry& entry) {
     if (out_.Position() - pending_.dataStart != entry.compressedSize)
         throw std::logic_error("entry data and its compressed size disagree: " + entry.name);
     bool zip64 = NeedsZip64(entry.uncompressedSize) || NeedsZip64(entry.compressedSize);
@@ -151,7 +151,7 @@ void ArchiveWriter::End(ArchiveEntry entry) {
 void ArchiveWriter::Add(ArchiveEntry entry, const DataWriter& writeData) {
     Begin(entry);
     if (writeData) writeData(out_, entry);
-    End(std::move(entry));
+    End(entry);
 }
 
 uint64_t ArchiveWriter::Finish(const std::string& comment) {

@@ -41,7 +41,7 @@ class ArchiveWriter {
     // whether the header has room for ZIP64 sizes. The name and extra field must stay as Begin
     // saw them.
     void Begin(const ArchiveEntry& entry);
-    void End(ArchiveEntry entry);
+    void End(const ArchiveEntry& entry);
 
     // Begin, the data through writeData (which writes exactly the bytes of the data and may set
     // the entry's method, CRC and sizes as it learns them), End. Without writeData the entry has
