@@ -2,6 +2,7 @@
 
 #include "archive/archive_reads.h"
 #include "archive/entry_name.h"
+#include "archive/entry_time.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/zip64_sizes.h"
@@ -44,6 +45,7 @@ uint16_t ReadAsiUnix(uint16_t size) {
 
 void ReadLocalExtraField(uint16_t length) {
     localUnixMode = 0;
+    hasLocalInstant = false;
     unsigned left = length;
     while (left >= kBlockHeader) {
         uint8_t header[kBlockHeader];
@@ -56,6 +58,8 @@ void ReadLocalExtraField(uint16_t length) {
             localUnixMode = ReadAsiUnix(size);
         } else if (id == zip::kZip64ExtraId && !localHeader.zip64) {
             ReadZip64Sizes(size);
+        } else if (IsTimeBlock(id)) {
+            ReadTimeBlock(id, size);
         } else if (id == kUnicodePathId) {
             ReadUnicodePath(size);
         } else {

@@ -443,7 +443,6 @@ const std::vector<Row>& ScenarioRows() {
             .shown = {"status \"Unzipping naïve café.txt\""},
             .exitCode = 0,
             .check = ExpectNamesAndDatesAsUnzipWrites,
-            .windowsLacks = "names that are not ASCII, through the W functions",
         },
         {
             .name = "Help",

@@ -52,6 +52,9 @@ struct Inspection {
     uint64_t locatorTarget = 0;  // the ZIP64 end record's offset as its locator gives it; 0: none
     bool endMarkers = false;     // the end record holds a ZIP64 marker
     std::string walkProblem;     // why the walk stopped before an end record
+    // A Windows file's signature, as its Certificate Table entry gives it; both 0 for none.
+    uint32_t signatureOffset = 0;
+    uint32_t signatureSize = 0;
 };
 
 // Throws a BuildError when the file holds no record or the record cannot locate an archive.
