@@ -54,6 +54,10 @@ bool MakeUnzipToFolder();
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();
+// Copies or decodes the entry's data through the output buffer, which writes it to outputFile
+// (nowhere without one, for a test), and ends runningCrc. True when the data came out complete:
+// decoded without error to exactly the declared size. An unsupported method shows message 18.
+bool DecodeEntryData();
 // Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
 void CopyStoredEntry();
 // Makes the file in targetFolder, refused with message 17 where something other than a plain

@@ -93,8 +93,10 @@ BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local) {
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal) {
     int64_t seconds = Seconds(*local);
     int64_t before = OffsetAt(seconds - kDay), after = OffsetAt(seconds + kDay);
-    int64_t offset =
-        OffsetAt(seconds - before) != before && OffsetAt(seconds - after) == after ? after : before;
+    int64_t offset = before;
+    if (before != after && OffsetAt(seconds - before) != before &&
+        OffsetAt(seconds - after) == after)
+        offset = after;
     *universal = FromTicks(Ticks(*local) - offset * kTicksPerSecond);
     return TRUE;
 }

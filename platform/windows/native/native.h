@@ -129,6 +129,16 @@ unsigned WaitForProgram(Handle process);
 void ReleaseProgram(Handle process);
 [[noreturn]] void EndProcess(unsigned code);
 
+// --- The command line ----------------------------------------------------------------------
+// Text to standard output or error (which: Win32's STD_OUTPUT_HANDLE or STD_ERROR_HANDLE); see
+// platform/console.h.
+void WriteStandard(unsigned long which, const char* text);
+// The width of the console that the stream shows on; 0 when it is not a console.
+int StandardColumns(unsigned long which);
+// The program's command line split as Windows programs split theirs, the program's name first;
+// null without memory. Lives until the program ends.
+char** CommandWords(int* count);
+
 // --- Text ---------------------------------------------------------------------------------------
 // Text as UTF-16 with its terminator; the units written, 0 when it does not fit.
 size_t TextToUtf16(const char* text, uint16_t* out, size_t room);
