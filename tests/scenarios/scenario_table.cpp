@@ -353,8 +353,6 @@ const std::vector<Row>& ScenarioRows() {
                         std::string("[").append(stage.target.ProgramPath(stage.file)).append("]"));
                     ExpectNothingWritten(stage, run);
                 },
-            .windowsLacks =
-                "the association read as Windows reads it (a quoted program path with blanks, %1)",
         },
         {
             // Each key acts once: a check box turned over twice would not ask.
@@ -400,7 +398,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(typed);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~\\ as the profile folder",
         },
         {
             .name = "BuilderFolderInTheHomeFolder",
@@ -415,7 +412,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(app);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~/ as the profile folder",
         },
         {
             // Windows expands environment references in the builder's folder, as Windows does;
@@ -433,7 +429,6 @@ const std::vector<Row>& ScenarioRows() {
                                          : stage.folder / "%TARVEL_TEST_FOLDER%/app",
                                      run);
                 },
-            .windowsLacks = "%NAME% expanded in the builder's folder",
         },
         {
             .name = "NamesAndDatesAsUnzipWritesThem",
@@ -443,7 +438,6 @@ const std::vector<Row>& ScenarioRows() {
             .shown = {"status \"Unzipping naïve café.txt\""},
             .exitCode = 0,
             .check = ExpectNamesAndDatesAsUnzipWrites,
-            .windowsLacks = "names that are not ASCII, through the W functions",
         },
         {
             .name = "Help",
