@@ -233,7 +233,7 @@ void ExtractEntry() {
     SetOutputFileTime();
     runningCrc = ~runningCrc;
     // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
-    bool complete = decoded && localHeader.uncompressedSize == 0;
+    bool complete = decoded && outputBudget == 0;
     bool intact = complete && runningCrc == localHeader.crc32;
     // A write that failed late (gathered, or failed by the file system at the close) leaves
     // nothing under the name, and the entry is not counted.

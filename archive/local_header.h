@@ -14,8 +14,8 @@ struct LocalHeader {
     uint16_t modTime;
     uint16_t modDate;
     uint32_t crc32;
-    uint32_t compressedSize;   // also the input budget while the entry is read
-    uint32_t uncompressedSize; // also the output budget while the entry is written
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
     uint16_t nameLength;
     uint16_t extraLength;
 };

@@ -60,7 +60,7 @@ sfx_layer_rule(LAYER "terminal front end" TARGETS sfx_frontend_terminal
 sfx_layer_rule(LAYER "X11 front end" TARGETS sfx_frontend_x11
     OWN platform/posix/frontend/x11
     MAY api platform/common platform/frontend/frontend.h platform/posix/user/window_system.h
-        inflate/inflate.h archive/buffered_io.h startup/abort.h)
+        inflate/inflate.h startup/abort.h)
 # The task start-up of each target: chooses the front end and calls WinMain.
 sfx_layer_rule(LAYER entry TARGETS sfx_task_start OWN MAY api platform/frontend/frontend.h)
 # What the static program takes in place of parts of the toolchain's libraries.
