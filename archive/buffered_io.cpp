@@ -73,7 +73,8 @@ void WriteOutputPiece() {
         ShowFatal(messageText);
     }
     budget -= outputCount;
-    CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+    // A test of the archive writes nothing: without an output file a piece is only checked.
+    CheckWrite(outputFile != 0 ? win::_lwrite(outputFile, outputBlock, outputCount) : outputCount);
 }
 
 void CheckWrite(uint16_t written) {

@@ -7,6 +7,7 @@
 #include "archive/buffered_io.h"
 #include "archive/dos_date_time.h"
 #include "archive/entry_name.h"
+#include "archive/entry_time.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
@@ -59,9 +60,15 @@ bool HasParentComponent(const char* name) {
     }
 }
 
-[[noreturn]] void ShowCannotCreate(const char* path) {
-    FormatWithPath(messageText, LookupMessage(kMsgCannotCreate), path);
+[[noreturn]] void ShowPathFault(MessageId message, const char* path) {
+    FormatWithPath(messageText, LookupMessage(message), path);
     ShowFatal(messageText);
+}
+
+// After a platform call failed, which may have been for want of descriptors.
+[[noreturn]] void ShowCannotCreate(const char* path) {
+    bool descriptors = win::GetLastError() == win::ERROR_TOO_MANY_OPEN_FILES;
+    ShowPathFault(descriptors ? kMsgTooManyFiles : kMsgCannotCreate, path);
 }
 
 } // namespace
@@ -134,7 +141,7 @@ int BuildTargetPath() {
         work[length] = '\0';
         win::lstrcat(work, kEllipsis);
         win::OemToAnsi(work, ansiPath);
-        ShowCannotCreate(ansiPath);
+        ShowPathFault(kMsgCannotCreate, ansiPath);
     }
     win::lstrcpy(nameBuffer, work);
     targetFolderLength = folderLength;
@@ -163,14 +170,16 @@ int CheckInUse(const char* path) {
 // The Unzip To folder itself, and the folders above it, are made by path as a person would name
 // them; everything below it is reached by handle from the folder (archive/target_folder.h).
 int CreateParentDirs() {
-    if (!TargetFoldersOpen()) MakeUnzipToFolder();
-    targetFolder = OpenTargetFolder(nameBuffer, targetFolderLength);
+    bool made = !TargetFoldersOpen() && MakeUnzipToFolder();
+    targetFolder = OpenTargetFolder(nameBuffer, targetFolderLength,
+                                    made ? FolderCheck::kBelowTheUnzipToFolder : FolderCheck::kAll);
     return kGoOn;
 }
 
 // Each folder of the Unzip To folder's path, shallowest first, is made when nothing of its name
 // exists; the root and a bare drive are never tested.
-void MakeUnzipToFolder() {
+bool MakeUnzipToFolder() {
+    bool made = false;
     char work[kPathSize];
     win::lstrcpy(work, nameBuffer);
     char* p = work;
@@ -182,14 +191,15 @@ void MakeUnzipToFolder() {
             ++p; // the folder ends in a separator, so one comes at or before its end
         char separator = *p;
         *p = '\0';
-        if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work) &&
-            DosMakeDir(work) != 0) {
+        made = DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work);
+        if (made && DosMakeDir(work) != 0) {
             win::OemToAnsi(work, work);
             FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), work);
             ShowFatal(messageText);
         }
         *p++ = separator;
     }
+    return made;
 }
 
 int ConfirmOverwrite() {
@@ -211,29 +221,9 @@ int ConfirmOverwrite() {
 // short or undecodable leaves nothing. (One that puts out more than it declares is stopped in
 // WriteOutputPiece and leaves nothing either.) Each is reported with message 19.
 void ExtractEntry() {
-    inputLeft = 0;
-    outputCount = 0;
-    outputPos = outputBlock;
-    runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
-    bool decoded = true;
-    switch (localHeader.method) {
-    case zip::kMethodStored:
-        ShowUnzipping();
-        CopyStoredEntry();
-        break;
-    case zip::kMethodDeflated:
-        ShowUnzipping();
-        decoded = Inflate() == kInflateOk;
-        break;
-    default:
-        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the new file is dropped
-    }
-    if (outputCount > 0) WriteOutputPiece();
+    bool complete = DecodeEntryData();
     SetOutputFileTime();
-    runningCrc = ~runningCrc;
-    // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
-    bool complete = decoded && outputBudget == 0;
     bool intact = complete && runningCrc == localHeader.crc32;
     // A write that failed late (gathered, or failed by the file system at the close) leaves
     // nothing under the name, and the entry is not counted.
@@ -249,8 +239,7 @@ void ExtractEntry() {
         ++filesUnzipped;
         break;
     case win::Commit::kWriteFailed:
-        FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
-        ShowFatal(messageText);
+        ShowPathFault(kMsgWriteError, ansiPath);
     case win::Commit::kNameFailed:
         ShowCannotCreate(ansiPath);
     case win::Commit::kNameTaken:
@@ -261,6 +250,30 @@ void ExtractEntry() {
                        localHeader.crc32);
         ShowFatal(messageText);
     }
+}
+
+bool DecodeEntryData() {
+    inputLeft = 0;
+    outputCount = 0;
+    outputPos = outputBlock;
+    runningCrc = 0xFFFFFFFF;
+    bool decoded = true;
+    switch (localHeader.method) {
+    case zip::kMethodStored:
+        ShowUnzipping();
+        CopyStoredEntry();
+        break;
+    case zip::kMethodDeflated:
+        ShowUnzipping();
+        decoded = Inflate() == kInflateOk;
+        break;
+    default:
+        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // a new file is dropped
+    }
+    if (outputCount > 0) WriteOutputPiece();
+    runningCrc = ~runningCrc;
+    // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
+    return decoded && outputBudget == 0;
 }
 
 // NextByte hands out one byte and refills the input when it is empty; the rest of each input piece
@@ -291,6 +304,8 @@ void CreateOutputFile() {
     bool fresh;
     OpenedTargetFolder(nameBuffer, targetFolderLength, fresh);
     win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode, fresh);
+    if (file == win::HFILE_ERROR && ReleaseTargetFolders())
+        file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode, fresh);
     if (file == win::HFILE_ERROR) {
         outputFile = 0;
         ShowCannotCreate(ansiPath);
@@ -306,6 +321,10 @@ void ShowUnzipping() {
 }
 
 void SetOutputFileTime() {
+    if (hasLocalInstant) {
+        win::SetFileTime(outputFile, nullptr, &localInstant, &localInstant);
+        return;
+    }
     DosSetFileTime(outputFile, NearestValidDosDate(localHeader.modDate),
                    NearestValidDosTime(localHeader.modTime));
 }

@@ -48,11 +48,16 @@ int CheckInUse(const char* path);
 // Makes every missing directory of the target path, shallowest first, and opens the target's
 // folder; returns kGoOn or aborts. A link where a folder goes is refused with message 21.
 int CreateParentDirs();
-void MakeUnzipToFolder();
+// Makes the Unzip To folder's missing folders; true when it made the folder itself.
+bool MakeUnzipToFolder();
 // kGoOn (write) or kPassOver. Cancel aborts with kAbortCancelled.
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();
+// Copies or decodes the entry's data through the output buffer, which writes it to outputFile
+// (nowhere without one, for a test), and ends runningCrc. True when the data came out complete:
+// decoded without error to exactly the declared size. An unsupported method shows message 18.
+bool DecodeEntryData();
 // Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
 void CopyStoredEntry();
 // Makes the file in targetFolder, refused with message 17 where something other than a plain

@@ -61,6 +61,23 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
     return (found & native::kFoundDevice) != 0 ? FolderEntry::kOther : FolderEntry::kFile;
 }
 
+BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
+    native::Folder* held = HeldFolder(folder);
+    return held != nullptr &&
+           native::SetFolderTime(held, uint64_t{lastWrite->dwHighDateTime} << 32 |
+                                           lastWrite->dwLowDateTime);
+}
+
+// Who may change a folder is its access control list's to say, which the program leaves to
+// Windows.
+BOOL IsFolderSafe(HFOLDER /*folder*/) {
+    return TRUE;
+}
+
+DWORD GetLastError() {
+    return native::LastError();
+}
+
 void CloseFolder(HFOLDER folder) {
     if (native::Folder* held = HeldFolder(folder)) {
         native::CloseFolder(held);

@@ -242,6 +242,57 @@ TEST(Writing, TheFileTimeIsTheEntrysLocalTime) {
     }
 }
 
+// An entry's extended timestamp or NTFS time is its file's and its folder's time as an instant,
+// in every zone and whatever its DOS time says (the UT time where both are there); a block that
+// holds no whole modification time leaves the DOS time, which is local time.
+TEST(Times, TheExtraFieldsInstantIsTheTime) {
+    constexpr uint64_t kNtfsAt1970 = 116444736000000000;
+    constexpr int64_t kDosTime = INT64_MIN; // 2025-01-01 12:00, local time
+    std::string noModification = ExtendedTimestamp(0);
+    noModification[4] = 0; // the flags: no time
+    std::string cut = ExtendedTimestamp(1600000001);
+    cut[2] = 3; // its size: flags and two bytes
+    cut.resize(7);
+    struct Case {
+        const char* label;
+        std::string extra;
+        int64_t seconds;
+        long nanoseconds;
+    } cases[] = {
+        {"UT", ExtendedTimestamp(1600000001), 1600000001, 0},
+        {"NTFS", NtfsTimes(kNtfsAt1970 + 16000000015000000), 1600000001, 500000000},
+        {"UT, then NTFS", ExtendedTimestamp(1600000001) + NtfsTimes(kNtfsAt1970), 1600000001, 0},
+        {"NTFS, then UT", NtfsTimes(kNtfsAt1970) + ExtendedTimestamp(1600000001), 1600000001, 0},
+        {"UT before 1970", ExtendedTimestamp(-86401), -86401, 0},
+        {"UT without a modification time", noModification, kDosTime, 0},
+        {"UT cut short", cut, kDosTime, 0},
+    };
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Kolkata"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + ": " + c.label);
+            TempFolder temp;
+            SelfExtractor sfx(temp);
+            ZipWriter zip;
+            zip.Add({.name = "f.txt", .data = "time", .extra = c.extra});
+            zip.Add({.name = "d/", .extra = c.extra});
+            zip.Add({.name = "d/in.txt", .data = "changes the folder's time"});
+            sfx.Open(zip.Finish());
+            EXPECT_EQ(sfx.Run(temp / "out"), 0);
+            int64_t seconds = c.seconds == kDosTime ? EntryTime(ZipEntry{}) : c.seconds;
+            for (const char* name : {"f.txt", "d"}) {
+                struct stat info;
+                ASSERT_EQ(stat((temp / "out/" + name).c_str(), &info), 0);
+                EXPECT_EQ(info.st_mtim.tv_sec, seconds) << name;
+                EXPECT_EQ(info.st_mtim.tv_nsec, c.nanoseconds) << name;
+            }
+        }
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
 TEST(Writing, AnEmptyStoredEntryIsStampedAndCounted) {
     TempFolder temp;
     SelfExtractor sfx(temp);

@@ -26,8 +26,7 @@ ProgramImage LoadProgram(const std::string& path) {
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     ProgramKind kind = IdentifyProgram(program.bytes.data(), program.bytes.size());
     program.kind = kind;
-    program.largestCoveredRegion = sfx::LargestCoveredRegion(kind);
-    size_t limit = program.largestCoveredRegion;
+    size_t limit = kLargestCoveredRegion;
     std::string tooLarge =
         "is " + std::to_string(file.Size()) +
         " bytes; everything in front of the archive must fit in " + std::to_string(limit) +
@@ -61,7 +60,7 @@ std::vector<uint8_t> PackSettings(const tarvel::ConfigSettings& config) {
 
 void CheckCoveredRegion(const BuildSettings& settings, const BuildPlan& plan) {
     size_t covered = plan.program.bytes.size() + plan.configBlock.size();
-    size_t limit = plan.program.largestCoveredRegion;
+    size_t limit = kLargestCoveredRegion;
     if (covered > limit)
         throw BuildError(settings.program, "the program and the configuration block come to " +
                                                std::to_string(covered) + " bytes; at most " +
