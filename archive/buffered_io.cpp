@@ -20,8 +20,8 @@ namespace sfx {
 
 LocalHeader localHeader;
 
-uint32_t inputBudget;
-uint32_t outputBudget;
+uint64_t inputBudget;
+uint64_t outputBudget;
 const uint8_t* inputPos;
 uint16_t inputLeft;
 uint8_t* outputPos;
@@ -31,7 +31,7 @@ uint8_t* outputEnd;
 char messageText[kMessageTextSize];
 
 uint16_t FillInput() {
-    uint32_t& budget = inputBudget;
+    uint64_t& budget = inputBudget;
     if (budget == 0) {
         inputLeft = 0;
         return 0;
@@ -65,7 +65,7 @@ void FlushOutput() {
 // the limit a small entry could fill the disk. The file is dropped (ExtractAll), and the CRC-32
 // shown is that of all the output so far, the excess included.
 void WriteOutputPiece() {
-    uint32_t& budget = outputBudget;
+    uint64_t& budget = outputBudget;
     Crc32Update(outputBlock, outputCount);
     if (outputCount > budget) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,

@@ -18,8 +18,8 @@ extern uint8_t* outputBlock;
 // The entry's budgets: the bytes of its data not yet read, which FillInput counts down, and the
 // bytes it may still put out, which WriteOutputPiece counts down. The walk sets them from the
 // local header's sizes.
-extern uint32_t inputBudget;
-extern uint32_t outputBudget;
+extern uint64_t inputBudget;
+extern uint64_t outputBudget;
 
 extern const uint8_t* inputPos;
 extern uint16_t inputLeft;

@@ -16,7 +16,7 @@ namespace sfx {
 extern char nameBuffer[kPathSize]; // the entry's name, then its target path; OEM
 extern char ansiPath[kPathSize];   // the target path in ANSI
 extern win::HFILE outputFile;      // 0 while no entry is being written
-extern uint32_t filesUnzipped;     // as many as an archive of up to 4 GiB can hold
+extern uint32_t filesUnzipped;     // up to 2^32 - 1, the most entries the builder writes
 // The Unzip To folder and its separator, at the start of the target path in nameBuffer.
 extern unsigned targetFolderLength;
 // The folder the target goes into, opened by CreateParentDirs; 0 when it cannot be reached.

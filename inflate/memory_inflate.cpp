@@ -11,7 +11,7 @@ namespace {
 
 // The buffered input and output as the decoder meets them.
 struct BufferedState {
-    uint32_t inputBudget;
+    uint64_t inputBudget;
     const uint8_t* inputPos;
     uint16_t inputLeft;
     uint8_t* outputPos;

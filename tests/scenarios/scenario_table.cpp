@@ -398,8 +398,6 @@ const std::vector<Row>& ScenarioRows() {
                         std::string("[").append(stage.target.ProgramPath(stage.file)).append("]"));
                     ExpectNothingWritten(stage, run);
                 },
-            .windowsLacks =
-                "the association read as Windows reads it (a quoted program path with blanks, %1)",
         },
         {
             // Each key acts once: a check box turned over twice would not ask.
@@ -445,7 +443,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(typed);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~\\ as the profile folder",
         },
         {
             .name = "BuilderFolderInTheHomeFolder",
@@ -460,7 +457,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(app);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~/ as the profile folder",
         },
         {
             // Windows expands environment references in the builder's folder, as Windows does;
@@ -478,7 +474,6 @@ const std::vector<Row>& ScenarioRows() {
                                          : stage.folder / "%TARVEL_TEST_FOLDER%/app",
                                      run);
                 },
-            .windowsLacks = "%NAME% expanded in the builder's folder",
         },
         {
             .name = "NamesAndDatesAsUnzipWritesThem",

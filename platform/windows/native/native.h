@@ -112,6 +112,10 @@ unsigned SetErrorMode(unsigned mode);
 void SearchSystemFolderOnly();
 // The environment block (name=value strings, an empty one ends it); valid until the program ends.
 const char* Environment();
+// Expands, in place in size bytes, the environment references (%NAME%) of folder and a leading
+// "~" before a separator or alone (the user's profile folder); false, with folder unchanged,
+// when the result does not fit.
+bool ExpandFolder(char* folder, size_t size);
 // The Windows directory; its length, 0 when it does not fit.
 size_t WindowsFolder(char* buffer, size_t size);
 // A value of WIN.INI; false when the key is absent.
