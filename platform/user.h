@@ -61,6 +61,7 @@ constexpr int HTERROR = -2;
 constexpr int HTNOWHERE = 0;
 constexpr int HTCLIENT = 1;
 constexpr int HTCAPTION = 2;
+constexpr int HTSYSMENU = 3;
 constexpr int HTBORDER = 18;
 
 // Control messages (Windows 3.x numbering: WM_USER based).

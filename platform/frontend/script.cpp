@@ -84,6 +84,8 @@ class ScriptFrontEnd final : public FrontEnd {
         if (dialog_ != 0 && window == GetDlgItem(dialog_, kScriptStatusId)) {
             out_.Status(Text(window));
             pollsSinceStatus_ = 0;
+        } else if (dialog_ != 0 && window == dialog_) {
+            out_.Caption(Text(window));
         }
     }
     void BeforeExec(const char*) override { out_.Flush(); }
