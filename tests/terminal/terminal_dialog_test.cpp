@@ -185,7 +185,7 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
 // During a run the caption carries the busy mark and the status line names each file; a click on
 // the caption or a key press asks whether to stop, No goes on, and Yes stops the run and ends the
 // dialog.
-TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
+TEST(TerminalDialog, BusyMarkStatusProgressAndAbortDuringARun) {
     TARVEL_REQUIRE_TMUX();
     TempFolder elsewhere;
     std::string target = (elsewhere.path() / "out").string();
@@ -239,6 +239,10 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
         screen = terminal.WaitFor("Unzipping ");
         EXPECT_NE(LineWith(screen, caption).find("\xe2\xa7\x97"), std::string::npos)
             << "the busy mark:\n"
+            << screen;
+        // The caption says how far the run has come.
+        EXPECT_NE(LineWith(screen, caption).find("% - " + caption), std::string::npos)
+            << "no share done in the caption:\n"
             << screen;
         // A key asks again.
         terminal.Keys("Space");
