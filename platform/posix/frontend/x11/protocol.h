@@ -88,6 +88,8 @@ constexpr uint8_t kKeyRelease = 3;
 constexpr uint8_t kButtonPress = 4;
 constexpr uint8_t kButtonRelease = 5;
 constexpr uint8_t kMotionNotify = 6;
+constexpr uint8_t kFocusIn = 9;
+constexpr uint8_t kFocusOut = 10;
 constexpr uint8_t kExpose = 12;
 constexpr uint8_t kMapNotify = 19;
 constexpr uint8_t kClientMessage = 33;
@@ -100,6 +102,10 @@ constexpr unsigned kInputEvent = 12;
 constexpr unsigned kInputEventX = 24;
 constexpr unsigned kInputEventY = 26;
 constexpr unsigned kInputState = 28;
+
+constexpr unsigned kFocusDetail = 1;
+constexpr uint8_t kNotifyPointer = 5;
+constexpr unsigned kFocusWindow = 4;
 
 constexpr unsigned kExposeWindow = 4;
 constexpr unsigned kExposeX = 8;
@@ -261,6 +267,7 @@ constexpr uint32_t kButtonReleaseMask = 0x0008;
 constexpr uint32_t kPointerMotionMask = 0x0040;
 constexpr uint32_t kExposureMask = 0x8000;
 constexpr uint32_t kStructureNotifyMask = 0x20000;
+constexpr uint32_t kFocusChangeMask = 0x200000;
 constexpr uint32_t kSubstructureRedirectMask = 0x100000;
 
 } // namespace win::frontend::x11::protocol

@@ -17,6 +17,8 @@ namespace win::frontend::x11 {
 
 constexpr int kMaxWindows = 4;
 constexpr int kRegionWidth = 8192;
+// Half the caret's blinking period, as GTK's desktops have it (1200 ms a period).
+constexpr uint32_t kBlinkMs = 600;
 
 enum AtomName : uint8_t {
     kWmProtocols,
@@ -79,6 +81,12 @@ class X11FrontEnd final : public FrontEnd {
     void SetUpCursors();
     void ReadScale();
     Box Local(const RECT& rect) const;
+    // Shows or hides the caret as it is now to be seen.
+    void ShowCaret();
+    // Milliseconds until the caret blinks next, -1 when it does not blink.
+    int BlinkWait();
+    // The caret's next phase, when it is due.
+    void Blink();
     // Sends the part box of window's picture, the caret drawn in.
     void Send(TopWindow* window, Box box);
 
@@ -100,11 +108,15 @@ class X11FrontEnd final : public FrontEnd {
     uint32_t lastLook_ = 0; // when a poll last looked at the socket, in milliseconds
     TopWindow windows_[kMaxWindows] = {};
     TopWindow* current_ = nullptr; // the window being painted, null when none
-    // The caret as painted (pending) and as last shown, in picture pixels.
+    // The caret as painted and as last shown (null: not shown), in picture pixels. It blinks,
+    // kBlinkMs on and as long off, while its window has the keyboard (focusId_).
     TopWindow* caretWindow_ = nullptr;
     Box caret_ = {};
     TopWindow* shownCaretWindow_ = nullptr;
     Box shownCaret_ = {};
+    bool caretOn_ = false;
+    uint32_t caretSince_ = 0; // when the caret last moved or blinked, in milliseconds
+    uint32_t focusId_ = 0;    // the X window that has the keyboard, 0 for none of ours
 };
 
 } // namespace win::frontend::x11

@@ -33,9 +33,15 @@ void X11FrontEnd::PumpInput(bool wait) {
     }
     bool delivered = false;
     uint8_t event[kMessageSize];
-    for (int taken = 0;
-         taken < kMostEvents && connection::NextEvent(event, wait && !delivered ? -1 : 0);
-         ++taken) {
+    for (int taken = 0; taken < kMostEvents;) {
+        Blink();
+        // A wait lasts until input comes, the caret blinking meanwhile.
+        int timeout = wait && !delivered ? BlinkWait() : 0;
+        if (!connection::NextEvent(event, timeout)) {
+            if (timeout == 0 || connection::IsLost()) break;
+            continue;
+        }
+        ++taken;
         if (HandleEvent(event)) delivered = true;
     }
 }
@@ -79,6 +85,21 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
             int x = Get16(event + kExposeX), y = Get16(event + kExposeY);
             Send(window, Box{x, y, x + static_cast<int>(Get16(event + kExposeWidth)),
                              y + static_cast<int>(Get16(event + kExposeHeight))});
+        }
+        return false;
+    case kFocusIn:
+    case kFocusOut:
+        // The pointer's own focus events say nothing of where the keyboard is.
+        if (event[kFocusDetail] != kNotifyPointer) {
+            uint32_t id = Get32(event + kFocusWindow);
+            if (type == kFocusIn) {
+                focusId_ = id;
+            } else if (focusId_ == id) {
+                focusId_ = 0;
+            }
+            caretOn_ = true;
+            caretSince_ = connection::Milliseconds();
+            ShowCaret();
         }
         return false;
     case kMapNotify:
