@@ -124,6 +124,14 @@ class FrontEnd {
     // The program ends with code; restore whatever the front end changed.
     virtual void Finish(int /*code*/) {}
 
+    // --- The clipboard (optional) --------------------------------------------------------------
+    // length bytes of UTF-8 text for other programs to paste: copied (Ctrl+C, Ctrl+X) or, with
+    // primary, selected (X11's primary selection, which the middle button pastes).
+    virtual void OfferText(const char* /*text*/, int /*length*/, bool /*primary*/) {}
+    // The text to paste, the clipboard's or with primary the selection's: at most size - 1 bytes
+    // into buffer, terminated. Returns the length, 0 when there is none.
+    virtual int TakeText(char* /*buffer*/, int /*size*/, bool /*primary*/) { return 0; }
+
   protected:
     ~FrontEnd() = default;
 };
@@ -144,6 +152,7 @@ enum MouseAction : uint8_t {
     kMouseLeftUp,
     kMouseRightDown,
     kMouseRightUp,
+    kMouseMiddleDown, // pastes the selection into a field, as X11 programs do
 };
 void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD time);
 

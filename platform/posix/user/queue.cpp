@@ -319,6 +319,9 @@ void MakeMouseMessages(const RawEvent& raw) {
     case kMouseRightUp:
         message = client ? WM_RBUTTONUP : 0;
         break;
+    case kMouseMiddleDown:
+        message = client ? WM_MBUTTONDOWN : 0;
+        break;
     }
     if (message == 0) return;
 

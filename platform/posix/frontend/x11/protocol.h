@@ -92,6 +92,9 @@ constexpr uint8_t kFocusIn = 9;
 constexpr uint8_t kFocusOut = 10;
 constexpr uint8_t kExpose = 12;
 constexpr uint8_t kMapNotify = 19;
+constexpr uint8_t kSelectionClear = 29;
+constexpr uint8_t kSelectionRequest = 30;
+constexpr uint8_t kSelectionNotify = 31;
 constexpr uint8_t kClientMessage = 33;
 constexpr uint8_t kMappingNotify = 34;
 
@@ -114,6 +117,20 @@ constexpr unsigned kExposeWidth = 12;
 constexpr unsigned kExposeHeight = 14;
 
 constexpr unsigned kMapNotifyWindow = 8;
+
+constexpr unsigned kSelectionClearSelection = 12;
+
+// SelectionRequest and the SelectionNotify that answers it.
+constexpr unsigned kSelectionRequestTime = 4;
+constexpr unsigned kSelectionRequestRequestor = 12;
+constexpr unsigned kSelectionRequestSelection = 16;
+constexpr unsigned kSelectionRequestTarget = 20;
+constexpr unsigned kSelectionRequestProperty = 24;
+constexpr unsigned kSelectionNotifyTime = 4;
+constexpr unsigned kSelectionNotifyRequestor = 8;
+constexpr unsigned kSelectionNotifySelection = 12;
+constexpr unsigned kSelectionNotifyTarget = 16;
+constexpr unsigned kSelectionNotifyProperty = 20; // 0: the owner refused
 
 constexpr unsigned kClientMessageWindow = 4;
 constexpr unsigned kClientMessageType = 8;
@@ -173,7 +190,7 @@ constexpr unsigned kChangePropertyCount = 20; // in units of the format
 static_assert(kChangePropertyCount + 4 == kChangePropertySize);
 
 constexpr uint8_t kGetProperty = 20;
-constexpr unsigned kGetPropertySize = 24;
+constexpr unsigned kGetPropertySize = 24; // delete in the data byte
 constexpr unsigned kGetPropertyProperty = 8;
 constexpr unsigned kGetPropertyType = 12;
 constexpr unsigned kGetPropertyOffset = 16; // in 4-byte units
@@ -184,6 +201,24 @@ constexpr unsigned kPropertyReplyType = 8;
 constexpr unsigned kPropertyReplyBytesAfter = 12;
 constexpr unsigned kPropertyReplyValueLength = 16; // in units of the format
 constexpr unsigned kPropertyReplyValue = 32;
+
+constexpr uint8_t kSetSelectionOwner = 22;
+constexpr unsigned kSetSelectionOwnerSize = 16;
+constexpr unsigned kSetSelectionOwnerSelection = 8;
+constexpr unsigned kSetSelectionOwnerTime = 12;
+
+constexpr uint8_t kConvertSelection = 24;
+constexpr unsigned kConvertSelectionSize = 24; // the requestor at 4
+constexpr unsigned kConvertSelectionSelection = 8;
+constexpr unsigned kConvertSelectionTarget = 12;
+constexpr unsigned kConvertSelectionProperty = 16;
+constexpr unsigned kConvertSelectionTime = 20;
+
+constexpr uint8_t kSendEvent = 25;
+constexpr unsigned kSendEventSize = 44; // propagate in the data byte, the destination at 4
+constexpr unsigned kSendEventMask = 8;
+constexpr unsigned kSendEventEvent = 12;
+static_assert(kSendEventEvent + kMessageSize == kSendEventSize);
 
 constexpr uint8_t kTranslateCoordinates = 40;
 constexpr unsigned kTranslateCoordinatesSize = 16;
@@ -246,6 +281,8 @@ constexpr unsigned kModifierReplyPerModifier = 1; // keycodes per modifier; 8 mo
 constexpr unsigned kModifierReplyKeycodes = 32;
 
 // Predefined atoms.
+constexpr uint32_t kAtomAny = 0; // as a type asked for: any
+constexpr uint32_t kAtomPrimary = 1;
 constexpr uint32_t kAtomAtom = 4;
 constexpr uint32_t kAtomCardinal = 6;
 constexpr uint32_t kAtomString = 31;

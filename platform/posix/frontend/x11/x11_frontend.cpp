@@ -18,8 +18,10 @@ namespace x11 {
 namespace {
 
 constexpr const char* kAtomNames[kAtomCount] = {
-    "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME", "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",
+    "WM_PROTOCOLS",     "WM_DELETE_WINDOW",    "_NET_WM_NAME",
+    "UTF8_STRING",      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_PID",      "CLIPBOARD",           "TARGETS",
+    "TARVEL_SELECTION",
 };
 
 // The colours of the inks: the Windows 3.x defaults.

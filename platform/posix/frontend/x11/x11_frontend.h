@@ -28,6 +28,9 @@ enum AtomName : uint8_t {
     kNetWmWindowType,
     kNetWmWindowTypeDialog,
     kNetWmPid,
+    kClipboard,
+    kTargets,
+    kTarvelSelection, // where the text to paste is put for us
     kAtomCount,
 };
 
@@ -64,6 +67,8 @@ class X11FrontEnd final : public FrontEnd {
     void BoxEnded(HWND box, int) override { RemoveWindow(box); }
     void TextChanged(HWND window) override;
     void Finish(int) override;
+    void OfferText(const char* text, int length, bool primary) override;
+    int TakeText(char* buffer, int size, bool primary) override;
 
   private:
     // x11_windows.cpp
@@ -89,6 +94,11 @@ class X11FrontEnd final : public FrontEnd {
     void Blink();
     // Sends the part box of window's picture, the caret drawn in.
     void Send(TopWindow* window, Box box);
+
+    // x11_selections.cpp
+    uint32_t SelectionAtom(bool primary) const;
+    void AnswerSelectionRequest(const uint8_t* request);
+    void SelectionLost(uint32_t selection);
 
     // x11_input.cpp
     // Handles one event; true when it delivered input to the window system.
@@ -117,6 +127,15 @@ class X11FrontEnd final : public FrontEnd {
     bool caretOn_ = false;
     uint32_t caretSince_ = 0; // when the caret last moved or blinked, in milliseconds
     uint32_t focusId_ = 0;    // the X window that has the keyboard, 0 for none of ours
+    uint32_t inputTime_ = 0;  // the server's time of the latest key or button event
+    // What the field offered, by clipboard (0) and primary selection (1); owner 0 when another
+    // program's text is the selection now.
+    struct Offer {
+        uint32_t owner;
+        int length;
+        char text[1024];
+    };
+    Offer offers_[2] = {};
 };
 
 } // namespace win::frontend::x11

@@ -11,7 +11,7 @@ namespace {
 
 using namespace protocol;
 
-constexpr unsigned kLeftButton = 1, kRightButton = 3;
+constexpr unsigned kLeftButton = 1, kMiddleButton = 2, kRightButton = 3;
 constexpr uint32_t kLookIntervalMs = 10;
 // Events taken at most in one go: a server that floods them cannot keep the program from its work.
 constexpr int kMostEvents = 256;
@@ -61,8 +61,14 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
     switch (type) {
     case kKeyPress:
     case kKeyRelease: {
+        inputTime_ = Get32(event + kInputTime);
         Keystroke stroke = TranslateKey(event[kInputDetail], Get16(event + kInputState));
         if (stroke.virtualKey == 0 && stroke.character == 0) return false;
+        // Alt+F4 closes, as a window manager makes it do where there is one.
+        if (stroke.virtualKey == VK_F4) {
+            if (type == kKeyPress && stroke.modifiers == kAlt) DeliverClose();
+            return type == kKeyPress;
+        }
         DeliverKey(stroke.virtualKey, stroke.character, type == kKeyPress, stroke.modifiers,
                    Get32(event + kInputTime));
         return true;
@@ -70,6 +76,10 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
     case kButtonPress:
     case kButtonRelease: {
         bool press = type == kButtonPress;
+        inputTime_ = Get32(event + kInputTime);
+        if (event[kInputDetail] == kMiddleButton) {
+            return press && DeliverPointer(event, kMouseMiddleDown);
+        }
         if (event[kInputDetail] == kLeftButton) {
             return DeliverPointer(event, press ? kMouseLeftDown : kMouseLeftUp);
         }
@@ -118,6 +128,12 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
                 return true;
             }
         }
+        return false;
+    case kSelectionRequest:
+        AnswerSelectionRequest(event);
+        return false;
+    case kSelectionClear:
+        SelectionLost(Get32(event + kSelectionClearSelection));
         return false;
     case kMappingNotify:
         // The keyboard or its modifiers changed.

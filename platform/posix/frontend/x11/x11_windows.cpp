@@ -98,6 +98,10 @@ void X11FrontEnd::RemoveWindow(HWND handle) {
     if (caretWindow_ == window) caretWindow_ = nullptr;
     if (shownCaretWindow_ == window) shownCaretWindow_ = nullptr;
     if (focusId_ == window->id) focusId_ = 0;
+    // The server gives up what a destroyed window owned.
+    for (Offer& offer : offers_) {
+        if (offer.owner == window->id) offer.owner = 0;
+    }
     *window = TopWindow{};
     // The keyboard goes back to the window that takes input now.
     if (TopWindow* active = WindowOf(ActiveWindow())) requests::SetInputFocus(active->id);
