@@ -6,6 +6,8 @@
 
 #include "archive/buffered_io.h"
 #include "archive/dos_date_time.h"
+#include "archive/entry_name.h"
+#include "archive/entry_time.h"
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "archive/target_folder.h"
@@ -58,9 +60,15 @@ bool HasParentComponent(const char* name) {
     }
 }
 
-[[noreturn]] void ShowCannotCreate(const char* path) {
-    FormatWithPath(messageText, LookupMessage(kMsgCannotCreate), path);
+[[noreturn]] void ShowPathFault(MessageId message, const char* path) {
+    FormatWithPath(messageText, LookupMessage(message), path);
     ShowFatal(messageText);
+}
+
+// After a platform call failed, which may have been for want of descriptors.
+[[noreturn]] void ShowCannotCreate(const char* path) {
+    bool descriptors = win::GetLastError() == win::ERROR_TOO_MANY_OPEN_FILES;
+    ShowPathFault(descriptors ? kMsgTooManyFiles : kMsgCannotCreate, path);
 }
 
 } // namespace
@@ -73,7 +81,8 @@ bool HasParentComponent(const char* name) {
 // below the folder are refused as the folders are opened (archive/target_folder.h).
 //
 // Every control character of the name (C0, DEL, and C1 as UTF-8 encodes it) is written as '_',
-// so that no file name breaks a listing or drives a terminal.
+// so that no file name breaks a listing or drives a terminal; a component that the platform's
+// file system cannot hold is written under the name the platform mends it to (win::MendName).
 //
 // A target path longer than the platform takes, or a component of the name longer than a name
 // can be, cannot be written under its own name, and a name cut short could land as another file,
@@ -83,7 +92,7 @@ int BuildTargetPath() {
     if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
     unsigned length = 0;
-    bool tooLong = localHeader.nameLength > kLongestPath;
+    bool tooLong = entryNameCut;
     auto append = [&](char c) {
         if (length < kLongestPath) {
             work[length++] = c;
@@ -98,11 +107,24 @@ int BuildTargetPath() {
     const char* name = nameBuffer;
     while (IsNameSeparator(*name))
         ++name;
-    unsigned component = 0; // the length of the name's component so far
+    unsigned component = 0;  // the length of the name's component so far
+    unsigned start = length; // where the component begins in work
+    // The array holds one byte past the longest path, which a name mended in front may take.
+    auto mend = [&] {
+        unsigned before = length - start;
+        unsigned after = win::MendName(work + start, before);
+        component += after - before;
+        length = start + after;
+        if (component > win::kLongestName || length > kLongestPath) tooLong = true;
+        if (length > kLongestPath) length = kLongestPath;
+    };
     for (; *name != '\0'; ++name) {
         if (IsNameSeparator(*name)) {
-            if (!IsNameSeparator(name[1])) append(win::kPathSeparator);
+            if (IsNameSeparator(name[1])) continue;
+            mend();
+            append(win::kPathSeparator);
             component = 0;
+            start = length;
             continue;
         }
         component += win::NameLengthOf(*name);
@@ -111,6 +133,7 @@ int BuildTargetPath() {
         if (c1) ++name; // two bytes, one '_'
         append(c1 || IsControl(*name) ? '_' : *name);
     }
+    mend();
     work[length] = '\0';
     if (tooLong) {
         // Shown as far as it fits, marked as cut.
@@ -118,7 +141,7 @@ int BuildTargetPath() {
         work[length] = '\0';
         win::lstrcat(work, kEllipsis);
         win::OemToAnsi(work, ansiPath);
-        ShowCannotCreate(ansiPath);
+        ShowPathFault(kMsgCannotCreate, ansiPath);
     }
     win::lstrcpy(nameBuffer, work);
     targetFolderLength = folderLength;
@@ -147,14 +170,16 @@ int CheckInUse(const char* path) {
 // The Unzip To folder itself, and the folders above it, are made by path as a person would name
 // them; everything below it is reached by handle from the folder (archive/target_folder.h).
 int CreateParentDirs() {
-    if (!TargetFoldersOpen()) MakeUnzipToFolder();
-    targetFolder = OpenTargetFolder(nameBuffer, targetFolderLength);
+    bool made = !TargetFoldersOpen() && MakeUnzipToFolder();
+    targetFolder = OpenTargetFolder(nameBuffer, targetFolderLength,
+                                    made ? FolderCheck::kBelowTheUnzipToFolder : FolderCheck::kAll);
     return kGoOn;
 }
 
 // Each folder of the Unzip To folder's path, shallowest first, is made when nothing of its name
 // exists; the root and a bare drive are never tested.
-void MakeUnzipToFolder() {
+bool MakeUnzipToFolder() {
+    bool made = false;
     char work[kPathSize];
     win::lstrcpy(work, nameBuffer);
     char* p = work;
@@ -166,14 +191,15 @@ void MakeUnzipToFolder() {
             ++p; // the folder ends in a separator, so one comes at or before its end
         char separator = *p;
         *p = '\0';
-        if (DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work) &&
-            DosMakeDir(work) != 0) {
+        made = DosFindFirst(work, kFindDirectories, findArea) != 0 && !win::IsBareDrive(work);
+        if (made && DosMakeDir(work) != 0) {
             win::OemToAnsi(work, work);
             FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), work);
             ShowFatal(messageText);
         }
         *p++ = separator;
     }
+    return made;
 }
 
 int ConfirmOverwrite() {
@@ -233,8 +259,7 @@ void ExtractEntry() {
         ++filesUnzipped;
         break;
     case win::Commit::kWriteFailed:
-        FormatWithPath(messageText, LookupMessage(kMsgWriteError), ansiPath);
-        ShowFatal(messageText);
+        ShowPathFault(kMsgWriteError, ansiPath);
     case win::Commit::kNameFailed:
         ShowCannotCreate(ansiPath);
     case win::Commit::kNameTaken:
@@ -275,6 +300,8 @@ void CreateOutputFile() {
     bool fresh;
     OpenedTargetFolder(nameBuffer, targetFolderLength, fresh);
     win::HFILE file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode, fresh);
+    if (file == win::HFILE_ERROR && ReleaseTargetFolders())
+        file = win::CreateFileIn(targetFolder, TargetName(), localUnixMode, fresh);
     if (file == win::HFILE_ERROR) {
         outputFile = 0;
         ShowCannotCreate(ansiPath);
@@ -290,6 +317,10 @@ void ShowUnzipping() {
 }
 
 void SetOutputFileTime() {
+    if (hasLocalInstant) {
+        win::SetFileTime(outputFile, nullptr, &localInstant, &localInstant);
+        return;
+    }
     DosSetFileTime(outputFile, NearestValidDosDate(localHeader.modDate),
                    NearestValidDosTime(localHeader.modTime));
 }

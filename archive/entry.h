@@ -48,7 +48,8 @@ int CheckInUse(const char* path);
 // Makes every missing directory of the target path, shallowest first, and opens the target's
 // folder; returns kGoOn or aborts. A link where a folder goes is refused with message 21.
 int CreateParentDirs();
-void MakeUnzipToFolder();
+// Makes the Unzip To folder's missing folders; true when it made the folder itself.
+bool MakeUnzipToFolder();
 // kGoOn (write) or kPassOver. Cancel aborts with kAbortCancelled.
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.

@@ -16,7 +16,9 @@ namespace {
 // The folders below the Unzip To folder that the last target went through, as a path of its own
 // ("docs/sub") with one level per component. Handles of the first kKeptLevels levels and of the
 // deepest stay open; those between are closed once the next one is open, so that no depth of
-// folders runs out of descriptors, and are opened again when a later target needs them.
+// folders runs out of descriptors, and are opened again when a later target needs them. Where
+// the process may open fewer files than that takes, every level but the deepest is let go
+// (ReleaseTargetFolders).
 constexpr unsigned kKeptLevels = 64;
 constexpr unsigned kMostLevels = kPathSize / 2 + 1;
 
@@ -32,11 +34,16 @@ Level levels[kMostLevels];
 unsigned depth;
 
 [[noreturn]] void ShowCannotCreateFolder(const char* target, unsigned end) {
-    char folder[kPathSize];
-    win::lstrcpyn(folder, target, end + 1);
-    win::OemToAnsi(folder, folder);
-    FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), folder);
-    ShowFatal(messageText);
+    ShowFolderFault(win::GetLastError() == win::ERROR_TOO_MANY_OPEN_FILES ? kMsgTooManyFiles
+                                                                          : kMsgCannotCreateDir,
+                    target, end);
+}
+
+// A folder that the run did not make is written into only when nobody else can change it.
+void RefuseUnlessSafe(win::HFOLDER folder, const char* target, unsigned end) {
+    if (win::IsFolderSafe(folder)) return;
+    win::CloseFolder(folder);
+    ShowFolderFault(kMsgFolderNotSafe, target, end);
 }
 
 void CloseLevelsFrom(unsigned first) {
@@ -61,11 +68,16 @@ unsigned SharedLevels(const char* below, unsigned length) {
 
 // The folder called name inside parent, made when nothing stands there (made then says so). 0
 // when something other than a folder or a link stands there.
+// An existing folder is refused when check says so and another user controls it.
 win::HFOLDER OpenOrMake(win::HFOLDER parent, const char* name, const char* target, unsigned end,
-                        bool& made) {
+                        bool check, bool& made) {
     made = false;
     win::HFOLDER folder = win::OpenSubfolder(parent, name);
-    if (folder != 0) return folder;
+    if (folder == 0 && ReleaseTargetFolders()) folder = win::OpenSubfolder(parent, name);
+    if (folder != 0) {
+        if (check) RefuseUnlessSafe(folder, target, end);
+        return folder;
+    }
     switch (win::FindInFolder(parent, name)) {
     case win::FolderEntry::kNothing:
         if (win::MakeSubfolder(parent, name) != 0) ShowCannotCreateFolder(target, end);
@@ -94,6 +106,14 @@ unsigned FolderPartLength(const char* below) {
 
 } // namespace
 
+void ShowFolderFault(MessageId message, const char* target, unsigned end) {
+    char folder[kPathSize];
+    win::lstrcpyn(folder, target, end + 1);
+    win::OemToAnsi(folder, folder);
+    FormatWithPath(messageText, LookupMessage(message), folder);
+    ShowFatal(messageText);
+}
+
 win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool& fresh) {
     fresh = false;
     const char* below = target + folderLength;
@@ -105,20 +125,39 @@ win::HFOLDER OpenedTargetFolder(const char* target, unsigned folderLength, bool&
     return levels[shared - 1].folder;
 }
 
+// The deepest level, the target's folder or the parent of the next one, stays open.
+bool ReleaseTargetFolders() {
+    if (win::GetLastError() != win::ERROR_TOO_MANY_OPEN_FILES) return false;
+    bool released = false;
+    for (unsigned i = 0; i + 1 < depth; ++i) {
+        released |= levels[i].folder != 0;
+        win::CloseFolder(levels[i].folder);
+        levels[i].folder = 0;
+    }
+    return released;
+}
+
 bool TargetFoldersOpen() {
     return root != 0;
 }
 
-win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
+win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength, FolderCheck check) {
     if (root == 0) {
         char folder[kPathSize] = ".";
         if (folderLength > 0) win::lstrcpyn(folder, target, folderLength + 1);
-        root = win::OpenFolder(folder);
-        if (root == 0) return 0;
+        win::HFOLDER opened = win::OpenFolder(folder);
+        if (opened == 0) return 0;
+        // Shown without its separator, as the folder was typed.
+        if (check == FolderCheck::kAll)
+            RefuseUnlessSafe(opened, target, folderLength > 1 ? folderLength - 1 : folderLength);
+        root = opened;
     }
     const char* below = target + folderLength;
     unsigned length = FolderPartLength(below);
-    unsigned level = SharedLevels(below, length);
+    // The levels it shares with the last target have been made or checked already, also those
+    // that were closed since and are opened again.
+    unsigned shared = SharedLevels(below, length);
+    unsigned level = shared;
     while (level > 0 && levels[level - 1].folder == 0)
         --level;
     CloseLevelsFrom(level);
@@ -131,7 +170,8 @@ win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength) {
         char name[kPathSize];
         win::lstrcpyn(name, below + start, end - start + 1);
         bool made;
-        win::HFOLDER next = OpenOrMake(current, name, target, folderLength + end, made);
+        win::HFOLDER next = OpenOrMake(current, name, target, folderLength + end,
+                                       check != FolderCheck::kNone && depth >= shared, made);
         if (next == 0) return 0;
         if (depth > 0) levels[depth - 1].fresh = false;
         if (depth > kKeptLevels) {

@@ -1,6 +1,8 @@
 #include "archive/unix_mode.h"
 
 #include "archive/archive_reads.h"
+#include "archive/entry_name.h"
+#include "archive/entry_time.h"
 #include "archive/little_endian.h"
 #include "startup/crc32.h"
 
@@ -40,6 +42,7 @@ uint16_t ReadAsiUnix(uint16_t size) {
 
 void ReadLocalExtraField(uint16_t length) {
     localUnixMode = 0;
+    hasLocalInstant = false;
     unsigned left = length;
     while (left >= kBlockHeader) {
         uint8_t header[kBlockHeader];
@@ -50,6 +53,10 @@ void ReadLocalExtraField(uint16_t length) {
         if (size > left) break; // a block that runs past the field: the rest is not parsed
         if (id == kAsiUnixId && size >= kAsiFixed && localUnixMode == 0) {
             localUnixMode = ReadAsiUnix(size);
+        } else if (IsTimeBlock(id)) {
+            ReadTimeBlock(id, size);
+        } else if (id == kUnicodePathId) {
+            ReadUnicodePath(size);
         } else {
             SkipArchive(size);
         }

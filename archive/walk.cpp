@@ -6,6 +6,8 @@
 #include "archive/archive_reads.h"
 #include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/entry_name.h"
+#include "archive/folder_entry.h"
 #include "archive/little_endian.h"
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
@@ -47,7 +49,9 @@ int16_t ExtractAll() {
         auto zipStart = static_cast<win::LONG>(HeaderZipStart());
         if (win::_llseek(selfFile, zipStart, 0) != zipStart) ShowFatal(LookupMessage(kMsgIoError));
         WalkArchive();
+        SetFolderTimes();
     }));
+    ForgetFolderTimes();
     // After an abort the file being written is dropped: whatever stood at its name stays as it
     // was, and no partial file is left.
     if (code != kNoAbort && outputFile != 0) {
@@ -82,15 +86,18 @@ int WalkArchive(void (*entry)()) {
 // takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
 // 16-byte descriptor, whatever its kind and whether it is written or not.
 void ProcessLocalEntry() {
-    if (ReadLocalEntry() && BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
-        CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn) {
-        ExtractEntry();
+    if (ReadLocalEntry()) {
+        if (BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
+            CreateParentDirs() == kGoOn && ConfirmOverwrite() == kGoOn)
+            ExtractEntry();
+    } else if (nameBuffer[0] != '\0' && BuildTargetPath() == kGoOn) {
+        MakeFolderEntry();
     }
     SkipEntryData();
 }
 
-// A directory entry makes nothing: directories come into being as the parents of files. An empty
-// name has no file to become. Both are passed over with their data, like any entry.
+// A folder entry is not a file, and neither is an entry with an empty name, which has nothing to
+// become; both are passed over with their data, like any entry.
 bool ReadLocalEntry() {
     uint8_t raw[kLocalHeaderSize];
     ReadArchive(raw, sizeof raw);
@@ -105,7 +112,9 @@ bool ReadLocalEntry() {
     localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
+    entryNameCut = localHeader.nameLength > kLongestPath;
     ReadLocalExtraField(localHeader.extraLength);
+    last = DecodeEntryName(last);
     if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
         // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
         // tell where such data ends. Only an entry that is empty indeed has its descriptor right

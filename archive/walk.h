@@ -9,14 +9,14 @@ namespace sfx {
 // kAbortFailed for a failure or a confirmed abort). The caller has set unzipToFolder (OEM),
 // overwriteFlag and filesUnzipped.
 int16_t ExtractAll();
-// An unzip run's entry: read, the decision chain, the writing.
+// An unzip run's entry: read, the decision chain, the writing; or the folder made.
 void ProcessLocalEntry();
 // Reads records until the end record; returns 0. Each local header is handed to entry, which
 // reads the entry with ReadLocalEntry, does its work and ends with SkipEntryData: an unzip run
 // writes the entry (ProcessLocalEntry), a listing or a test looks at it (archive/listing.h).
 int WalkArchive(void (*entry)() = ProcessLocalEntry);
 // Reads one local header into localHeader, with its name (into nameBuffer) and extra field.
-// True when the entry is a file: not a directory, not nameless.
+// True when the entry is a file: not a folder (a name that ends in a separator), not nameless.
 bool ReadLocalEntry();
 // Reads past what the entry's data still holds (its budget) and its data descriptor, to the next
 // record.

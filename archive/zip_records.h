@@ -83,8 +83,29 @@ constexpr unsigned kZip64EndCentralSize = 40;
 constexpr unsigned kZip64EndCentralOffset = 48;
 constexpr unsigned kZip64EndSize = 56;
 
-// Extra field header ids.
+// Extra field blocks: a header id and a data size, then the data.
+constexpr unsigned kExtraBlockHeaderSize = 4;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+
+// The extended timestamp ("UT", Info-ZIP's): a flags byte, then the times its bits name, each a
+// signed 32-bit count of seconds since 1970 UTC; the modification time comes first. Offsets count
+// from the block's data.
+constexpr uint16_t kExtendedTimeId = 0x5455;
+constexpr unsigned kExtendedTimeFlags = 0;
+constexpr uint8_t kExtendedTimeHasModified = 1 << 0;
+constexpr unsigned kExtendedTimeModified = 1;
+constexpr unsigned kExtendedTimeModifiedEnd = kExtendedTimeModified + 4;
+
+// The NTFS times: 4 reserved bytes, then tagged attributes (tag, size); tag 1 holds the
+// modification, access and creation times, each a 64-bit FILETIME (100 ns since 1601 UTC).
+// Offsets count from the block's data, for a first attribute of tag 1.
+constexpr uint16_t kNtfsId = 0x000A;
+constexpr unsigned kNtfsFirstTag = 4;
+constexpr unsigned kNtfsFirstSize = 6;
+constexpr uint16_t kNtfsTimesTag = 1;
+constexpr unsigned kNtfsTimesSize = 24;
+constexpr unsigned kNtfsModified = 8;
+constexpr unsigned kNtfsModifiedEnd = kNtfsModified + 8;
 
 // General purpose flag bits.
 constexpr uint16_t kFlagEncrypted = 1 << 0;

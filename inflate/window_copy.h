@@ -109,8 +109,9 @@ inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count, bool keep
         unsigned i = 0;
         for (; i < distance; ++i)
             pattern[i] = from[i];
+        // distance is 2 to 7 here, so the loop above has set pattern[0] to pattern[distance - 1].
         for (; i < 16; ++i)
-            pattern[i] = pattern[i - distance];
+            pattern[i] = pattern[i - distance]; // NOLINT(clang-analyzer-core.uninitialized.Assign)
         piece = LoadPiece(pattern);
     }
     const unsigned stride = kPeriodsInPiece[distance];

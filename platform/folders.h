@@ -29,6 +29,13 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name);
 // found: one that is loaded in between may be missed.
 HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
 void CloseFolder(HFOLDER folder);
+// Sets the time the folder was last changed (SetFileTime's lastWrite); TRUE on success.
+BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite);
+// Whether only the user, or the system, can change what the folder holds: on POSIX it belongs to
+// the user or to root and is writable by others only when it is sticky (as /tmp is). In another
+// user's folder, or one that anyone may change, a file could be replaced while the run goes on
+// or before the command after it runs.
+BOOL IsFolderSafe(HFOLDER folder);
 
 // Creates the file that is to become name inside folder: unnamed, or under a temporary name of its
 // own, exclusively and never through a link, so that nothing that stands at name is opened or

@@ -37,6 +37,25 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 // Returns 0, or HFILE_ERROR when the handle was not open.
 HFILE _lclose(HFILE file);
 
+// Win32 calls, not Windows 3.x ones: a file's time as an instant, as every other unzip tool takes
+// an entry's extended-timestamp or NTFS time. SetFileTime leaves a time that is nullptr as it is
+// (on POSIX there is no creation time to set). TRUE on success.
+BOOL SetFileTime(HFILE file, const FILETIME* creation, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite);
+// The packed MS-DOS date and time as a local file time. Fields out of their range give FALSE on
+// Windows; the POSIX platform takes them as they stand.
+BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local);
+// The instant a local file time stands for, with the offset from UTC in force at that time, not
+// at the time of the call as Win32 takes it: summer dates stay summer dates. A time that the
+// clocks skip when they change, or show twice, is taken with the offset in force before the
+// change, so 02:30 in a gap is 03:30 after it, and 01:30 shown twice is its first showing.
+BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal);
+
+// A Win32 call: why the last file or folder call failed. ERROR_TOO_MANY_OPEN_FILES is the one
+// the program tells apart; others are some other code.
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+DWORD GetLastError();
+
 // --- Memory --------------------------------------------------------------------------------
 // Every block comes zero-filled whatever the flags; 0 means no memory.
 
@@ -101,6 +120,14 @@ UINT WinExec(const char* commandLine, UINT show);
 // started program's to act on and does not end the caller. A platform that leaves the programs it
 // starts to themselves returns 0 at once; an instance that names no started program gives 2.
 int WaitForProgram(HINSTANCE instance);
+
+#ifdef _WIN32
+// Not a Windows 3.x call: libraries loaded from now on, late (by the system's own libraries as much
+// as by LoadLibrary), come from the system folder only, never from the program's own folder or the
+// current one, where a file planted beside a download would be found. The task start-up calls it
+// first.
+void LoadLibrariesFromSystemOnly();
+#endif
 
 // Returns a module handle of 32 or more, or an error below 32.
 HINSTANCE LoadLibrary(const char* name);

@@ -39,6 +39,12 @@ constexpr bool IsPathSeparator(char c) {
     return c == kPathSeparator || (kHasDrives && c == '/');
 }
 
+// Not a Windows 3.x call: mends in place a name (one component of a target path: length bytes,
+// not terminated, in a buffer with room for one byte more) that the platform's file system cannot
+// hold as it stands; returns its length. POSIX holds every name; Windows is given the mended name
+// that platform/common/windows_names.h describes.
+unsigned MendName(char* name, unsigned length);
+
 // A drive alone, such as "C:", names no folder that can be tested or made. No POSIX path is one.
 constexpr bool IsBareDrive(const char* path) {
     return kHasDrives && path[0] != '\0' && path[1] == ':' && path[2] == '\0';

@@ -38,6 +38,13 @@ using HGLOBAL = GlobalBlock*;
 
 using FARPROC = void (*)();
 
+// An instant as Win32 counts it: 100-nanosecond intervals since 1601-01-01 00:00 UTC (or, for a
+// local file time, since then on the local clock).
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 struct POINT {
     int16_t x;
     int16_t y;

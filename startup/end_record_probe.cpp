@@ -1,5 +1,6 @@
 // The end-record probe: the archive's end record must still lie where the builder put it, whole,
-// with its comment reaching exactly to the end of the file.
+// with its comment reaching exactly to the end of the file, or, in a signed Windows file, to the
+// signature that the signer appended behind it.
 #include <cstdint>
 
 #include "archive/little_endian.h"
@@ -7,9 +8,25 @@
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/message_table.h"
+#include "startup/pe_image.h"
 #include "startup/self_check.h"
 
 namespace sfx {
+
+namespace {
+
+// Whether an archive that ends at archiveEnd ends where it should in a file of fileEnd bytes: at
+// the file's end, or, where the Certificate Table entry gives a signature that runs to the file's
+// end, in front of that. The signer aligns the signature to 8 bytes with zeros, so the archive
+// may end up to 7 bytes before it.
+bool EndsInPlace(win::LONG fileEnd, win::LONG archiveEnd) {
+    if (kThisProgram != ProgramKind::kWindows || signatureSize == 0) return archiveEnd == fileEnd;
+    auto start = static_cast<int64_t>(signatureOffset);
+    return start + signatureSize == fileEnd && start >= archiveEnd &&
+           start - archiveEnd < pe::kCertificateAlignment && start % pe::kCertificateAlignment == 0;
+}
+
+} // namespace
 
 // The whole record is looked at, not only its signature: a file cut inside the record or its
 // comment is turned away here, before anything is written, rather than by the walk after every
@@ -24,9 +41,11 @@ void ProbeEndRecord(uint32_t endRecordOffset) {
     uint8_t record[zip::kEndRecordSize];
     if (win::_llseek(selfFile, at, 0) != at ||
         win::_lread(selfFile, record, sizeof record) != sizeof record ||
-        Load32(record) != zip::kEndSignature ||
-        end - at != static_cast<win::LONG>(sizeof record + Load16(record + zip::kEndCommentLength)))
+        Load32(record) != zip::kEndSignature)
         ShowFatal(damaged);
+    win::LONG archiveEnd =
+        at + static_cast<win::LONG>(sizeof record + Load16(record + zip::kEndCommentLength));
+    if (!EndsInPlace(end, archiveEnd)) ShowFatal(damaged);
 }
 
 } // namespace sfx

@@ -28,13 +28,12 @@ static_assert(kHeaderUse3dControls + 2 == kSfxHeaderSize);
 // own there.
 constexpr uint8_t kRecordMarker[kMarkerSize] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
 
-// The largest zipStart that a program checks, by the kind of program: the self-check reads the
-// covered region in one piece. The Linux program reads up to 1 MiB at once; the Windows program
-// keeps the 65534 bytes that one 16-bit read allows, so that its files stay valid under that limit.
+// The largest zipStart that the program checks: the self-check reads the covered region in one
+// piece, and both targets' reads take a 32-bit count.
+constexpr uint32_t kLargestCoveredRegion = uint32_t{1} << 20;
+
+// The kinds of program a self-extracting file is built from.
 enum class ProgramKind : uint8_t { kLinux, kWindows };
-constexpr uint32_t LargestCoveredRegion(ProgramKind kind) {
-    return kind == ProgramKind::kWindows ? 65534 : uint32_t{1} << 20;
-}
 
 // Volatile: the fields change in the file after the program is built, so every read must come
 // from the loaded data, and the marker must exist in one place only.

@@ -19,7 +19,7 @@ int16_t RunArchiver();
 int16_t RunCommand(const char* commandLine);
 extern win::HINSTANCE startedProgram; // the latest program RunCommand started
 // Makes the OEM folder the current drive and directory. Returns 0, or 3 when the directory
-// cannot be entered.
+// cannot be entered or is not safe (win::IsFolderSafe).
 int16_t ChangeToFolder(const char* folder);
 
 } // namespace sfx

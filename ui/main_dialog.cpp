@@ -1,7 +1,9 @@
 // The main dialog: it proposes a folder, runs the unzip and reports how it went.
 #include "ui/main_dialog.h"
 
+#include "archive/buffered_io.h"
 #include "archive/entry.h"
+#include "archive/path_text.h"
 #include "archive/walk.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
@@ -132,10 +134,15 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
     overwriteFlag =
         static_cast<int16_t>(win::SendDlgItemMessage(dialog, kIdOverwrite, win::BM_GETCHECK, 0, 0));
     win::GetDlgItemText(dialog, kIdFolder, unzipToFolder, kFolderFieldLimit + 1);
-    // A leading "~/" is the home directory, as in a shell. The field keeps the text as typed.
-    win::ExpandFolder(unzipToFolder, sizeof unzipToFolder);
+    // A leading "~/" is the home directory, as in a shell. The field keeps the text as typed. A
+    // folder that cannot be expanded is not taken as it stands, as a folder called "~".
+    bool expanded = win::ExpandFolder(unzipToFolder, sizeof unzipToFolder);
     win::AnsiToOem(unzipToFolder, unzipToFolder);
-    if (unzipToFolder[0] == '\0') {
+    if (!expanded) {
+        win::OemToAnsi(unzipToFolder, unzipToFolder);
+        FormatWithPath(messageText, LookupMessage(kMsgCannotCreateDir), unzipToFolder);
+        win::MessageBox(dialog, messageText, kTitle, win::MB_ICONHAND);
+    } else if (unzipToFolder[0] == '\0') {
         win::MessageBox(dialog, LookupMessage(kMsgNoDirectory), kTitle, win::MB_ICONHAND);
     } else {
         win::SetDlgItemText(dialog, kIdStatus, "");

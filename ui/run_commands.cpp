@@ -1,6 +1,7 @@
 // Run Tarvel, the command after unzipping, and the change to the Unzip To folder before it.
 #include "archive/entry.h"
 #include "platform/dos.h"
+#include "platform/folders.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "startup/abort.h"
@@ -82,10 +83,15 @@ int16_t RunCommand(const char* commandLine) {
 }
 
 // The drive comes from the first character whether or not a colon follows; only the change of
-// directory decides the result.
+// directory decides the result. The command runs only in a folder that nobody else can change,
+// so that no file of the run's is replaced before it starts (message 4 otherwise).
 int16_t ChangeToFolder(const char* folder) {
     win::Int21SelectDrive(static_cast<win::BYTE>((folder[0] & ~0x20) - 'A'));
-    return win::Int21ChangeDir(folder) != 0 ? 3 : 0;
+    if (win::Int21ChangeDir(folder) != 0) return 3;
+    win::HFOLDER here = win::OpenFolder(".");
+    bool safe = here != 0 && win::IsFolderSafe(here);
+    win::CloseFolder(here);
+    return safe ? 0 : 3;
 }
 
 } // namespace sfx

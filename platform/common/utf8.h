@@ -49,6 +49,18 @@ inline uint32_t Decode(const char*& text) {
     return c;
 }
 
+// Whether text is UTF-8 throughout: every sequence begun by a byte that can begin one, and whole.
+inline bool IsValid(const char* text) {
+    while (*text != '\0') {
+        int length = SequenceLength(static_cast<uint8_t>(*text));
+        if (length == 0) return false;
+        for (int i = 1; i < length; ++i)
+            if (!IsContinuation(static_cast<uint8_t>(text[i]))) return false;
+        text += length;
+    }
+    return true;
+}
+
 // Writes c as 1 to 4 bytes to out (room for kLongestSequence); returns how many.
 inline int Encode(uint32_t c, char* out) {
     int length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;

@@ -1,14 +1,12 @@
 // The MS-DOS services over POSIX calls.
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
 #include "platform/posix/dos_errors.h"
-#include "platform/posix/output_files.h"
 
 namespace win {
 
@@ -57,39 +55,14 @@ WORD Int21ChangeDir(const char* path) {
     return chdir(path) == 0 ? 0 : posix::kDosPathNotFound;
 }
 
-namespace {
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    int64_t era = (year >= 0 ? year : year - 399) / 400;
-    auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
-}
-
-// How far local time is ahead of UTC at when.
-long OffsetAt(time_t when) {
-    struct tm local;
-    return localtime_r(&when, &local) != nullptr ? local.tm_gmtoff : 0;
-}
-
-} // namespace
-
-// The packed values are local time, with or without summer time. The zone is the one the C
-// library read at its first use (localtime_r does not look at the zone's file again, as mktime
-// may on every call).
+// The packed values are local time, with or without summer time.
 WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {
-    // Gathered writes go out first: a write after the stamp would stamp the file anew. A failed
-    // one is kept for CommitFile to report.
-    if (posix::IsOutputFile(file)) posix::WriteGathered(file);
-    int64_t asUtc = DaysFromCivil(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F) * 86400 +
-                    (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
-    auto guess = static_cast<time_t>(asUtc - OffsetAt(static_cast<time_t>(asUtc)));
-    auto when = static_cast<time_t>(asUtc - OffsetAt(guess));
-    struct timespec times[2] = {{when, 0}, {when, 0}};
-    return futimens(file, times) == 0 ? 0 : posix::DosError(errno);
+    FILETIME local, universal;
+    if (!DosDateTimeToFileTime(date, time, &local) ||
+        !LocalFileTimeToFileTime(&local, &universal) ||
+        !SetFileTime(file, nullptr, &universal, &universal))
+        return posix::DosError(errno);
+    return 0;
 }
 
 } // namespace win

@@ -9,6 +9,7 @@
 #include "platform/kernel.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/output_files.h"
+#include "platform/posix/program_file.h"
 #include "platform/posix/read_ahead.h"
 #include "platform/testing.h"
 
@@ -49,13 +50,15 @@ HFILE _lopen(const char* path, int /*mode*/) {
 
 // The kernel's own link to the program's file holds whatever its path is; without /proc, the path
 // the program was started by serves (relative to the folder it was started in, which is still the
-// current one at start-up).
+// current one at start-up). The file opened is the program's own module from then on.
 HFILE OpenProgramFile() {
-    if (programFileInstead != nullptr) return OpenForReading(programFileInstead);
-    HFILE file = OpenForReading("/proc/self/exe");
-    if (file != HFILE_ERROR) return file;
     const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    return started != nullptr ? OpenForReading(started) : HFILE_ERROR;
+    HFILE file =
+        OpenForReading(programFileInstead != nullptr ? programFileInstead : "/proc/self/exe");
+    if (file == HFILE_ERROR && programFileInstead == nullptr && started != nullptr)
+        file = OpenForReading(started);
+    if (file != HFILE_ERROR) posix::NoteProgramFile(file);
+    return file;
 }
 
 // O_NOFOLLOW: no link at the last component is written through. The program itself makes its

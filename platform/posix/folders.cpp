@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/kernel.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_errors.h"
 
@@ -41,6 +42,17 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
     if (S_ISDIR(entry.st_mode)) return FolderEntry::kFolder;
     if (S_ISLNK(entry.st_mode)) return FolderEntry::kLink;
     return FolderEntry::kOther;
+}
+
+BOOL IsFolderSafe(HFOLDER folder) {
+    struct stat info;
+    if (fstat(folder, &info) != 0) return FALSE;
+    bool owned = info.st_uid == geteuid() || info.st_uid == 0;
+    return owned && ((info.st_mode & S_IWOTH) == 0 || (info.st_mode & S_ISVTX) != 0);
+}
+
+DWORD GetLastError() {
+    return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : errno;
 }
 
 void CloseFolder(HFOLDER folder) {

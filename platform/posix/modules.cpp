@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/posix/posix_path.h"
+#include "platform/posix/program_file.h"
 #include "platform/posix/text_file.h"
 
 namespace win {
@@ -43,6 +45,11 @@ template <typename Visit> HMODULE ForEachModule(Visit visit) {
     return found;
 }
 
+// The program's own file as the descriptor of the self-check holds it: the module that matters
+// most, known also where /proc cannot say.
+struct stat programFile;
+bool programFileKnown;
+
 // The files of the loaded modules as GetModuleHandle last read them. The program loads no module
 // while it unzips, so the lookups of a run's entries, one each, compare with these instead of
 // reading the process's mappings again.
@@ -59,6 +66,8 @@ int keptModules = -1; // -1 until read; kKeptModules when there may be more, rea
 // wanted is, or 0.
 HMODULE ReadModuleFiles(const struct stat& wanted) {
     int count = 0;
+    if (programFileKnown)
+        moduleFiles[count++] = {programFile.st_dev, programFile.st_ino, kProgramInstance};
     HMODULE beyond = ForEachModule([&](const char* path, HMODULE module) {
         struct stat mapped;
         if (stat(path, &mapped) != 0) mapped.st_ino = 0;
@@ -85,6 +94,12 @@ HMODULE ModuleOfFile(const struct stat& wanted, bool readAgain) {
 
 } // namespace
 
+void posix::NoteProgramFile(int fd) {
+    programFileKnown = fstat(fd, &programFile) == 0;
+}
+
+// Without /proc the program's path is the one it was started by, as it was given (relative to
+// the folder it was started in, which stays the current one until a command runs).
 int GetModuleFileName(HMODULE module, char* buffer, int size) {
     if (size <= 0) return 0;
     buffer[0] = '\0';
@@ -93,6 +108,9 @@ int GetModuleFileName(HMODULE module, char* buffer, int size) {
         lstrcpyn(buffer, path, static_cast<size_t>(size));
         return true;
     });
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (buffer[0] == '\0' && module == kProgramInstance && started != nullptr)
+        lstrcpyn(buffer, started, static_cast<size_t>(size));
     AnsiToOem(buffer, buffer);
     return lstrlen(buffer);
 }

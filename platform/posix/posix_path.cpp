@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "platform/paths.h"
+
 namespace win::posix {
 
 static_assert(kMaxPosixPath == PATH_MAX, "the platform's path limit is the system's");
@@ -21,3 +23,11 @@ bool ToPosixPath(const char* path, char (&buffer)[kMaxPosixPath]) {
 }
 
 } // namespace win::posix
+
+namespace win {
+
+unsigned MendName(char* /*name*/, unsigned length) {
+    return length;
+}
+
+} // namespace win

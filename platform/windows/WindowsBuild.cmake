@@ -39,11 +39,19 @@ target_link_options(tarvel-sfx PRIVATE -static -static-libgcc -static-libstdc++ 
     -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/tarvel-sfx.exe.map)
 set_target_properties(tarvel-sfx PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_OUTPUT_DIR}
     LINKER_LANGUAGE CXX)
-# The covered region of a Windows file, the largest configuration block (1000 bytes) included,
-# stays within the original 65534 bytes.
-math(EXPR budget "65534 - 1000")
+# The DOS part is written after the link: a changed writer links the program again.
+set_property(TARGET tarvel-sfx APPEND PROPERTY LINK_DEPENDS ${TARVEL_WRITE_DOS_PART})
+# The resources: the version from the project's, the icon that the host build drew.
+set(resources ${CMAKE_SOURCE_DIR}/platform/windows/resources)
+configure_file(${resources}/version.h.in ${CMAKE_BINARY_DIR}/generated/windows/version.h @ONLY)
+target_include_directories(tarvel-sfx PRIVATE ${CMAKE_BINARY_DIR}/generated/windows ${resources})
+set_property(SOURCE ${resources}/resources.rc APPEND PROPERTY OBJECT_DEPENDS ${TARVEL_ICON}
+    ${resources}/application.manifest ${resources}/visual_styles.manifest)
+
+# The program with its resources stays within 80 KiB; the build shows what each section takes.
 add_custom_command(TARGET tarvel-sfx POST_BUILD
     COMMAND ${TARVEL_WRITE_DOS_PART} $<TARGET_FILE:tarvel-sfx>
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tarvel-sfx> -DBUDGET=${budget}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:tarvel-sfx> -DBUDGET=81920
+            -DOBJDUMP=${TARVEL_MINGW_PREFIX}-objdump
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckStubSize.cmake
     VERBATIM)

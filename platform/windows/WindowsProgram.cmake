@@ -4,7 +4,7 @@
 # One CMake build tree has one compiler, so the Windows program is a second configure of this
 # source tree with the MinGW toolchain (WindowsBuild.cmake), driven from this build as an external
 # project: `cmake --build` builds both, the host tools that the Windows build runs (the message
-# table's packer, the DOS part's writer) are built once here, and the program lands in bin/ beside
+# table's packer, the DOS part's writer) and the icon are made once here, and the program lands in bin/ beside
 # the builder, where `tarvel-sfx-make --target windows` finds it.
 #
 # The sanitizer build leaves it out: the Windows program is never instrumented, so its tests
@@ -21,6 +21,18 @@ endif()
 # Writes the DOS part into the linked program.
 add_executable(write-dos-part ${CMAKE_SOURCE_DIR}/platform/windows/dos_part/write_dos_part.cpp)
 
+# The program's icon, drawn by tools/icon.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(icon_generator ${CMAKE_SOURCE_DIR}/tools/icon/generate_icon.py)
+set(icon ${CMAKE_BINARY_DIR}/generated/windows/tarvel-sfx.ico)
+add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/windows
+    COMMAND Python3::Interpreter ${icon_generator} ${icon}
+    DEPENDS ${icon_generator}
+    COMMENT "Drawing the Windows program's icon"
+    VERBATIM)
+add_custom_target(tarvel-sfx-icon DEPENDS ${icon})
+
 include(ExternalProject)
 ExternalProject_Add(tarvel-sfx-exe
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -30,7 +42,8 @@ ExternalProject_Add(tarvel-sfx-exe
         -DCMAKE_BUILD_TYPE=Release
         -DTARVEL_MESSAGE_TABLE_TOOL=$<TARGET_FILE:generate_message_table>
         -DTARVEL_WRITE_DOS_PART=$<TARGET_FILE:write-dos-part>
+        -DTARVEL_ICON=${icon}
         -DTARVEL_OUTPUT_DIR=${CMAKE_BINARY_DIR}/bin
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    DEPENDS generate_message_table write-dos-part)
+    DEPENDS generate_message_table write-dos-part tarvel-sfx-icon)

@@ -1,5 +1,6 @@
 // The MS-DOS services over the Win32 file system (native/folders.cpp, native/files.cpp).
 #include "platform/dos.h"
+#include "platform/kernel.h"
 #include "platform/windows/native/native.h"
 
 namespace win {
@@ -35,7 +36,12 @@ WORD Int21ChangeDir(const char* path) {
 }
 
 WORD Int21SetFileDateTime(HFILE file, WORD date, WORD time) {
-    return native::SetFileDosTime(file, date, time) ? 0 : 5;
+    FILETIME local, universal;
+    return DosDateTimeToFileTime(date, time, &local) &&
+                   LocalFileTimeToFileTime(&local, &universal) &&
+                   SetFileTime(file, nullptr, nullptr, &universal)
+               ? 0
+               : 5;
 }
 
 } // namespace win

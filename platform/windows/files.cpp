@@ -51,4 +51,38 @@ HFILE _lclose(HFILE file) {
     return native::Close(file) ? 0 : HFILE_ERROR;
 }
 
+namespace {
+
+uint64_t Ticks(const FILETIME& time) {
+    return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
+FILETIME Filetime(uint64_t ticks) {
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+} // namespace
+
+BOOL SetFileTime(HFILE file, const FILETIME* /*creation*/, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
+    uint64_t access = lastAccess != nullptr ? Ticks(*lastAccess) : 0;
+    uint64_t write = lastWrite != nullptr ? Ticks(*lastWrite) : 0;
+    return native::SetTimes(file, lastAccess != nullptr ? &access : nullptr,
+                            lastWrite != nullptr ? &write : nullptr);
+}
+
+BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* local) {
+    uint64_t ticks;
+    if (!native::DosTimeToLocal(date, time, &ticks)) return FALSE;
+    *local = Filetime(ticks);
+    return TRUE;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* universal) {
+    uint64_t ticks;
+    if (!native::LocalToUniversal(Ticks(*local), &ticks)) return FALSE;
+    *universal = Filetime(ticks);
+    return TRUE;
+}
+
 } // namespace win

@@ -2,7 +2,9 @@
 // each is written under a temporary name of its own and takes its name only when complete.
 #include "platform/folders.h"
 
+#include "platform/common/windows_names.h"
 #include "platform/kernel.h"
+#include "platform/paths.h"
 #include "platform/windows/held_folders.h"
 #include "platform/windows/native/native.h"
 
@@ -32,6 +34,10 @@ native::Folder* windows::HeldFolder(HFOLDER folder) {
 
 using windows::HeldFolder;
 
+unsigned MendName(char* name, unsigned length) {
+    return common::MendWindowsName(name, length);
+}
+
 HFOLDER OpenFolder(const char* path) {
     return Keep(native::OpenFolder(path));
 }
@@ -53,6 +59,23 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name) {
     if ((found & native::kFoundReparsePoint) != 0) return FolderEntry::kLink;
     if ((found & native::kFoundDirectory) != 0) return FolderEntry::kFolder;
     return (found & native::kFoundDevice) != 0 ? FolderEntry::kOther : FolderEntry::kFile;
+}
+
+BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite) {
+    native::Folder* held = HeldFolder(folder);
+    return held != nullptr &&
+           native::SetFolderTime(held, uint64_t{lastWrite->dwHighDateTime} << 32 |
+                                           lastWrite->dwLowDateTime);
+}
+
+// Who may change a folder is its access control list's to say, which the program leaves to
+// Windows.
+BOOL IsFolderSafe(HFOLDER /*folder*/) {
+    return TRUE;
+}
+
+DWORD GetLastError() {
+    return native::LastError();
 }
 
 void CloseFolder(HFOLDER folder) {

@@ -27,6 +27,10 @@ BOOL Ctl3dUnregister(HINSTANCE) {
 
 } // namespace
 
+void LoadLibrariesFromSystemOnly() {
+    native::SearchSystemFolderOnly();
+}
+
 // Other libraries are not loaded: no 16-bit library would serve a 64-bit program.
 HINSTANCE LoadLibrary(const char* name) {
     bool threeD = lstrcmpi(name, "CTL3DV2.DLL") == 0 || lstrcmpi(name, "CTL3D.DLL") == 0;

@@ -12,7 +12,7 @@
 
 // The linker's list of static constructors: a -1, the constructors, a null. The program has none
 // today; they still run, as with MinGW's start-up, should one come.
-extern "C" void (*__CTOR_LIST__[])();
+extern "C" void (*__CTOR_LIST__[])(); // NOLINT(bugprone-reserved-identifier): the linker's name
 
 namespace {
 
@@ -27,6 +27,7 @@ void RunStaticConstructors() {
 // call MinGW's own start-up hook.
 extern "C" [[noreturn]] void TaskStart() {
     using namespace win::frontend;
+    win::LoadLibrariesFromSystemOnly();
     RunStaticConstructors();
     FrontEnd* script = nullptr;
     const char* ui = getenv("TARVEL_SFX_UI");

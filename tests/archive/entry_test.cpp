@@ -242,6 +242,57 @@ TEST(Writing, TheFileTimeIsTheEntrysLocalTime) {
     }
 }
 
+// An entry's extended timestamp or NTFS time is its file's and its folder's time as an instant,
+// in every zone and whatever its DOS time says (the UT time where both are there); a block that
+// holds no whole modification time leaves the DOS time, which is local time.
+TEST(Times, TheExtraFieldsInstantIsTheTime) {
+    constexpr uint64_t kNtfsAt1970 = 116444736000000000;
+    constexpr int64_t kDosTime = INT64_MIN; // 2025-01-01 12:00, local time
+    std::string noModification = ExtendedTimestamp(0);
+    noModification[4] = 0; // the flags: no time
+    std::string cut = ExtendedTimestamp(1600000001);
+    cut[2] = 3; // its size: flags and two bytes
+    cut.resize(7);
+    struct Case {
+        const char* label;
+        std::string extra;
+        int64_t seconds;
+        long nanoseconds;
+    } cases[] = {
+        {"UT", ExtendedTimestamp(1600000001), 1600000001, 0},
+        {"NTFS", NtfsTimes(kNtfsAt1970 + 16000000015000000), 1600000001, 500000000},
+        {"UT, then NTFS", ExtendedTimestamp(1600000001) + NtfsTimes(kNtfsAt1970), 1600000001, 0},
+        {"NTFS, then UT", NtfsTimes(kNtfsAt1970) + ExtendedTimestamp(1600000001), 1600000001, 0},
+        {"UT before 1970", ExtendedTimestamp(-86401), -86401, 0},
+        {"UT without a modification time", noModification, kDosTime, 0},
+        {"UT cut short", cut, kDosTime, 0},
+    };
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Kolkata"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + ": " + c.label);
+            TempFolder temp;
+            SelfExtractor sfx(temp);
+            ZipWriter zip;
+            zip.Add({.name = "f.txt", .data = "time", .extra = c.extra});
+            zip.Add({.name = "d/", .extra = c.extra});
+            zip.Add({.name = "d/in.txt", .data = "changes the folder's time"});
+            sfx.Open(zip.Finish());
+            EXPECT_EQ(sfx.Run(temp / "out"), 0);
+            int64_t seconds = c.seconds == kDosTime ? EntryTime(ZipEntry{}) : c.seconds;
+            for (const char* name : {"f.txt", "d"}) {
+                struct stat info;
+                ASSERT_EQ(stat((temp / "out/" + name).c_str(), &info), 0);
+                EXPECT_EQ(info.st_mtim.tv_sec, seconds) << name;
+                EXPECT_EQ(info.st_mtim.tv_nsec, c.nanoseconds) << name;
+            }
+        }
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
 TEST(Writing, AnEmptyStoredEntryIsStampedAndCounted) {
     TempFolder temp;
     SelfExtractor sfx(temp);
@@ -364,10 +415,16 @@ TEST(TargetPath, LimitsAreThePlatforms) {
     std::string deep;
     while (deep.size() < 3800)
         deep += std::string(200, 'd') + "/";
+    // 3,000 bytes as read, 6,000 as UTF-8: every 0x82 is an é.
+    std::string oemDeep;
+    while (oemDeep.size() < 3000)
+        oemDeep += std::string(100, '\x82') + "/";
+    oemDeep += "f.txt";
     struct Case {
         const char* label;
         std::string name;
         bool written;
+        std::string extra = "";
     } cases[] = {
         {"a path of 4000 characters", deep + std::string(200, 'f'), true},
         {"a name of 255 characters", std::string(255, 'n'), true},
@@ -376,12 +433,15 @@ TEST(TargetPath, LimitsAreThePlatforms) {
         {"a path past the platform's", deep + std::string(200, 'e') + "/" + std::string(200, 'f'),
          false},
         {"a name past the buffer", deep + deep + "f.txt", false},
+        {"a name past the buffer with a Unicode Path field", deep + deep + "f.txt", false,
+         UnicodePathField(deep + deep + "f.txt", "f.txt")},
+        {"a path in code page 437 that is too long once it is UTF-8", oemDeep, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder temp;
         SelfExtractor sfx(temp);
-        sfx.Open(OneEntry({.name = c.name, .data = "x"}));
+        sfx.Open(OneEntry({.name = c.name, .data = "x", .extra = c.extra}));
         EXPECT_EQ(sfx.Run(temp / "out"), c.written ? 0 : 2);
         if (c.written) {
             EXPECT_EQ(ReadText(temp / "out/" + c.name), "x");

@@ -71,7 +71,8 @@ class LoadedModule {
 } // namespace
 
 // A link at any place below the folder, to a file, to a folder or to nothing, is refused and
-// never followed: where a folder goes with message 21, where the file goes with message 17.
+// never followed: where a folder goes with message 21, where the file goes with message 17. A
+// folder entry's own folder is a folder's place.
 TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
     struct Place {
         const char* label;
@@ -86,27 +87,32 @@ TEST(Links, AreRefusedAtEveryPlaceBelowTheFolder) {
     const char* kinds[] = {"file", "folder", "nothing"};
     for (const Place& place : places) {
         for (const std::string kind : kinds) {
-            SCOPED_TRACE(std::string(place.label) + ", a link to " + kind);
-            TempFolder temp;
-            SelfExtractor sfx(temp);
-            ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + place.above) + " " +
-                            Quoted(temp / "away")),
-                      0);
-            WriteFile(temp / "away.txt", "keep me");
-            std::string to = kind == "file"     ? temp / "away.txt"
-                             : kind == "folder" ? temp / "away"
-                                                : temp / "nowhere";
-            std::string link = temp / "out/" + place.link;
-            ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
-            sfx.Open(OneEntry("a/b/c.txt", "planted"));
-            EXPECT_EQ(sfx.Run(temp / "out"), 2);
-            std::string named = temp / "out/" + place.link;
-            EXPECT_THAT(sfx.Boxes(), ElementsAre(place.folder ? CannotCreateFolder(named)
-                                                              : CannotCreateFile(named)));
-            EXPECT_EQ(ReadText(temp / "away.txt"), "keep me");
-            EXPECT_THAT(ListTree(temp / "away"), IsEmpty());
-            EXPECT_FALSE(Exists(temp / "nowhere"));
-            ExpectNoTemporaryFiles(temp / "out");
+            for (bool folderEntry : {false, true}) {
+                SCOPED_TRACE(std::string(place.label) + ", a link to " + kind +
+                             (folderEntry ? ", a folder entry" : ""));
+                TempFolder temp;
+                SelfExtractor sfx(temp);
+                ASSERT_EQ(Shell("mkdir -p " + Quoted(temp / "out/" + place.above) + " " +
+                                Quoted(temp / "away")),
+                          0);
+                WriteFile(temp / "away.txt", "keep me");
+                std::string to = kind == "file"     ? temp / "away.txt"
+                                 : kind == "folder" ? temp / "away"
+                                                    : temp / "nowhere";
+                std::string link = temp / "out/" + place.link;
+                ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0);
+                sfx.Open(folderEntry ? OneEntry("a/b/c.txt/", "")
+                                     : OneEntry("a/b/c.txt", "planted"));
+                EXPECT_EQ(sfx.Run(temp / "out"), 2);
+                std::string named = temp / "out/" + place.link;
+                EXPECT_THAT(sfx.Boxes(),
+                            ElementsAre(place.folder || folderEntry ? CannotCreateFolder(named)
+                                                                    : CannotCreateFile(named)));
+                EXPECT_EQ(ReadText(temp / "away.txt"), "keep me");
+                EXPECT_THAT(ListTree(temp / "away"), IsEmpty());
+                EXPECT_FALSE(Exists(temp / "nowhere"));
+                ExpectNoTemporaryFiles(temp / "out");
+            }
         }
     }
 }
@@ -301,6 +307,65 @@ TEST(Targets, ADamagedEntryNeverReplacesAnIntactFile) {
     win::testing::MakeNamedFiles(false);
 }
 
+// An existing folder that another user controls is refused before anything is written into it:
+// the Unzip To folder (also as a link to it) or one below it that belongs to another user (root
+// aside) or that anyone may change without being sticky. A sticky one, as /tmp is, and the
+// user's own are written into.
+TEST(Targets, AFolderAnotherUserControlsIsRefused) {
+    const uid_t kOther = 65534; // nobody
+    struct Case {
+        const char* label;
+        const char* folder; // relative to out/: "" is out/ itself, the Unzip To folder
+        uid_t owner;        // 0: the user's own
+        mode_t mode;
+        bool refused;
+    } cases[] = {
+        {"the Unzip To folder, another user's", "", kOther, 0755, true},
+        {"the Unzip To folder, a link to another user's", "", kOther, 0755, true},
+        {"the Unzip To folder, anyone may change it", "", 0, 0777, true},
+        {"the Unzip To folder, sticky", "", 0, 01777, false},
+        {"the Unzip To folder, the user's own", "", 0, 0755, false},
+        {"a folder below, another user's", "sub", kOther, 0755, true},
+        {"a folder below, anyone may change it", "sub", 0, 0777, true},
+        {"a folder below, sticky", "sub", 0, 01777, false},
+    };
+    bool root = geteuid() == 0;
+    for (const Case& c : cases) {
+        if (c.owner != 0 && !root) continue; // below, after the others
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        std::string folder = temp / (std::string(c.folder).empty() ? "out" : "out/sub");
+        bool link = std::string(c.label).find("a link") != std::string::npos;
+        std::string made = link ? temp / "theirs" : folder;
+        ASSERT_EQ(Shell("mkdir -p " + Quoted(made) + " " + Quoted(temp / "out")), 0);
+        if (link) {
+            ASSERT_EQ(rmdir(folder.c_str()), 0);
+            ASSERT_EQ(symlink(made.c_str(), folder.c_str()), 0);
+        }
+        ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown(made.c_str(), c.owner, c.owner), 0);
+        }
+        ZipWriter zip;
+        zip.Add({.name = "sub/f.txt", .data = "f"});
+        zip.Add({.name = "g.txt", .data = "g"});
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), c.refused ? 2 : 0);
+        if (c.refused) {
+            EXPECT_THAT(sfx.Boxes(),
+                        ElementsAre("Folder " + folder +
+                                    " belongs to another user or others may change it - aborting "
+                                    "unzip operation"));
+            EXPECT_THAT(ListTree(made), IsEmpty());
+        } else {
+            EXPECT_THAT(sfx.Boxes(), IsEmpty());
+            EXPECT_EQ(ReadText(temp / "out/sub/f.txt"), "f");
+        }
+    }
+    if (!root) GTEST_SKIP() << "another user's folders need root to make; those cases did not run";
+}
+
 // A file mapped into the program counts as a loaded module, found by the file it is, whatever
 // the spelling of the folder: through a link, with "." or doubled separators, or relative.
 TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
@@ -311,7 +376,7 @@ TEST(InUse, IsTheSameFileHoweverTheFolderIsSpelled) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(temp.path().c_str()), 0);
-    for (std::string folder :
+    for (const std::string& folder :
          {temp / "linked", temp / "lib/.", temp / "lib//", std::string("lib")}) {
         SCOPED_TRACE(folder);
         SelfExtractor sfx(temp, "wait box is in use by the system\nanswer OK\n");

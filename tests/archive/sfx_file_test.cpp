@@ -43,10 +43,10 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
     WriteFile(temp / "src/readme.txt", std::string(30000, 'r') + Noise(5000, 1));
     WriteFile(temp / "src/docs/noise.bin", Noise(100000, 2));
     WriteFile(temp / "src/docs/zero.txt", "");
-    // Even seconds: unzip takes the exact time from an extra field, this program the two-second
-    // MS-DOS time.
-    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
-        struct timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+    // Odd seconds, which only the extended timestamp that zip writes holds.
+    for (const char* name :
+         {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"}) {
+        struct timeval times[2] = {{1600000001, 0}, {1600000001, 0}};
         ASSERT_EQ(utimes((temp / "src/" + name).c_str(), times), 0);
     }
     std::string zip = temp / "in.zip";
@@ -63,12 +63,11 @@ TEST(SelfExtractingFile, WritesWhatUnzipWrites) {
         << run.Joined();
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(Shell("unzip -qq " + Quoted(zip) + " -d " + Quoted(temp / "theirs")), 0);
-    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"}) {
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt"})
         EXPECT_TRUE(ReadText(temp / "ours/" + name) == ReadText(temp / "theirs/" + name)) << name;
-        EXPECT_EQ(ModifiedAt(temp / "ours/" + name), ModifiedAt(temp / "theirs/" + name)) << name;
-    }
-    EXPECT_THAT(ListTree(temp / "ours"),
-                testing::ElementsAre("docs/", "docs/noise.bin", "docs/zero.txt", "readme.txt"));
+    for (const char* name : {"readme.txt", "docs/noise.bin", "docs/zero.txt", "docs/empty", "docs"})
+        EXPECT_EQ(ModifiedAt(temp / "ours/" + name), 1600000001) << name;
+    EXPECT_EQ(ListTree(temp / "ours"), ListTree(temp / "theirs"));
 }
 
 // The status line shows a file name too long for it by its tail, so the sentence stays whole.
@@ -250,5 +249,49 @@ TEST(SelfExtractingFile, KeepsThePermissionsTheBuilderRecorded) {
         struct stat info;
         ASSERT_EQ(stat((temp / "ours/" + std::string(c.name)).c_str(), &info), 0) << c.name;
         EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    }
+}
+
+// A DOS time that the clocks skip in spring, or show twice in autumn, is taken with the offset in
+// force before the change, by one rule east and west of UTC and south of the equator: 02:30 in the
+// hour skipped is 03:30 summer time, 01:30 shown twice its first showing.
+TEST(SelfExtractingFile, TimesInAChangeOfTheClocksTakeTheOffsetBeforeIt) {
+    auto dos = [](int year, int month, int day, int hour, int minute) {
+        return std::pair<uint16_t, uint16_t>(
+            static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day),
+            static_cast<uint16_t>(hour << 11 | minute << 5));
+    };
+    struct Case {
+        const char* zone;
+        std::pair<uint16_t, uint16_t> gap, overlap; // date, time
+        time_t gapAt, overlapAt;
+    } cases[] = {
+        {"America/New_York", dos(2024, 3, 10, 2, 30), dos(2024, 11, 3, 1, 30), 1710055800,
+         1730611800},
+        {"Europe/Berlin", dos(2024, 3, 31, 2, 30), dos(2024, 10, 27, 2, 30), 1711848600,
+         1729989000},
+        {"Australia/Sydney", dos(2024, 10, 6, 2, 30), dos(2024, 4, 7, 2, 30), 1728145800,
+         1712417400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        TempFolder temp;
+        ZipWriter zip;
+        zip.Add({.name = "gap.txt", .data = "g", .modTime = c.gap.second, .modDate = c.gap.first});
+        zip.Add({.name = "overlap.txt",
+                 .data = "o",
+                 .modTime = c.overlap.second,
+                 .modDate = c.overlap.first});
+        WriteFile(temp / "in.zip", zip.Finish());
+        std::string program = BuildSetup(temp, temp / "in.zip", temp / "ours");
+        std::map<std::string, std::string> environment = Environment(temp);
+        environment["TZ"] = c.zone;
+        ScriptRun run = RunScript(program,
+                                  "wait dialog\nclick 1\nwait box 2 files unzipped successfully\n"
+                                  "answer OK\nclick 2\n",
+                                  temp.path(), environment);
+        ExpectStepsFitted(run);
+        EXPECT_EQ(ModifiedAt(temp / "ours/gap.txt"), c.gapAt);
+        EXPECT_EQ(ModifiedAt(temp / "ours/overlap.txt"), c.overlapAt);
     }
 }

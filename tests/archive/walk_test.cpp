@@ -25,6 +25,13 @@ Bytes EndRecordOnly(const std::string& comment = "") {
     return zip.Finish(comment);
 }
 
+Bytes ZipWriterWith(const std::vector<ZipEntry>& entries) {
+    ZipWriter zip;
+    for (const ZipEntry& entry : entries)
+        zip.Add(entry);
+    return zip.Finish();
+}
+
 } // namespace
 
 TEST(Walk, OnlyAnEndRecordWritesNothing) {
@@ -51,19 +58,45 @@ TEST(Walk, BytesBehindTheEndRecordAreNeverRead) {
     EXPECT_THAT(sfx.Boxes(), IsEmpty());
 }
 
-// Directory entries make nothing, so an empty directory does not appear; a file's folders do.
-TEST(Walk, DirectoryEntriesCreateNothingAndAreNotCounted) {
+// Folder entries are made, empty ones too, and are not counted as files; a folder that exists
+// already is used as it is.
+TEST(Walk, FolderEntriesAreMadeAndNotCounted) {
     TempFolder temp;
     SelfExtractor sfx(temp);
+    ASSERT_EQ(mkdir((temp / "out").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((temp / "out/there").c_str(), 0777), 0);
     ZipWriter zip;
     zip.Add({.name = "empty/"});
     zip.Add({.name = "docs\\"});
     zip.Add({.name = "docs/sub/"});
     zip.Add({.name = "docs/sub/f.txt", .data = "deep", .method = zip::kMethodDeflated});
+    zip.Add({.name = "deep/er/est/"});
+    zip.Add({.name = "there/"});
     sfx.Open(zip.Finish());
     EXPECT_EQ(sfx.Run(temp / "out"), 0);
     EXPECT_EQ(sfx::filesUnzipped, 1);
-    EXPECT_THAT(ListTree(temp / "out"), ElementsAre("docs/", "docs/sub/", "docs/sub/f.txt"));
+    EXPECT_THAT(ListTree(temp / "out"),
+                ElementsAre("deep/", "deep/er/", "deep/er/est/", "docs/", "docs/sub/",
+                            "docs/sub/f.txt", "empty/", "there/"));
+}
+
+// What stands where a folder entry goes and is no folder is refused, never replaced.
+TEST(Walk, AFileInTheWayOfAFolderEntryIsRefused) {
+    for (const char* name : {"in-the-way/", "in-the-way/below/"}) {
+        SCOPED_TRACE(name);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ASSERT_EQ(mkdir((temp / "out").c_str(), 0777), 0);
+        WriteFile(temp / "out/in-the-way", "mine");
+        sfx.Open(ZipWriterWith({{.name = name}, {.name = "after.txt", .data = "a"}}));
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        std::string folder = temp / "out/" + name;
+        folder.pop_back();
+        EXPECT_THAT(sfx.Boxes(),
+                    ElementsAre("Could not create " + folder + " - aborting unzip operation"));
+        EXPECT_EQ(ReadText(temp / "out/in-the-way"), "mine");
+        EXPECT_FALSE(Exists(temp / "out/after.txt"));
+    }
 }
 
 // A passed-over entry leaves its data and its descriptor behind by seeking; the walk must land
@@ -117,7 +150,7 @@ TEST(Walk, UnknownSignaturesAreInvalidHeaders) {
         std::string bytes;
     } cases[] = {
         {"a data descriptor without bit 3", std::string("PK\x07\x08", 4) + std::string(12, '\0')},
-        {"not a record at all", "MZ\x90\x00 stub"},
+        {"not a record at all", std::string("MZ\x90\x00 stub", 8)},
         {"a signature of the wrong kind", std::string("PK\x05\x05", 4) + std::string(30, '\0')},
     };
     for (const Case& c : cases) {
@@ -199,10 +232,11 @@ TEST(Walk, NamesLongerThanTheBufferStayInStep) {
         TempFolder temp;
         SelfExtractor sfx(temp);
         ZipWriter zip;
-        zip.Add({.name = longDirectory});
         zip.Add({.name = "short.txt", .data = "s"});
+        zip.Add({.name = longDirectory});
         sfx.Open(zip.Finish()); // the central directory repeats the long name
-        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(testing::StartsWith("Can't create output file: ")));
         EXPECT_THAT(ListTree(temp / "out"), ElementsAre("short.txt"));
     }
     {

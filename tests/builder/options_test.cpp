@@ -34,7 +34,7 @@ const OptionCase kOptions[] = {
     {"None", "",
      [](const sfxmake::Inspection& i) {
          EXPECT_EQ(i.record.configOffset, 0u);
-         EXPECT_EQ(i.record.use3dControls, 0);
+         EXPECT_EQ(i.record.use3dControls, 1) << "the 3D look is the default";
          EXPECT_EQ(i.record.endRecordOffset, i.endOffset)
              << "the end-record check is on by default";
      }},
@@ -60,6 +60,10 @@ const OptionCase kOptions[] = {
          EXPECT_EQ(Message(i), "hi");
      }},
     {"ThreeD", "--3d-controls",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 1); }},
+    {"Plain", "--plain",
+     [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 0); }},
+    {"PlainThenThreeD", "--plain -3",
      [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.use3dControls, 1); }},
     {"NoEndCheck", "--no-end-check",
      [](const sfxmake::Inspection& i) { EXPECT_EQ(i.record.endRecordOffset, 0u); }},
@@ -112,8 +116,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.out.rfind("Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...", 0), 0u)
         << help.out;
     for (const char* option :
-         {"--folder", "--command", "--message", "--message-file", "--3d-controls", "--no-end-check",
-          "--program", "--quiet", "--list", "--test", "--version"})
+         {"--folder", "--command", "--message", "--message-file", "--plain", "--3d-controls",
+          "--no-end-check", "--program", "--quiet", "--list", "--test", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     ShellRun version = RunBuilder(folder.path(), "--version");
     EXPECT_EQ(version.exitCode, 0);

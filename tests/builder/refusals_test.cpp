@@ -205,6 +205,65 @@ TEST(Refused, NamesAreMeasuredByTheTargetsLimits) {
     EXPECT_EQ(command.err, "");
 }
 
+// For Windows, each name that Windows cannot hold is named in a warning with the name it is
+// written under, and two names that make one file there are refused, naming both; for Linux,
+// whose program writes names as they stand, only a pair that differs in case is warned about.
+TEST(Refused, NamesThatWindowsCannotTellApartOrHold) {
+    std::string windowsProgram = std::string(TARVEL_SFX_MAKE);
+    windowsProgram = windowsProgram.substr(0, windowsProgram.rfind('/')) + "/tarvel-sfx.exe";
+    if (!Exists(windowsProgram))
+        GTEST_SKIP() << "tarvel-sfx.exe was not built (it needs x86_64-w64-mingw32-g++, which "
+                        "tools/install-deps installs; the sanitizer build leaves it out)";
+    TempFolder folder;
+    ASSERT_EQ(Shell(folder.path(), "mkdir -p tree/src && echo x > tree/src/aux.c && "
+                                   "echo y > 'tree/star*.txt' && echo z > tree/notes.txt")
+                  .exitCode,
+              0);
+    ShellRun mended = RunBuilder(folder.path(), "--target windows windows.exe tree");
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(mended.err,
+              "tarvel-sfx-make: warning: entry \"src/aux.c\" has a name that Windows cannot hold; "
+              "the self-extractor writes it as \"src/_aux.c\"\n"
+              "tarvel-sfx-make: warning: entry \"star*.txt\" has a name that Windows cannot hold; "
+              "the self-extractor writes it as \"star_.txt\"\n");
+    ShellRun linux = RunBuilder(folder.path(), "linux.sfx tree");
+    EXPECT_EQ(linux.exitCode, 0) << linux.err;
+    EXPECT_EQ(linux.err, "");
+
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* windows;
+        const char* linux; // the warning, or null for none
+    } cases[] = {
+        {"notes.txt", "Notes.TXT",
+         "entries \"Notes.TXT\" and \"notes.txt\" make one file on Windows, whose names do not "
+         "tell upper from lower case; the one would overwrite the other",
+         "warning: entries \"Notes.TXT\" and \"notes.txt\" differ only in case"},
+        {"q_.txt", "Q?.txt",
+         "entries \"Q?.txt\" and \"q_.txt\" make one file on Windows, \"q_.txt\", once their "
+         "names are mended",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Shell(folder.path(), "rm -rf tree && mkdir tree && echo z > " +
+                                           Quoted(std::string("tree/") + c.first) +
+                                           " && echo w > " +
+                                           Quoted(std::string("tree/") + c.second))
+                      .exitCode,
+                  0);
+        ShellRun windows = RunBuilder(folder.path(), "--target windows windows.exe tree");
+        EXPECT_EQ(windows.exitCode, 1) << c.second;
+        EXPECT_NE(windows.err.find(c.windows), std::string::npos) << windows.err;
+        linux = RunBuilder(folder.path(), "linux.sfx tree");
+        EXPECT_EQ(linux.exitCode, 0) << linux.err;
+        if (c.linux == nullptr)
+            EXPECT_EQ(linux.err, "") << c.second;
+        else
+            EXPECT_NE(linux.err.find(c.linux), std::string::npos) << linux.err;
+    }
+}
+
 TEST(Refused, AFailedBuildLeavesTheOlderOutputAlone) {
     TempFolder folder;
     WriteFile(folder / "out.sfx", "older output");

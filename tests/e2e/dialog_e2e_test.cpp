@@ -145,31 +145,28 @@ TEST(Dialog, EmptyFolderFieldExtractsNothing) {
     EXPECT_FALSE(fs::exists("/readme.txt"));
 }
 
-TEST(Dialog, FolderThatCannotBeEnteredKeepsTheDialogOpen) {
-    // An archive of folders only writes no file, so the Unzip To folder is never made.
+// The command runs only in a folder that nobody else can change: one that the run made with a
+// umask of 0, writable by anyone, is not entered, and the dialog stays open.
+TEST(Dialog, AFolderOthersMayChangeIsNotEnteredForTheCommand) {
     Fixture f;
-    fs::create_directories(f.folder / "empty/inner");
-    std::string zip = f.folder / "folders.zip";
-    ASSERT_EQ(Shell("cd " + Quoted(f.folder / "empty") + std::string(" && zip -q -r ") +
-                    Quoted(zip) + " ."),
-              0);
-    std::string program = BuildSfx(f.folder / "setup.exe", {zip},
-                                   SfxOptions().Folder("never\\made").Command("sh setup.sh"));
+    std::string program = StartedAfter(
+        f.Build(SfxOptions().Folder("never\\made").Command("sh setup.sh")), "umask 000");
     ScriptRun run = f.Run(program, "wait dialog\n"
                                    "click 1\n"
-                                   "wait box 0 files unzipped successfully\n"
+                                   "wait box 3 files unzipped successfully\n"
                                    "answer OK\n"
                                    "wait box Error changing to \"Unzip To\" directory\n"
                                    "answer OK\n"
                                    "wait dialog\n"
                                    "click 2\n");
     EXPECT_EQ(BoxTexts(run.transcript),
-              (std::vector<std::string>{"0 files unzipped successfully",
+              (std::vector<std::string>{"3 files unzipped successfully",
                                         "Error changing to \"Unzip To\" directory"}))
         << run.Joined();
     ExpectStepsFitted(run);
     ExpectPlainDialogBoxes(run);
     EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u) << "the command is not run";
+    EXPECT_FALSE(fs::exists(f.folder / "never\\made/ran-here.txt"));
 }
 
 TEST(Dialog, CommandThatCannotStartIsReportedAndTheDialogEnds) {
@@ -372,4 +369,24 @@ TEST(Dialog, TildeSlashIsTheHomeDirectory) {
         }
         EXPECT_EQ(run.exitCode, 0) << c.label;
     }
+}
+
+// A "~/" that cannot be expanded (a HOME longer than the folder can be) is refused with a box,
+// never taken as a folder called "~"; the dialog stays open.
+TEST(Dialog, TildeSlashUnderAHomeTooLongIsRefused) {
+    Fixture f;
+    f.environment["HOME"] = "/" + std::string(5000, 'h');
+    std::string program = f.Build(SfxOptions().Folder("~/x").Command("sh setup.sh"));
+    ScriptRun run = f.Run(program, "wait dialog\n"
+                                   "click 1\n"
+                                   "wait box Could not create ~/x - aborting unzip operation\n"
+                                   "answer OK\n"
+                                   "wait dialog\n"
+                                   "click 2\n");
+    ExpectStepsFitted(run);
+    EXPECT_EQ(BoxTexts(run.transcript),
+              std::vector<std::string>{"Could not create ~/x - aborting unzip operation"});
+    EXPECT_FALSE(fs::exists(f.folder / "~"));
+    EXPECT_EQ(LinesStarting(run.transcript, "exec ").size(), 0u) << "the command is not run";
+    EXPECT_EQ(run.exitCode, 1) << "no run was completed";
 }

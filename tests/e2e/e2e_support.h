@@ -60,6 +60,14 @@ struct Fixture {
     }
 };
 
+// A script that starts program after a shell command that sets up its process ("umask 000",
+// "ulimit -n 20"), as a person's shell would.
+inline std::string StartedAfter(const std::string& program, const std::string& setUp) {
+    std::string script = program + ".started.sh";
+    PutFile(script, "#!/bin/sh\n" + setUp + "\nexec " + Quoted(program) + "\n", 0755);
+    return script;
+}
+
 // True when two trees hold the same files with the same bytes.
 inline bool SameTree(const std::string& a, const std::string& b) {
     return Shell("diff -r " + Quoted(a) + std::string(" ") + Quoted(b) + " >/dev/null") == 0;

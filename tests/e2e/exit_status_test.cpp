@@ -88,16 +88,20 @@ TEST(ExitStatus, EveryOutcomeHasItsCode) {
          "wait dialog\nclick 102\nclick 1\nwait box already exists\nanswer Cancel\n"},
         {"the abort confirmed", 1, BuildLarge,
          "wait dialog\nclick 1\nat-poll 2 click 2\nwait box Abort unzip operation?\nanswer Yes\n"},
-        {"the Unzip To folder cannot be entered, and the command is not run", 2,
+        {"the Unzip To folder is not entered (anyone may change it), and the command not run", 2,
          [](Fixture& f) {
-             std::string zip = f.folder / "nothing.zip";
-             std::filesystem::create_directories(f.folder / "folders/inner");
-             Shell("cd " + Quoted(f.folder / "folders") + " && zip -q -r " + Quoted(zip) + " .");
-             return BuildSfx(f.folder / "setup.exe", {zip},
-                             SfxOptions().Folder("never-made").Command("sh setup.sh"));
+             return StartedAfter(f.Build(SfxOptions().Folder("never-made").Command("sh setup.sh")),
+                                 "umask 000");
          },
-         "wait dialog\nclick 1\nwait box 0 files\nanswer OK\nwait box Error changing\nanswer "
-         "OK\nclick 2\n"},
+         std::string("wait dialog\nclick 1\nwait box ") + kSuccess +
+             "\nanswer OK\nwait box Error changing\nanswer OK\nclick 2\n"},
+        {"an Unzip To folder that others may change", 2,
+         [](Fixture& f) {
+             std::filesystem::create_directories(f.folder / "shared");
+             chmod((f.folder / "shared").c_str(), 0777);
+             return f.Build(SfxOptions().Folder("shared").Command("sh setup.sh"));
+         },
+         "wait dialog\nclick 1\nwait box others may change it\nanswer OK\n"},
         {"header corrupt: a changed byte in front of the archive", 2,
          [](Fixture& f) {
              std::string path = f.Build(SfxOptions().Folder("out"));

@@ -28,7 +28,8 @@ TEST(StartupFailures, NoMemoryForTheWindowTheBuffersOrTheTemplate) {
         {"the sliding window", "32776", "1", {corrupt}, 2},
         {"the input buffer", "2068", "1", {corrupt}, 2},
         {"the output buffer", "2068", "2", {corrupt}, 2},
-        {"the dialog's template block", "1024", "1", {welcome}, 2},
+        // The first block of that size is a decoding table of the message table's.
+        {"the dialog's template block", "1024", "2", {welcome}, 2},
     };
     for (const Case& c : cases) {
         Fixture f;

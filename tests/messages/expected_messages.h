@@ -42,8 +42,8 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
      "specified in the \"Unzip To Directory\" field. This directory will be created if it does not "
      "exist.\n\nYou can also unzip this file with a standard zip utility like Tarvel or PKUNZIP."},
     {27, "ZIP is damaged or has been changed since it was created"},
-    {29, ""},
-    {30, ""},
+    {29, "Folder %s belongs to another user or others may change it - aborting unzip operation"},
+    {30, "Too many open files to create %s - aborting unzip operation"},
 };
 
 // Message 16: the fixed first sentence, an empty line, then one paragraph of our own.

@@ -45,7 +45,7 @@ const PollCase kCases[] = {
 };
 
 // A second dialog, not owned by the main one, for input aimed elsewhere.
-HWND OpenOtherDialog(TestScreen& screen, std::function<void(HWND other)> body) {
+HWND OpenOtherDialog(TestScreen& screen, const std::function<void(HWND other)>& body) {
     static DialogLog otherLog;
     DialogLog* saved = currentLog;
     otherLog = DialogLog{};

@@ -1,7 +1,7 @@
 #include "scenarios/scenario_table.h"
 
-#include <chrono>
 #include <filesystem>
+#include <sys/time.h>
 
 #include "e2e/e2e_support.h"
 #include "support/files.h"
@@ -72,15 +72,18 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// The time of the fixture tree's files: an odd second, which only an extended timestamp holds.
+constexpr time_t kTreeTime = 1600000001;
+
 // --- What rows do before and after the run -----------------------------------------------------
 
 void ExpectUnzipsWrite(Stage& stage, const ScriptRun& run) {
     EXPECT_TRUE(SameTree(stage.out, stage.Unzipped())) << run.Joined();
-    // Each file carries its archived time, as unzip sets it.
-    for (const char* name : {"readme.txt", "data/table.bin"}) {
-        auto ours = fs::last_write_time(stage.out + "/" + name);
-        auto theirs = fs::last_write_time(stage.Unzipped() + "/" + name);
-        EXPECT_LE(std::chrono::abs(ours - theirs), std::chrono::seconds(2)) << name;
+    // Each file and folder carries its archived time to the second, from the extended timestamp
+    // that Info-ZIP writes, as unzip sets it.
+    for (const char* name : {"readme.txt", "data/table.bin", "data"}) {
+        EXPECT_EQ(ModifiedAt(stage.out + "/" + name), kTreeTime) << name;
+        EXPECT_EQ(ModifiedAt(stage.Unzipped() + "/" + name), kTreeTime) << name;
     }
 }
 
@@ -191,6 +194,10 @@ Stage::Stage(const Target& target) : target(target) {
     PutFile(tree + "/data/table.bin", binary);
     // The Linux rows' command.
     PutFile(tree + "/status.sh", "pwd > ran-here.txt\nexit 7\n");
+    for (const char* name : {"readme.txt", "data/table.bin", "data"}) {
+        struct timeval times[2] = {{kTreeTime, 0}, {kTreeTime, 0}};
+        EXPECT_EQ(utimes((tree + "/" + name).c_str(), times), 0) << name;
+    }
     // Named one by one, so that the entries come in this order.
     EXPECT_EQ(
         Shell("cd " + Quoted(tree) + " && zip -q -r " + Quoted(zip) + " readme.txt data status.sh"),
@@ -443,7 +450,6 @@ const std::vector<Row>& ScenarioRows() {
             .shown = {"status \"Unzipping naïve café.txt\""},
             .exitCode = 0,
             .check = ExpectNamesAndDatesAsUnzipWrites,
-            .windowsLacks = "names that are not ASCII, through the W functions",
         },
         {
             .name = "Help",

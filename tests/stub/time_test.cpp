@@ -1,10 +1,12 @@
-// The program's own mktime answers as glibc's for the zones people live in: zone files of the
-// database (with their rules for the years after the last change), POSIX rules in TZ, UTC; for
-// every month of the DOS years, with the fields carried over as the C standard says.
+// The program's own mktime and localtime_r answer as glibc's for the zones people live in: zone
+// files of the database (with their rules for the years after the last change, and those that
+// count leap seconds), POSIX rules in TZ, UTC; for every month of the DOS years, with the fields
+// carried over as the C standard says.
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,15 @@ const char* const kZones[] = {
     "AEST-10AEDT,M10.1.0,M4.1.0/3",
     "JST-9",
     "",
+    // Zone files of these names come first, as glibc reads them: they hold the US rules of before
+    // 2007, which the rule alone lacks.
+    "EST5EDT",
+    "CST6CDT",
+    "MST7MDT",
+    "PST8PDT",
+    // Zones that count leap seconds in every time_t.
+    "right/UTC",
+    "right/Europe/Berlin",
 };
 
 } // namespace
@@ -113,5 +124,24 @@ TEST(PlainTime, CarriesFieldsOverAndHonoursTheDaylightSavingHint) {
     ExpectSame(Fields(2024, 7, 1, 12, 0, 0, 0), "summer named as standard time");
     ExpectSame(Fields(2024, 1, 1, 12, 0, 0, 1), "winter named as daylight saving time");
     ExpectSame(Fields(2024, 7, 1, 12, 0, 0, 1), "summer named as it is");
+    UseZone(nullptr);
+}
+
+// localtime_r, through the years and at the leap seconds themselves (shown as second 60 where the
+// zone counts them).
+TEST(PlainTime, ShowsTimesAsGlibcDoes) {
+    for (const char* zone : kZones) {
+        UseZone(zone);
+        std::vector<time_t> times = {-86400 * 365, 0,          78796799,   78796800,   78796801,
+                                     1483228825,   1483228826, 1483228827, 1700000000, 4102444800};
+        for (time_t when = 315532800; when < 4354819200; when += 86400 * 97 + 3607)
+            times.push_back(when);
+        for (time_t when : times) {
+            tm expected = {}, ours = {};
+            ASSERT_NE(localtime_r(&when, &expected), nullptr);
+            ASSERT_NE(tarvel::plain::LocalTime(&when, &ours), nullptr);
+            EXPECT_EQ(Shown(ours), Shown(expected)) << "TZ=" << zone << " at " << when;
+        }
+    }
     UseZone(nullptr);
 }

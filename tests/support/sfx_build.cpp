@@ -17,7 +17,7 @@ std::string BuildSfx(const std::string& output, const std::vector<std::string>& 
     if (!options.folder.empty()) add(" --folder ", options.folder);
     if (!options.command.empty()) add(" --command ", options.command);
     if (!options.message.empty()) add(" --message ", options.message);
-    if (options.threeD) command += " --3d-controls";
+    command += options.threeD ? " --3d-controls" : " --plain";
     add(" ", output);
     for (const std::string& input : inputs)
         add(" ", input);

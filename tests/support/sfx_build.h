@@ -11,7 +11,7 @@ struct SfxOptions {
     std::string folder;  // the proposed Unzip To folder
     std::string command; // the command to run after unzipping
     std::string message; // the start-up message
-    bool threeD = false;
+    bool threeD = false; // false: --plain, the flat look these tests were written for
 
     SfxOptions& Folder(const std::string& value) {
         folder = value;

@@ -107,4 +107,35 @@ Bytes EmptyArchive() {
     return ZipWriter().Finish();
 }
 
+std::string ExtendedTimestamp(int32_t modified) {
+    uint8_t block[4 + zip::kExtendedTimeModifiedEnd] = {};
+    sfx::Store16(block, zip::kExtendedTimeId);
+    sfx::Store16(block + 2, zip::kExtendedTimeModifiedEnd);
+    block[4 + zip::kExtendedTimeFlags] = zip::kExtendedTimeHasModified;
+    sfx::Store32(block + 4 + zip::kExtendedTimeModified, static_cast<uint32_t>(modified));
+    return std::string(block, block + sizeof block);
+}
+
+std::string NtfsTimes(uint64_t modified) {
+    uint8_t block[4 + zip::kNtfsModified + zip::kNtfsTimesSize] = {};
+    sfx::Store16(block, zip::kNtfsId);
+    sfx::Store16(block + 2, sizeof block - 4);
+    sfx::Store16(block + 4 + zip::kNtfsFirstTag, zip::kNtfsTimesTag);
+    sfx::Store16(block + 4 + zip::kNtfsFirstSize, zip::kNtfsTimesSize);
+    for (unsigned time = 0; time < 3; ++time) // modified, accessed, created
+        for (unsigned i = 0; i < 8; ++i)
+            block[4 + zip::kNtfsModified + 8 * time + i] =
+                static_cast<uint8_t>(modified >> (8 * i));
+    return std::string(block, block + sizeof block);
+}
+
+std::string UnicodePathField(const std::string& forName, const std::string& name) {
+    size_t size = 5 + name.size();
+    std::string block = {0x75, 0x70, static_cast<char>(size), static_cast<char>(size >> 8), 1};
+    uint32_t crc = Crc32(forName);
+    for (int i = 0; i < 4; ++i)
+        block += static_cast<char>(crc >> (8 * i));
+    return block + name;
+}
+
 } // namespace tarvel_test

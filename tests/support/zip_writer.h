@@ -51,4 +51,12 @@ class ZipWriter {
 // An archive with no entries: only the end record.
 Bytes EmptyArchive();
 
+// Extra field blocks: an extended timestamp with its modification time (seconds since 1970 UTC),
+// and NTFS times with the modification time given (100 ns since 1601 UTC).
+std::string ExtendedTimestamp(int32_t modified);
+std::string NtfsTimes(uint64_t modified);
+// An extra field's Unicode Path block (0x7075): version 1, the CRC-32 of the name it is for, and
+// name in UTF-8.
+std::string UnicodePathField(const std::string& forName, const std::string& name);
+
 } // namespace tarvel_test

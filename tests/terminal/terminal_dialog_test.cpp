@@ -368,7 +368,7 @@ TEST(TerminalDialog, TheThreeDLookFromTheStartUpMessageAndNeverAfterAFailedStart
         bool look3d;
     } cases[] = {
         {"asked for: the start-up message has it", "-3 -m Welcome", false, "Welcome", true},
-        {"not asked for", "-m Welcome", false, "Welcome", false},
+        {"turned off", "--plain -m Welcome", false, "Welcome", false},
         {"asked for, and start-up fails", "-3 -m Welcome", true, "ZIP is damaged", false},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,14 @@
 // The terminal front end at its edges, in a tmux pane: a terminal too small for the dialog, one
 // that cannot place the cursor, and a folder field whose text is longer than the field.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "dialog_screen.h"
+#include "platform/posix/frontend/terminal_terminfo.h"
 
 using namespace tarvel_test;
 
@@ -89,11 +91,51 @@ TEST(TerminalEdges, ATerminalThatCannotPlaceTheCursorIsNoTerminal) {
     }
 }
 
+// The entry is looked for where ncurses looks: $TERMINFO, ~/.terminfo, each folder of
+// $TERMINFO_DIRS in turn (an empty one standing for the system's), then the system's. The same
+// name is a printing terminal in one folder and a screen in the other, so the one found shows.
+TEST(TerminalEdges, TerminfoEntriesAreFoundWhereNcursesLooks) {
+    if (Shell("command -v tic >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tic (ncurses-bin) is not installed: no terminfo entries can be made";
+    TempFolder folder;
+    std::string printer = folder / "printer", screen = folder / "screen";
+    PutFile(folder / "printer.src", "tarvel-either|printing,\n\tam, hc, cols#80, cr=\\r,\n");
+    PutFile(folder / "screen.src",
+            "tarvel-either|a screen,\n\tam, cols#80, lines#24, cup=\\E[%i%p1%d;%p2%dH,\n");
+    ASSERT_EQ(Shell("tic -o " + Quoted(printer) + " " + Quoted(folder / "printer.src")), 0);
+    ASSERT_EQ(Shell("tic -o " + Quoted(screen) + " " + Quoted(folder / "screen.src")), 0);
+    struct Case {
+        const char* terminfo;
+        std::string dirs;
+        bool addressable;
+    } cases[] = {
+        {nullptr, printer, false},
+        {nullptr, screen + ":" + printer, true},
+        {nullptr, printer + ":" + screen, false},
+        {nullptr, ":" + printer, false}, // the system's first, which have no such entry
+        {nullptr, folder / "nowhere" + ":" + printer, false},
+        {screen.c_str(), printer, true}, // $TERMINFO comes first
+    };
+    setenv("HOME", folder.path().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dirs);
+        if (c.terminfo != nullptr)
+            setenv("TERMINFO", c.terminfo, 1);
+        else
+            unsetenv("TERMINFO");
+        setenv("TERMINFO_DIRS", c.dirs.c_str(), 1);
+        EXPECT_EQ(win::terminal::CanAddressCursor("tarvel-either"), c.addressable);
+    }
+    unsetenv("TERMINFO");
+    unsetenv("TERMINFO_DIRS");
+}
+
 // The folder field keeps its frame and its text whatever its text's length: typed past its width,
 // with the caret at the start (Home) or the end (End), and after Alt+D selects it all.
 TEST(TerminalEdges, FolderFieldScrollsInsideItsFrame) {
     TARVEL_REQUIRE_TMUX();
-    Fixture fixture("-d /f");
+    // The flat look, whose field is framed by brackets.
+    Fixture fixture("--plain -d /f");
     TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
     // The field's row, whole: the frame may be drawn a piece at a time.
     std::string screen = terminal.WaitFor("]  [    Close");

@@ -174,7 +174,7 @@ class TmuxSession {
     }
 
     // True when the pane's program has ended.
-    bool Ended() { return Display("#{pane_dead}").rfind("1", 0) == 0; }
+    bool Ended() { return Display("#{pane_dead}").rfind('1', 0) == 0; }
     bool WaitForEnd(int seconds = 30) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
              std::chrono::steady_clock::now() < end;

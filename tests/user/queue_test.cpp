@@ -39,7 +39,7 @@ void ExpectKeys(const std::vector<MSG>& seen, const std::vector<Expected>& expec
 }
 
 // Runs body inside the main dialog's modal loop, with the dialog up.
-void WithDialog(TestScreen& screen, DialogLog& log, std::function<void()> body) {
+void WithDialog(TestScreen& screen, DialogLog& log, const std::function<void()>& body) {
     screen.Then([&log, body] {
         body();
         EndDialog(log.dialog, 0);

@@ -9,6 +9,7 @@
 
 #include "archive/little_endian.h"
 #include "archive/zip_records.h"
+#include "support/zip_writer.h"
 #include "windows/wine_support.h"
 
 using namespace tarvel_test;
@@ -95,5 +96,38 @@ TEST_F(WindowsFiles, ALinkBelowTheFolderIsNeverWrittenThrough) {
         }
         EXPECT_EQ(Listing(outside), std::vector<std::string>{"file.txt"}) << c.label;
         EXPECT_EQ(ReadText(outside + "/file.txt"), "outside") << c.label;
+    }
+}
+
+// Windows does not tell names apart by case: an entry that meets the file an earlier entry of the
+// same run wrote is asked about as any existing file is (or replaces it, with Overwrite checked),
+// and the count says how many files were written.
+TEST_F(WindowsFiles, ALaterEntryOfTheSameNameInAnotherCaseIsAskedAbout) {
+    // The builder refuses such a pair for Windows: the name is changed in the file it built.
+    ZipWriter writer;
+    writer.Add({.name = "Docs/README.txt", .data = "first"});
+    writer.Add({.name = "docs/ReadMe.tx_", .data = "second"});
+    WriteFile(folder / "case.zip", writer.Finish());
+    std::string program = Build("setup.exe", {"--folder", WindowsPath(out)}, {folder / "case.zip"});
+    std::string bytes = ReadText(program);
+    for (size_t at = 0; (at = bytes.find("ReadMe.tx_", at)) != std::string::npos;)
+        bytes.replace(at, 10, "ReadMe.txt");
+    PutFile(program, bytes);
+    struct Case {
+        const char* steps;
+        const char* holds;
+        const char* count;
+    } cases[] = {
+        {"click 102\nclick 1\nwait box ReadMe.txt already exists.  Overwrite file?\nanswer No\n",
+         "first", "1 files unzipped successfully"},
+        {"click 1\n", "second", "2 files unzipped successfully"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        ScriptRun run = Run(program, std::string("wait dialog\n") + c.steps + "wait box " +
+                                         c.count + "\nanswer OK\nclick 2\n");
+        ExpectStepsFitted(run, c.holds);
+        ASSERT_EQ(ListTree(out), (std::vector<std::string>{"Docs/", "Docs/README.txt"})) << c.holds;
+        EXPECT_EQ(ReadText(out + "/Docs/README.txt"), c.holds);
     }
 }

@@ -25,8 +25,8 @@ std::string Announcing(const FakeRequest& request, uint32_t words) {
 }
 
 // Every request answered plausibly, but the one with opcode, from its nth on, answered by spoil.
-FakeServer::Answer Spoiling(uint8_t opcode, std::function<std::string(const FakeRequest&)> spoil,
-                            int nth = 1) {
+FakeServer::Answer
+Spoiling(uint8_t opcode, const std::function<std::string(const FakeRequest&)>& spoil, int nth = 1) {
     auto seen = std::make_shared<int>(0);
     return [=](const FakeRequest& request) {
         if (request.opcode == opcode && ++*seen >= nth) return spoil(request);

@@ -90,8 +90,8 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
               std::vector<long>{static_cast<long>(dialog)});
     // Centred over the dialog.
     Geometry over = fixture.probe.Place(dialog), it = fixture.probe.Place(box);
-    EXPECT_NEAR(it.x + it.width / 2, over.x + over.width / 2, 1);
-    EXPECT_NEAR(it.y + it.height / 2, over.y + over.height / 2, 1);
+    EXPECT_NEAR(it.x + it.width / 2.0, over.x + over.width / 2.0, 1);
+    EXPECT_NEAR(it.y + it.height / 2.0, over.y + over.height / 2.0, 1);
 
     EXPECT_EQ(ReadText(target + "/b-readme.txt"), "Read me.\n");
     EXPECT_EQ(std::filesystem::file_size(target + "/a-large.bin"), kLargeSize);

@@ -26,8 +26,7 @@ ProgramImage LoadProgram(const std::string& path) {
     file.ReadAt(0, program.bytes.data(), program.bytes.size());
     ProgramKind kind = IdentifyProgram(program.bytes.data(), program.bytes.size());
     program.kind = kind;
-    program.largestCoveredRegion = sfx::LargestCoveredRegion(kind);
-    size_t limit = program.largestCoveredRegion;
+    size_t limit = kLargestCoveredRegion;
     std::string tooLarge =
         "is " + std::to_string(file.Size()) +
         " bytes; everything in front of the archive must fit in " + std::to_string(limit) +
@@ -61,7 +60,7 @@ std::vector<uint8_t> PackSettings(const tarvel::ConfigSettings& config) {
 
 void CheckCoveredRegion(const BuildSettings& settings, const BuildPlan& plan) {
     size_t covered = plan.program.bytes.size() + plan.configBlock.size();
-    size_t limit = plan.program.largestCoveredRegion;
+    size_t limit = kLargestCoveredRegion;
     if (covered > limit)
         throw BuildError(settings.program, "the program and the configuration block come to " +
                                                std::to_string(covered) + " bytes; at most " +
@@ -145,6 +144,21 @@ void CheckNameLengths(const BuildPlan& plan, const std::string& archive) {
         check(file.entry.name, file.path);
 }
 
+// Two names that make one file on Windows: refused for Windows, where one would overwrite the
+// other; a warning for Linux, whose files may be unpacked where names do not tell case apart.
+void CheckCasePairs(const BuildPlan& plan, const BuildSettings& settings) {
+    std::vector<std::string> names;
+    for (const InputEntry& item : plan.archive.entries)
+        names.push_back(item.entry.name);
+    for (const FileInput& file : plan.files)
+        names.push_back(file.entry.name);
+    std::string pair = CasePair(names, plan.program.kind);
+    if (pair.empty()) return;
+    if (plan.program.kind == ProgramKind::kWindows)
+        throw BuildError(settings.inputs[0], pair + "; the one would overwrite the other");
+    if (settings.warn) settings.warn(pair);
+}
+
 std::vector<EntryFacts> FactsOf(const BuildPlan& plan) {
     std::vector<EntryFacts> facts;
     auto add = [&](const ArchiveEntry& entry, bool symbolicLink) {
@@ -198,6 +212,7 @@ BuildPlan PlanBuild(const BuildSettings& settings) {
     CheckNotAnInput(settings.output, ReadInputs(settings, plan));
     CheckReplaceable(settings.output, settings.force);
     CheckNameLengths(plan, settings.inputs[0]);
+    CheckCasePairs(plan, settings);
     if (settings.warn)
         for (const std::string& warning :
              BuildWarnings(FactsOf(plan), settings.config.afterUnzipCommand, plan.program.kind))

@@ -20,7 +20,6 @@ struct ProgramImage {
     std::vector<uint8_t> bytes;
     size_t record = 0;
     ProgramKind kind = ProgramKind::kLinux;
-    size_t largestCoveredRegion = 0; // by the program's kind (program_kind.h)
 };
 
 struct BuildPlan {

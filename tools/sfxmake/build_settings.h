@@ -23,7 +23,7 @@ struct BuildSettings {
     // Further files read for the settings (a start-up message file); the output must not replace
     // them.
     std::vector<std::string> settingFiles;
-    bool use3dControls = false;
+    bool use3dControls = true; // --plain turns the 3D look off
     bool endRecordProbe = true;
     CompressionOptions compression;
     Progress* progress = nullptr;

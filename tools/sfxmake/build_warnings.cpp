@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/sfxmake/entry_names.h"
+
 namespace sfxmake {
 
 namespace {
@@ -91,6 +93,12 @@ std::vector<std::string> BuildWarnings(const std::vector<EntryFacts>& entries,
         if (HasControl(entry.name))
             warnings.push_back(label + "has control characters in its name; the self-extractor "
                                        "writes each of them as _");
+        std::string mended = kind == ProgramKind::kWindows ? WindowsMendedPath(entry.name) : "";
+        if (!mended.empty())
+            warnings.push_back(label +
+                               "has a name that Windows cannot hold; the self-extractor "
+                               "writes it as \"" +
+                               mended + "\"");
     }
     if (kind == ProgramKind::kWindows) return warnings;
     std::string warning = CommandWarning(entries, command);

@@ -18,7 +18,8 @@ struct EntryFacts {
 };
 
 // One sentence per warning, in entry order, then the command's: a symbolic link (written as a
-// plain file that holds the link's target), a name with control characters (written as '_'), a
+// plain file that holds the link's target), a name with control characters (written as '_'), for
+// Windows a name that Windows cannot hold (written under its mended name), a
 // command whose first word names a file of the archive that cannot run as it is on Linux (where
 // files run only with their execute bit, and a bare name is looked up in PATH alone; Windows
 // looks in the current folder and needs no such bit).

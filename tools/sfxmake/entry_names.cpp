@@ -1,6 +1,12 @@
 #include "tools/sfxmake/entry_names.h"
 
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
 #include <map>
+
+#include "platform/common/utf8.h"
+#include "platform/common/windows_names.h"
 
 namespace sfxmake {
 
@@ -42,6 +48,35 @@ std::string MadePath(const std::string& name) {
 
 std::string Entry(const std::string& name) {
     return "entry \"" + name + "\"";
+}
+
+// The path the program makes from a name, each component as Windows gets it.
+std::string WindowsPath(const std::string& name) {
+    std::string path;
+    for (const std::string& component : Components(MadePath(name))) {
+        std::string mended = component + '\0'; // room for a '_' in front
+        auto length =
+            win::common::MendWindowsName(mended.data(), static_cast<unsigned>(component.size()));
+        if (!path.empty()) path += '/';
+        path.append(mended, 0, length);
+    }
+    return path;
+}
+
+// Upper case as Unicode has it where the C library knows a UTF-8 locale, else for ASCII.
+std::string Upper(const std::string& text) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::string upper;
+    for (const char* p = text.c_str(); *p != '\0';) {
+        uint32_t c = win::utf8::Decode(p);
+        if (utf8 != nullptr)
+            c = static_cast<uint32_t>(towupper_l(static_cast<wint_t>(c), utf8));
+        else if (c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+        char bytes[win::utf8::kLongestSequence];
+        upper.append(bytes, static_cast<size_t>(win::utf8::Encode(c, bytes)));
+    }
+    return upper;
 }
 
 } // namespace
@@ -121,6 +156,32 @@ std::string NameConflict(const std::vector<std::string>& names) {
         const std::string& folderEntry = file ? *it->second.by : name;
         return Entry(fileEntry) + " makes \"" + path + "\" a file, and " + Entry(folderEntry) +
                " needs it as a folder; the program cannot make both";
+    }
+    return {};
+}
+
+std::string WindowsMendedPath(const std::string& name) {
+    std::string path = WindowsPath(name);
+    return path == MadePath(name) ? std::string() : path;
+}
+
+std::string CasePair(const std::vector<std::string>& names, ProgramKind kind) {
+    bool windows = kind == ProgramKind::kWindows;
+    std::map<std::string, const std::string*> made; // the path in upper case -> the name
+    for (const std::string& name : names) {
+        std::string path = windows ? WindowsPath(name) : MadePath(name);
+        if (path.empty() || IsSeparator(name.back())) continue; // folders may well be one
+        auto [it, added] = made.emplace(Upper(path), &name);
+        const std::string& first = *it->second;
+        if (added || MadePath(first) == MadePath(name)) continue;
+        std::string both = "entries \"" + first + "\" and \"" + name + "\"";
+        if (!windows)
+            return both + " differ only in case; where names do not tell upper from lower case "
+                          "(FAT, a Windows share) one overwrites the other";
+        if (Upper(MadePath(first)) == Upper(MadePath(name)))
+            return both + " make one file on Windows, whose names do not tell upper from lower "
+                          "case";
+        return both + " make one file on Windows, \"" + path + "\", once their names are mended";
     }
     return {};
 }

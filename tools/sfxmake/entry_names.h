@@ -28,4 +28,13 @@ std::string NameLengthProblem(const std::string& name, ProgramKind kind);
 // make the same file.
 std::string NameConflict(const std::vector<std::string>& names);
 
+// The path that the Windows program writes for a name, when it mends a component that Windows
+// cannot hold (platform/common/windows_names.h); empty when it writes the name as it stands.
+std::string WindowsMendedPath(const std::string& name);
+
+// The first two file names that differ only in case (for Windows: that make one file there, whose
+// names do not tell upper from lower case, nor a name from its mended form), as a sentence that
+// names both; empty when there are none. Two entries of one spelling are NameConflict's.
+std::string CasePair(const std::vector<std::string>& names, ProgramKind kind);
+
 } // namespace sfxmake

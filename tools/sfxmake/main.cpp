@@ -40,7 +40,8 @@ const char kUsage[] =
     "                         an archive without them needs its interpreter: 'sh setup.sh'\n"
     "  -m, --message=TEXT     show TEXT in a box before the dialog (at most 513 bytes)\n"
     "  -M, --message-file=FILE  the same, with the text of FILE (less one final line feed)\n"
-    "  -3, --3d-controls      draw the dialog with the 3D controls look\n"
+    "      --plain            draw the dialog flat, without the 3D controls look that is the\n"
+    "                         default (-3, --3d-controls asks for that look)\n"
     "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
     "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
     "  -j, --jobs=N           compress on N threads; default one per processor (the output\n"
@@ -160,13 +161,14 @@ int InspectAll(const std::vector<std::string>& paths, bool test, bool quiet) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { kNoEndCheck = 256 };
+    enum { kNoEndCheck = 256, kPlain };
     const option options[] = {
         {"folder", required_argument, nullptr, 'd'},
         {"command", required_argument, nullptr, 'c'},
         {"message", required_argument, nullptr, 'm'},
         {"message-file", required_argument, nullptr, 'M'},
         {"3d-controls", no_argument, nullptr, '3'},
+        {"plain", no_argument, nullptr, kPlain},
         {"no-end-check", no_argument, nullptr, kNoEndCheck},
         {"level", required_argument, nullptr, 'L'},
         {"jobs", required_argument, nullptr, 'j'},
@@ -204,6 +206,9 @@ int main(int argc, char** argv) {
             break;
         case '3':
             settings.use3dControls = true;
+            break;
+        case kPlain:
+            settings.use3dControls = false;
             break;
         case kNoEndCheck:
             settings.endRecordProbe = false;

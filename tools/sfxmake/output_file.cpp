@@ -93,7 +93,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
         throw BuildError(target, "is a folder; give the name of the file to write");
     // An unnamed file is linked into place through /proc, so it needs /proc.
     bool unnamed = access("/proc/self/fd", X_OK) == 0;
-    if (unnamed) fd_ = open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed) fd_ = open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ < 0 && (!unnamed || NoUnnamedFiles(errno))) {
         std::string pattern = TemporaryPattern(target) + "XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -157,6 +157,19 @@ void OutputFile::WriteAt(uint64_t offset, const void* bytes, size_t count) {
             throw BuildError(target_, "write error: " + SystemError());
         }
         done += static_cast<size_t>(put);
+    }
+}
+
+void OutputFile::ReadAt(uint64_t offset, void* bytes, size_t count) {
+    if (offset + count > position_) throw std::logic_error("ReadAt past the end");
+    Flush();
+    size_t done = 0;
+    auto* to = static_cast<uint8_t*>(bytes);
+    while (done < count) {
+        ssize_t got = pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw BuildError(target_, "read error: " + SystemError());
+        done += static_cast<size_t>(got);
     }
 }
 

@@ -25,6 +25,8 @@ class OutputFile {
     void Write(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
     // Overwrites bytes already written; the position stays where it is.
     void WriteAt(uint64_t offset, const void* bytes, size_t count);
+    // Reads back bytes already written.
+    void ReadAt(uint64_t offset, void* bytes, size_t count);
     // Drops everything from offset on and continues writing there.
     void TruncateTo(uint64_t offset);
     // Makes the file executable (0755) and puts it in place of the target.

@@ -1,5 +1,5 @@
 // Which kind of program a self-extracting file is built from, read from its headers; the kind
-// sets what may stand in front of the archive (sfx::LargestCoveredRegion).
+// sets which names the program can write.
 #pragma once
 
 #include <cstddef>

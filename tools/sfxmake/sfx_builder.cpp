@@ -4,11 +4,13 @@
 #include <zlib.h>
 
 #include "archive/zip_records.h"
+#include "startup/pe_image.h"
 #include "tools/sfxmake/archive_writer.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/ordered_work.h"
 #include "tools/sfxmake/output_file.h"
+#include "tools/sfxmake/pe_checksum.h"
 
 namespace sfxmake {
 
@@ -164,6 +166,27 @@ RecordFields Seal(const BuildPlan& plan, const BuildSettings& settings, const La
     return fields;
 }
 
+// A PE program's CheckSum, over the whole file as it now stands: written last, as the self-check
+// leaves the field out.
+void WritePeCheckSum(const BuildPlan& plan, OutputFile& out) {
+    if (plan.program.kind != ProgramKind::kWindows) return;
+    const std::vector<uint8_t>& program = plan.program.bytes;
+    uint32_t at =
+        pe::FindSigningFields(program.data(), static_cast<uint32_t>(program.size())).checkSum;
+    if (at == 0) return;
+    PeCheckSum sum(at);
+    std::vector<uint8_t> chunk(size_t{1} << 20);
+    for (uint64_t done = 0; done < out.Position();) {
+        size_t count = static_cast<size_t>(std::min<uint64_t>(chunk.size(), out.Position() - done));
+        out.ReadAt(done, chunk.data(), count);
+        sum.Add(chunk.data(), count);
+        done += count;
+    }
+    uint8_t value[4];
+    Store32(value, sum.Value());
+    out.WriteAt(at, value, sizeof value);
+}
+
 } // namespace
 
 BuildResult BuildSelfExtractor(const BuildSettings& settings) {
@@ -172,6 +195,7 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     Layout layout = WritePieces(plan, settings, out);
     BuildResult result;
     result.record = Seal(plan, settings, layout, out);
+    WritePeCheckSum(plan, out);
     result.entries = layout.entries;
     result.fileSize = out.Position();
     out.Commit();

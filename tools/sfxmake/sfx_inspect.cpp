@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/zip_records.h"
+#include "startup/pe_image.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/report_text.h"
@@ -95,6 +96,12 @@ Inspection Inspect(const InputFile& file) {
         throw BuildError(file.Path(), "is no self-extracting file: no header record in its first " +
                                           std::to_string(kLargestCoveredRegion) + " bytes");
     inspection.record = ReadRecord(front.data() + inspection.recordOffset);
+    uint32_t entry =
+        pe::FindSigningFields(front.data(), static_cast<uint32_t>(front.size())).certificateEntry;
+    if (entry != 0) {
+        inspection.signatureOffset = Load32(front.data() + entry);
+        inspection.signatureSize = Load32(front.data() + entry + 4);
+    }
     const RecordFields& record = inspection.record;
     if (record.zipStart > front.size() ||
         record.zipStart < inspection.recordOffset + sfx::kSfxHeaderSize)

@@ -46,6 +46,9 @@ struct Inspection {
     uint32_t endCentralOffset = 0;
     uint64_t endOfArchive = 0; // behind the end record's comment
     std::string walkProblem;   // why the walk stopped before an end record
+    // A Windows file's signature, as its Certificate Table entry gives it; both 0 for none.
+    uint32_t signatureOffset = 0;
+    uint32_t signatureSize = 0;
 };
 
 // Throws a BuildError when the file holds no record or the record cannot locate an archive.

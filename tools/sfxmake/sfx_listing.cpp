@@ -32,6 +32,9 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
         out << "  command:          " << Quoted(inspection.config->afterUnzipCommand) << "\n";
         out << "  start-up message: " << Quoted(inspection.config->startupMessage) << "\n";
     }
+    if (inspection.signatureSize != 0)
+        out << "signature: " << inspection.signatureSize << " bytes at "
+            << inspection.signatureOffset << "\n";
     if (!inspection.configProblem.empty())
         out << "configuration: " << inspection.configProblem << "\n";
     out << "      Size    Packed  Method   Date       Time      CRC-32    Name\n";

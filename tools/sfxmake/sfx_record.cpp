@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <libdeflate.h>
 
+#include "startup/pe_image.h"
 #include "tools/sfxmake/byte_order.h"
 
 namespace sfxmake {
@@ -31,14 +32,18 @@ void WriteRecord(uint8_t* record, const RecordFields& fields) {
 }
 
 uint32_t CoveredRegionCrc(const uint8_t* region, size_t size, size_t recordOffset) {
-    const uint8_t zero[4] = {};
-    size_t crcAt = recordOffset + sfx::kHeaderStubCrc;
+    std::vector<uint8_t> copy(region, region + size);
     // A record cut off by the region's end has only its bytes inside the region taken as zero.
-    size_t before = std::min(crcAt, size);
-    size_t zeroed = std::min<size_t>(4, size - before);
-    uint32_t crc = libdeflate_crc32(0, region, before);
-    crc = libdeflate_crc32(crc, zero, zeroed);
-    return libdeflate_crc32(crc, region + before + zeroed, size - before - zeroed);
+    for (size_t i = recordOffset + sfx::kHeaderStubCrc;
+         i < recordOffset + sfx::kHeaderStubCrc + 4 && i < size; ++i)
+        copy[i] = 0;
+    pe::SigningFields fields = pe::FindSigningFields(copy.data(), static_cast<uint32_t>(size));
+    if (fields.checkSum != 0) Store32(copy.data() + fields.checkSum, 0);
+    if (fields.certificateEntry != 0) {
+        Store32(copy.data() + fields.certificateEntry, 0);
+        Store32(copy.data() + fields.certificateEntry + 4, 0);
+    }
+    return libdeflate_crc32(0, copy.data(), size);
 }
 
 } // namespace sfxmake

@@ -10,9 +10,8 @@
 
 namespace sfxmake {
 
-// The most that may stand in front of the archive, the Linux program's limit; a file built from
-// the Windows program keeps that program's smaller limit (program_kind.h).
-constexpr size_t kLargestCoveredRegion = sfx::LargestCoveredRegion(sfx::ProgramKind::kLinux);
+// The most that may stand in front of the archive, for either kind of program.
+constexpr size_t kLargestCoveredRegion = sfx::kLargestCoveredRegion;
 
 struct RecordFields {
     uint32_t stubCrc = 0;
@@ -31,8 +30,8 @@ RecordFields ReadRecord(const uint8_t* record);
 // Writes the fields other than stubCrc into the record.
 void WriteRecord(uint8_t* record, const RecordFields& fields);
 
-// CRC-32 of the region with the record's four stubCrc bytes taken as zero, as the self-check
-// computes it.
+// CRC-32 of the region as the self-check computes it: with the record's four stubCrc bytes taken
+// as zero, and in a PE program the fields that signing writes (startup/pe_image.h) too.
 uint32_t CoveredRegionCrc(const uint8_t* region, size_t size, size_t recordOffset);
 
 } // namespace sfxmake

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "archive/zip_records.h"
+#include "startup/pe_image.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/entry_data_check.h"
@@ -51,6 +52,34 @@ void CheckCoveredRegion(const InputFile& file, const Inspection& inspection, Che
         check.Fail("configuration block: " + inspection.configProblem);
 }
 
+// What lies behind the end record: nothing, or a signature in its place (startup/pe_image.h), as
+// the program's end-record probe wants it.
+void CheckWhatFollows(const InputFile& file, const Inspection& inspection, Checker& check) {
+    if (inspection.endOffset == 0) return;
+    uint64_t end = inspection.endOfArchive, start = inspection.signatureOffset;
+    if (inspection.signatureSize != 0) {
+        bool inPlace = start + inspection.signatureSize == file.Size() && start >= end &&
+                       start - end < pe::kCertificateAlignment &&
+                       start % pe::kCertificateAlignment == 0;
+        if (inPlace)
+            check.Pass("signature: " + std::to_string(inspection.signatureSize) + " bytes at " +
+                       std::to_string(start) + ", behind the archive");
+        else
+            check.Fail("signature: the Certificate Table gives " +
+                       std::to_string(inspection.signatureSize) + " bytes at " +
+                       std::to_string(start) + ", which is not directly behind the archive at " +
+                       "the end of the file; the program would refuse to start");
+        return;
+    }
+    if (end == file.Size()) return;
+    std::string behind = std::to_string(file.Size() - end) + " bytes behind the end record";
+    if (inspection.record.endRecordOffset == 0)
+        check.Note(behind + " are never read");
+    else
+        check.Fail(behind + ": the program would refuse to start (the archive no longer ends "
+                            "where it was built to)");
+}
+
 void CheckEndRecord(const InputFile& file, const Inspection& inspection, Checker& check) {
     const RecordFields& record = inspection.record;
     if (!inspection.walkProblem.empty()) check.Fail("archive: " + inspection.walkProblem);
@@ -68,9 +97,7 @@ void CheckEndRecord(const InputFile& file, const Inspection& inspection, Checker
                    (there ? ", but the walk ends elsewhere"
                           : "; it is not there, the program would refuse to start"));
     }
-    if (inspection.endOffset != 0 && inspection.endOfArchive < file.Size())
-        check.Note(std::to_string(file.Size() - inspection.endOfArchive) +
-                   " bytes behind the end record are never read");
+    CheckWhatFollows(file, inspection, check);
 }
 
 // Why the program would not write the entry as its local header describes it, or empty.

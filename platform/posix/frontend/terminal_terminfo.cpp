@@ -54,18 +54,34 @@ int InFolder(const char* folder, const char* suffix, const char* term) {
     return length + 1 < static_cast<int>(sizeof file) ? ReadEntry(file) : kMissing;
 }
 
+constexpr char kSystemFolders[] = "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+
+// Looks in each folder of list, separated by ':'; an empty one stands for the system's.
+int InFolders(const char* list, const char* term) {
+    int entry = kMissing;
+    for (const char* next = list; next != nullptr && entry == kMissing;) {
+        const char* end = strchr(next, ':');
+        size_t length = end != nullptr ? static_cast<size_t>(end - next) : strlen(next);
+        char folder[4096];
+        if (length < sizeof folder) {
+            lstrcpyn(folder, next, length + 1);
+            entry = length > 0 ? InFolder(folder, "", term) : InFolders(kSystemFolders, term);
+        }
+        next = end != nullptr ? end + 1 : nullptr;
+    }
+    return entry;
+}
+
 } // namespace
 
 bool CanAddressCursor(const char* term) {
     if (term == nullptr || *term == '\0') return true; // nothing to look up: taken as ANSI
     // A name that is a path would read a file of someone's choosing.
     if (strchr(term, '/') != nullptr || term[0] == '.') return false;
-    static const char* const kSystemFolders[] = {"/etc/terminfo", "/lib/terminfo",
-                                                 "/usr/share/terminfo"};
     int entry = InFolder(getenv("TERMINFO"), "", term);
     if (entry == kMissing) entry = InFolder(getenv("HOME"), "/.terminfo", term);
-    for (const char* folder : kSystemFolders)
-        if (entry == kMissing) entry = InFolder(folder, "", term);
+    if (entry == kMissing) entry = InFolders(getenv("TERMINFO_DIRS"), term);
+    if (entry == kMissing) entry = InFolders(kSystemFolders, term);
     if (entry == kMissing) return strcmp(term, "dumb") != 0;
     return entry == 1;
 }

@@ -1,4 +1,4 @@
-// The C library's stat, fstat, fstatat, futimens, fcntl and clock_gettime, plainly
+// The C library's stat, fstat, fstatat, futimens, utimensat, fcntl and clock_gettime, plainly
 // (plain_system.h).
 #include <cstdarg>
 #include <fcntl.h>
@@ -22,7 +22,11 @@ int fstatat(int folder, const char* path, struct stat* status, int flags) {
 }
 
 int futimens(int fd, const struct timespec times[2]) {
-    return tarvel::plain::SetFileTimes(fd, times);
+    return tarvel::plain::SetFileTimesAt(fd, nullptr, times, 0);
+}
+
+int utimensat(int folder, const char* path, const struct timespec times[2], int flags) {
+    return tarvel::plain::SetFileTimesAt(folder, path, times, flags);
 }
 
 // Every command the program gives takes one integer argument or none.

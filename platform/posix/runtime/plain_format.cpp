@@ -138,7 +138,7 @@ int FormatText(char* buffer, size_t size, const char* format, va_list given) {
                              : longs == 1 ? va_arg(arguments, long)
                                           : va_arg(arguments, int);
             if (halves == 1) value = static_cast<short>(value);
-            if (halves >= 2) value = static_cast<signed char>(value);
+            if (halves >= 2) value = static_cast<signed char>(value); // NOLINT: %hhd's conversion
             char sign = value < 0 ? '-' : field.plus ? '+' : field.blank ? ' ' : 0;
             uintmax_t magnitude = value < 0 ? 0 - static_cast<uintmax_t>(value) : value;
             PutNumber(out, field, magnitude, 10, false, sign, "");

@@ -34,8 +34,9 @@ int FileStatusAt(int folder, const char* path, struct stat* status, int flags) {
         ResultOf(SystemCall(SYS_newfstatat, folder, Address(path), Address(status), flags)));
 }
 
-int SetFileTimes(int fd, const struct timespec times[2]) {
-    return static_cast<int>(ResultOf(SystemCall(SYS_utimensat, fd, 0, Address(times), 0)));
+int SetFileTimesAt(int folder, const char* path, const struct timespec times[2], int flags) {
+    return static_cast<int>(
+        ResultOf(SystemCall(SYS_utimensat, folder, Address(path), Address(times), flags)));
 }
 
 long FileControl(int fd, int command, long argument) {

@@ -1,6 +1,6 @@
 // Plain versions of some of the C library's system calls, with their contracts, for the static
 // program: musl's go through general code the program does not need (stat and fstat through
-// fstatat with a fallback through /proc, futimens through utimensat's fallback for old kernels,
+// fstatat with a fallback through /proc, futimens and utimensat through a fallback for old kernels,
 // fcntl's translations, clock_gettime through a lookup in the kernel's vDSO), some 3 KB together,
 // where one system call does what the program asks of each.
 #pragma once
@@ -14,8 +14,9 @@ namespace tarvel::plain {
 int FileStatus(const char* path, struct stat* status);                          // stat
 int OpenFileStatus(int fd, struct stat* status);                                // fstat
 int FileStatusAt(int folder, const char* path, struct stat* status, int flags); // fstatat
-int SetFileTimes(int fd, const struct timespec times[2]);                       // futimens
 long FileControl(int fd, int command, long argument);                           // fcntl
 int ClockTime(clockid_t clock, struct timespec* time);                          // clock_gettime
+// utimensat, and futimens with a path of nullptr.
+int SetFileTimesAt(int folder, const char* path, const struct timespec times[2], int flags);
 
 } // namespace tarvel::plain

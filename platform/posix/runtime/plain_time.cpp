@@ -41,7 +41,8 @@ struct Zone {
     const uint8_t* changes = nullptr; // count big-endian times, each timeWidth bytes
     const uint8_t* changeTypes = nullptr;
     const uint8_t* types = nullptr; // typeCount entries of 6 bytes: offset, daylight, name
-    uint32_t count = 0, typeCount = 0, timeWidth = 4;
+    const uint8_t* leaps = nullptr; // leapCount times, each with the leap seconds counted from it
+    uint32_t count = 0, typeCount = 0, leapCount = 0, timeWidth = 4;
     Rule rule;
     bool hasRule = false;
 };
@@ -194,10 +195,28 @@ uint32_t Load32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-int64_t ChangeTime(uint32_t i) {
-    const uint8_t* p = zone.changes + i * zone.timeWidth;
+int64_t TimeAt(const uint8_t* p) {
     if (zone.timeWidth == 4) return static_cast<int32_t>(Load32(p));
     return static_cast<int64_t>(uint64_t{Load32(p)} << 32 | Load32(p + 4));
+}
+
+int64_t ChangeTime(uint32_t i) {
+    return TimeAt(zone.changes + i * zone.timeWidth);
+}
+
+// The leap seconds counted up to when, as a zone that counts them ("right/...") has them: those of
+// its last record at or before when. hit: when is a leap second itself, shown as second 60.
+int64_t LeapSeconds(int64_t when, bool* hit) {
+    int64_t counted = 0;
+    *hit = false;
+    for (uint32_t i = 0; i < zone.leapCount; ++i) {
+        const uint8_t* record = zone.leaps + i * (zone.timeWidth + 4);
+        if (TimeAt(record) > when) break;
+        int64_t before = counted;
+        counted = static_cast<int32_t>(Load32(record + zone.timeWidth));
+        *hit = TimeAt(record) == when && counted > before;
+    }
+    return counted;
 }
 
 TimeType FileType(uint32_t index) {
@@ -253,8 +272,10 @@ bool TakeZoneFile(const char* path) {
         zone.changes = bytes + at + kHeader;
         zone.changeTypes = zone.changes + count * timeWidth;
         zone.types = zone.changeTypes + count;
+        zone.leaps = zone.types + typeCount * 6 + nameBytes;
         zone.count = count;
         zone.typeCount = typeCount;
+        zone.leapCount = leapCount;
         zone.timeWidth = static_cast<uint32_t>(timeWidth);
         for (uint32_t i = 0; i < count; ++i)
             if (zone.changeTypes[i] >= typeCount) zone.count = i; // a broken entry ends the list
@@ -296,9 +317,9 @@ void ReadZone() {
     } else if (tz[0] == ':') {
         TakeZoneName(tz + 1);
     } else if (tz[0] != '\0') {
-        // A rule if it reads as one ("EST5EDT"), else the name of a zone file ("Europe/Berlin").
-        zone.hasRule = ParseRule(tz, &zone.rule);
-        if (!zone.hasRule) TakeZoneName(tz);
+        // The zone file of that name ("Europe/Berlin", and "EST5EDT" too, whose file holds the
+        // history its rule lacks), else a rule ("CET-1CEST,M3.5.0,M10.5.0/3"), as glibc reads it.
+        if (!TakeZoneName(tz)) zone.hasRule = ParseRule(tz, &zone.rule);
     }
 }
 
@@ -382,11 +403,19 @@ time_t MakeTime(struct tm* fields) {
         type = TypeAt(utc);
     }
     if (static_cast<time_t>(utc) != utc || !Fill(fields, utc, type)) return static_cast<time_t>(-1);
+    // A zone that counts leap seconds counts those before the time too (looked up twice, since
+    // the records stand at times that count them).
+    bool hit;
+    utc += LeapSeconds(utc + LeapSeconds(utc, &hit), &hit);
     return static_cast<time_t>(utc);
 }
 
 struct tm* LocalTime(const time_t* when, struct tm* fields) {
-    return Fill(fields, *when, TypeAt(*when)) ? fields : nullptr;
+    TimeType type = TypeAt(*when);
+    bool hit;
+    if (!Fill(fields, *when - LeapSeconds(*when, &hit), type)) return nullptr;
+    fields->tm_sec += hit;
+    return fields;
 }
 
 void ForgetZone() {

@@ -14,9 +14,10 @@ namespace tarvel::plain {
 // return every field holds the normalised local time, tm_wday, tm_yday, tm_isdst and tm_gmtoff
 // included. Returns (time_t)-1 only when the time does not fit.
 //
-// The local zone, read once: TZ as POSIX has it, a rule such as "CET-1CEST,M3.5.0,M10.5.0/3" or
-// a file of the zone database (":Europe/Berlin", "Europe/Berlin", or a path), else
-// /etc/localtime; an empty TZ, or nothing readable, is UTC.
+// The local zone, read once: TZ as glibc reads it, a file of the zone database (":Europe/Berlin",
+// "Europe/Berlin", "EST5EDT", or a path) where one has that name, else a rule such as
+// "CET-1CEST,M3.5.0,M10.5.0/3"; without TZ /etc/localtime; an empty TZ, or nothing readable, is
+// UTC. A zone that counts leap seconds ("right/...") counts them in every time_t, as glibc does.
 time_t MakeTime(struct tm* time);
 
 // localtime_r: the local time of *when in *fields, which it returns; nullptr when the year does

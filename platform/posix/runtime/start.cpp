@@ -67,6 +67,9 @@ void ApplyRelocations(uintptr_t base) {
             break;
         }
     }
+    // The linker writes each table with its size; the analyzer cannot know that a size never
+    // comes without its table.
+    // NOLINTBEGIN(clang-analyzer-core.NullDereference)
     // A static program has relative relocations only: the load address plus the addend.
     for (size_t i = 0; i < relaSize / sizeof(Elf64_Rela); ++i) {
         if (ELF64_R_TYPE(rela[i].r_info) != R_X86_64_RELATIVE) __builtin_trap();
@@ -87,6 +90,7 @@ void ApplyRelocations(uintptr_t base) {
             if ((bits & 1) != 0) *word += base;
         next += 63;
     }
+    // NOLINTEND(clang-analyzer-core.NullDereference)
 }
 
 // Full RELRO: the relocated data, the GOT and the dynamic section become read-only, every page

@@ -1,5 +1,6 @@
 // write-dos-part: puts the DOS part in front of a linked Windows program. Run under MS-DOS, the
-// file prints the notice through function 09h of interrupt 21h and returns to DOS; Windows reads
+// file prints the notice through function 09h of interrupt 21h and ends with errorlevel 1 (it did
+// not unzip anything, and a batch file must not take it for success); Windows reads
 // the PE headers that the MZ header's offset at 0x3C points to.
 //
 // The linker's own DOS program is too small to hold the notice, so the PE headers move up to
@@ -13,19 +14,19 @@
 namespace {
 
 const char kNotice[] = "This is a Windows self-extracting ZIP file.  You can run it from\r\n"
-                       "Windows or unzip it with a utility like Tarvel or PKUNZIP.$";
+                       "Windows or unzip it with a utility like Tarvel or PKUNZIP.\r\n$";
 
 constexpr size_t kMzHeaderSize = 0x40;
 constexpr size_t kPeOffsetField = 0x3C;
 
-// The DOS program: DS = CS, DX = the notice, print it, end with return code 0.
+// The DOS program: DS = CS, DX = the notice, print it, end with return code 1.
 constexpr uint8_t kCode[] = {
     0x0E,             // push cs
     0x1F,             // pop ds
     0xBA, 0x00, 0x00, // mov dx, notice (patched below)
     0xB4, 0x09,       // mov ah, 09h
     0xCD, 0x21,       // int 21h
-    0xB8, 0x00, 0x4C, // mov ax, 4C00h
+    0xB8, 0x01, 0x4C, // mov ax, 4C01h
     0xCD, 0x21,       // int 21h
 };
 constexpr size_t kNoticeAddressAt = 3;

@@ -104,11 +104,48 @@ bool Close(int file) {
     return CloseHandle(FileHandle(file)) != 0;
 }
 
-bool SetFileDosTime(int file, uint16_t date, uint16_t time) {
-    FILETIME local, universal;
-    if (!DosDateTimeToFileTime(date, time, &local) || !LocalFileTimeToFileTime(&local, &universal))
+namespace {
+
+FILETIME Filetime(uint64_t ticks) {
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+uint64_t Ticks(const FILETIME& time) {
+    return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
+bool SetTimesOf(HANDLE handle, const uint64_t* access, const uint64_t* write) {
+    FILETIME accessTime = Filetime(access != nullptr ? *access : 0);
+    FILETIME writeTime = Filetime(write != nullptr ? *write : 0);
+    return SetFileTime(handle, nullptr, access != nullptr ? &accessTime : nullptr,
+                       write != nullptr ? &writeTime : nullptr) != 0;
+}
+
+} // namespace
+
+bool SetTimes(int file, const uint64_t* access, const uint64_t* write) {
+    return SetTimesOf(FileHandle(file), access, write);
+}
+
+bool DosTimeToLocal(uint16_t date, uint16_t time, uint64_t* local) {
+    FILETIME value;
+    if (!DosDateTimeToFileTime(date, time, &value)) return false;
+    *local = Ticks(value);
+    return true;
+}
+
+// LocalFileTimeToFileTime would take the offset in force now; the zone's rules give the one in
+// force then.
+bool LocalToUniversal(uint64_t local, uint64_t* universal) {
+    FILETIME localTime = Filetime(local), universalTime;
+    SYSTEMTIME localFields, universalFields;
+    if (!FileTimeToSystemTime(&localTime, &localFields) ||
+        !TzSpecificLocalTimeToSystemTime(nullptr, &localFields, &universalFields) ||
+        !SystemTimeToFileTime(&universalFields, &universalTime))
         return false;
-    return SetFileTime(FileHandle(file), nullptr, nullptr, &universal) != 0;
+    // SYSTEMTIME keeps milliseconds only: the ticks below them come back as they were.
+    *universal = Ticks(universalTime) + local % 10000;
+    return true;
 }
 
 } // namespace native

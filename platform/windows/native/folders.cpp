@@ -182,6 +182,23 @@ Folder* OpenSubfolder(Folder* parent, const char* name) {
     return folder;
 }
 
+unsigned LastError() {
+    return GetLastError();
+}
+
+// The held handle may only read; a second one writes the attributes, never through a reparse
+// point.
+bool SetFolderTime(Folder* folder, uint64_t write) {
+    HANDLE handle = CreateFileW(folder->path, FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    FILETIME time = {static_cast<DWORD>(write), static_cast<DWORD>(write >> 32)};
+    bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+    CloseHandle(handle);
+    return set;
+}
+
 void CloseFolder(Folder* folder) {
     CloseHandle(folder->handle);
     if (folder->resolved != nullptr) LocalRelease(folder->resolved);

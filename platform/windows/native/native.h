@@ -30,8 +30,12 @@ int64_t Write(int file, const void* buffer, unsigned count);
 // origin 0 start, 1 current, 2 end; the new position (the whole 64 bits of it) or -1.
 int64_t Seek(int file, int64_t offset, int origin);
 bool Close(int file);
-// Packed MS-DOS date and time, local time.
-bool SetFileDosTime(int file, uint16_t date, uint16_t time);
+// Times as FILETIME's value: 100-nanosecond ticks since 1601. A time that is null stays.
+bool SetTimes(int file, const uint64_t* access, const uint64_t* write);
+// The packed MS-DOS date and time on the local clock; false for a field out of its range.
+bool DosTimeToLocal(uint16_t date, uint16_t time, uint64_t* local);
+// The instant of a local time, with the zone's offset in force at that time.
+bool LocalToUniversal(uint64_t local, uint64_t* universal);
 
 // --- Folders and the DOS find ----------------------------------------------------------------
 constexpr unsigned kFoundDirectory = 0x10;
@@ -57,6 +61,10 @@ Folder* OpenFolder(const char* path);
 // name is missing, no folder, a reparse point, or resolves to anywhere but inside folder.
 Folder* OpenSubfolder(Folder* folder, const char* name);
 void CloseFolder(Folder* folder);
+// The Win32 error of the last call that failed.
+unsigned LastError();
+// Sets the folder's last-write time (100-nanosecond ticks since 1601).
+bool SetFolderTime(Folder* folder, uint64_t write);
 // 0, or the DOS error code.
 unsigned MakeSubfolder(Folder* folder, const char* name);
 // FindEntry for name inside folder.
@@ -99,6 +107,9 @@ size_t LoadedModules(Handle* modules, size_t count);
 // The identity of the module's file.
 bool ModuleIdentity(Handle module, FileIdentity* identity);
 unsigned SetErrorMode(unsigned mode);
+// Lets libraries that are loaded from now on come from the system folder only, never from the
+// program's own folder or the current one, where a file planted beside a download would be found.
+void SearchSystemFolderOnly();
 // The environment block (name=value strings, an empty one ends it); valid until the program ends.
 const char* Environment();
 // The Windows directory; its length, 0 when it does not fit.

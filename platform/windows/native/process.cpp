@@ -33,6 +33,15 @@ bool ModuleIdentity(Handle module, FileIdentity* identity) {
     return length != 0 && length < kWidePath && IdentityAt(path, identity);
 }
 
+// SetDefaultDllDirectories came with an update of Windows 7, so it is looked up; without it, the
+// current folder at least leaves the search.
+void SearchSystemFolderOnly() {
+    using SetDefault = BOOL(WINAPI*)(DWORD);
+    auto setDefault = reinterpret_cast<SetDefault>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
 unsigned SetErrorMode(unsigned mode) {
     return ::SetErrorMode(mode);
 }
