@@ -71,18 +71,17 @@ void X11FrontEnd::AnswerSelectionRequest(const uint8_t* request) {
     const Offer* offer = selection == kAtomPrimary         ? &offers_[1]
                          : selection == atoms_[kClipboard] ? &offers_[0]
                                                            : nullptr;
-    if (offer == nullptr || offer->owner == 0) {
-        property = 0;
-    } else if (target == atoms_[kTargets]) {
-        uint32_t targets[3] = {atoms_[kTargets], atoms_[kUtf8String], kAtomString};
-        requests::ChangeProperty(requestor, property, kAtomAtom, 32, targets, 3);
-    } else if (target == atoms_[kUtf8String] || target == kAtomString) {
+    bool text = target == atoms_[kUtf8String] || target == kAtomString;
+    if (offer == nullptr || offer->owner == 0 || (!text && target != atoms_[kTargets])) {
+        property = 0; // refused
+    } else if (text) {
         // Deliberate difference from the ICCCM: STRING gets the same UTF-8 as UTF8_STRING (it
         // would be Latin-1), for a folder is text that any program reads as it is.
         requests::ChangeProperty(requestor, property, target, 8, offer->text,
                                  static_cast<unsigned>(offer->length));
     } else {
-        property = 0;
+        uint32_t targets[3] = {atoms_[kTargets], atoms_[kUtf8String], kAtomString};
+        requests::ChangeProperty(requestor, property, kAtomAtom, 32, targets, 3);
     }
     uint8_t notify[kMessageSize] = {kSelectionNotify};
     Put32(notify + kSelectionNotifyTime, Get32(request + kSelectionRequestTime));
