@@ -31,7 +31,7 @@ uint8_t* outputEnd;
 char messageText[kMessageTextSize];
 
 uint16_t FillInput() {
-    uint32_t& budget = localHeader.compressedSize;
+    uint64_t& budget = localHeader.compressedSize;
     if (budget == 0) {
         inputLeft = 0;
         return 0;
@@ -66,7 +66,7 @@ void FlushOutput() {
 // the limit a small entry could fill the disk. The file is dropped (ExtractAll), and the CRC-32
 // shown is that of all the output so far, the excess included.
 void WriteOutputPiece() {
-    uint32_t& budget = localHeader.uncompressedSize;
+    uint64_t& budget = localHeader.uncompressedSize;
     Crc32Update(outputBlock, outputCount);
     if (outputCount > budget) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,
@@ -74,7 +74,8 @@ void WriteOutputPiece() {
         ShowFatal(messageText);
     }
     budget -= outputCount;
-    CheckWrite(win::_lwrite(outputFile, outputBlock, outputCount));
+    // A test of the archive writes nothing: without an output file a piece is only checked.
+    CheckWrite(outputFile != 0 ? win::_lwrite(outputFile, outputBlock, outputCount) : outputCount);
 }
 
 void CheckWrite(uint16_t written) {

@@ -221,29 +221,9 @@ int ConfirmOverwrite() {
 // short or undecodable leaves nothing. (One that puts out more than it declares is stopped in
 // WriteOutputPiece and leaves nothing either.) Each is reported with message 19.
 void ExtractEntry() {
-    inputLeft = 0;
-    outputCount = 0;
-    outputPos = outputBlock;
-    runningCrc = 0xFFFFFFFF;
     CreateOutputFile();
-    bool decoded = true;
-    switch (localHeader.method) {
-    case zip::kMethodStored:
-        ShowUnzipping();
-        CopyStoredEntry();
-        break;
-    case zip::kMethodDeflated:
-        ShowUnzipping();
-        decoded = Inflate() == kInflateOk;
-        break;
-    default:
-        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // the new file is dropped
-    }
-    if (outputCount > 0) WriteOutputPiece();
+    bool complete = DecodeEntryData();
     SetOutputFileTime();
-    runningCrc = ~runningCrc;
-    // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
-    bool complete = decoded && localHeader.uncompressedSize == 0;
     bool intact = complete && runningCrc == localHeader.crc32;
     // A write that failed late (gathered, or failed by the file system at the close) leaves
     // nothing under the name, and the entry is not counted.
@@ -270,6 +250,30 @@ void ExtractEntry() {
                        localHeader.crc32);
         ShowFatal(messageText);
     }
+}
+
+bool DecodeEntryData() {
+    inputLeft = 0;
+    outputCount = 0;
+    outputPos = outputBlock;
+    runningCrc = 0xFFFFFFFF;
+    bool decoded = true;
+    switch (localHeader.method) {
+    case zip::kMethodStored:
+        ShowUnzipping();
+        CopyStoredEntry();
+        break;
+    case zip::kMethodDeflated:
+        ShowUnzipping();
+        decoded = Inflate() == kInflateOk;
+        break;
+    default:
+        ShowFatal(LookupMessage(kMsgUnsupportedMethod)); // a new file is dropped
+    }
+    if (outputCount > 0) WriteOutputPiece();
+    runningCrc = ~runningCrc;
+    // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
+    return decoded && localHeader.uncompressedSize == 0;
 }
 
 // NextByte hands out one byte and refills the input when it is empty; the rest of each input piece

@@ -16,7 +16,7 @@ namespace sfx {
 extern char nameBuffer[kPathSize]; // the entry's name, then its target path; OEM
 extern char ansiPath[kPathSize];   // the target path in ANSI
 extern win::HFILE outputFile;      // 0 while no entry is being written
-extern uint32_t filesUnzipped;     // as many as an archive of up to 4 GiB can hold
+extern uint32_t filesUnzipped;     // up to 2^32 - 1, the most entries the builder writes
 // The Unzip To folder and its separator, at the start of the target path in nameBuffer.
 extern unsigned targetFolderLength;
 // The folder the target goes into, opened by CreateParentDirs; 0 when it cannot be reached.
@@ -54,6 +54,10 @@ bool MakeUnzipToFolder();
 int ConfirmOverwrite();
 // Creates the file, copies or decodes the entry into it, stamps, closes and checks its CRC-32.
 void ExtractEntry();
+// Copies or decodes the entry's data through the output buffer, which writes it to outputFile
+// (nowhere without one, for a test), and ends runningCrc. True when the data came out complete:
+// decoded without error to exactly the declared size. An unsupported method shows message 18.
+bool DecodeEntryData();
 // Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
 void CopyStoredEntry();
 // Makes the file in targetFolder, refused with message 17 where something other than a plain

@@ -1,4 +1,5 @@
-// The current entry's local file header (the 26 bytes behind its signature).
+// The current entry's local file header (the 26 bytes behind its signature), with the sizes that
+// a ZIP64 block of its extra field gives in place of the 32-bit ones.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,11 @@ struct LocalHeader {
     uint16_t modTime;
     uint16_t modDate;
     uint32_t crc32;
-    uint32_t compressedSize;   // also the input budget while the entry is read
-    uint32_t uncompressedSize; // also the output budget while the entry is written
+    uint64_t compressedSize;   // also the input budget while the entry is read
+    uint64_t uncompressedSize; // also the output budget while the entry is written
     uint16_t nameLength;
     uint16_t extraLength;
+    bool zip64; // the extra field has a ZIP64 block: a data descriptor gives 8-byte sizes
 };
 
 // The header as the walk reads it: the record behind its signature.

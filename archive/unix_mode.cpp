@@ -4,6 +4,9 @@
 #include "archive/entry_name.h"
 #include "archive/entry_time.h"
 #include "archive/little_endian.h"
+#include "archive/local_header.h"
+#include "archive/zip64_sizes.h"
+#include "archive/zip_records.h"
 #include "startup/crc32.h"
 
 namespace sfx {
@@ -53,6 +56,8 @@ void ReadLocalExtraField(uint16_t length) {
         if (size > left) break; // a block that runs past the field: the rest is not parsed
         if (id == kAsiUnixId && size >= kAsiFixed && localUnixMode == 0) {
             localUnixMode = ReadAsiUnix(size);
+        } else if (id == zip::kZip64ExtraId && !localHeader.zip64) {
+            ReadZip64Sizes(size);
         } else if (IsTimeBlock(id)) {
             ReadTimeBlock(id, size);
         } else if (id == kUnicodePathId) {

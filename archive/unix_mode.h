@@ -18,7 +18,8 @@ constexpr uint16_t kAsiUnixId = 0x756E;
 extern uint16_t localUnixMode;
 
 // Reads the whole local extra field of length bytes behind the name and sets localUnixMode and
-// the entry's instant (archive/entry_time.h).
+// the entry's instant (archive/entry_time.h); a ZIP64 block gives the local header its sizes
+// (archive/zip64_sizes.h).
 void ReadLocalExtraField(uint16_t length);
 
 } // namespace sfx

@@ -1,6 +1,6 @@
-// The archive walk: local headers are handed to entry extraction, the central directory is read
-// past, the end record ends the run. Headers and names are read directly; everything else that
-// is not written is skipped by seeking.
+// The archive walk: local headers are handed to entry extraction, the central directory and the
+// ZIP64 end records are read past, the end record ends the run. Headers and names are read
+// directly; everything else that is not written is skipped by seeking.
 #include "archive/walk.h"
 
 #include "archive/archive_reads.h"
@@ -12,6 +12,7 @@
 #include "archive/local_header.h"
 #include "archive/target_folder.h"
 #include "archive/unix_mode.h"
+#include "archive/zip64_sizes.h"
 #include "archive/zip_records.h"
 #include "platform/folders.h"
 #include "platform/kernel.h"
@@ -74,6 +75,12 @@ int WalkArchive(void (*entry)()) {
         case zip::kCentralSignature:
             SkipCentralEntry();
             continue;
+        case zip::kZip64EndSignature:
+            SkipZip64EndRecord();
+            continue;
+        case zip::kZip64LocatorSignature:
+            SkipArchive(zip::kZip64LocatorSize - zip::kSignatureSize);
+            continue;
         case zip::kEndSignature:
             return ReadEndRecord();
         }
@@ -84,7 +91,8 @@ int WalkArchive(void (*entry)()) {
 // The sizes and the CRC-32 are always those of the local header, also when a data descriptor
 // follows: the walk reads the archive strictly in file order and never looks ahead. Every entry
 // takes exactly its header, name, extra field, compressedSize bytes of data and, with bit 3, a
-// 16-byte descriptor, whatever its kind and whether it is written or not.
+// 16-byte descriptor (24 bytes with a ZIP64 block), whatever its kind and whether it is written or
+// not.
 void ProcessLocalEntry() {
     if (ReadLocalEntry()) {
         if (BuildTargetPath() == kGoOn && CheckInUse(nameBuffer) == kNotInUse &&
@@ -111,19 +119,23 @@ bool ReadLocalEntry() {
     localHeader.uncompressedSize = Field32(raw, zip::kLocalUncompressedSize);
     localHeader.nameLength = Field16(raw, zip::kLocalNameLength);
     localHeader.extraLength = Field16(raw, zip::kLocalExtraLength);
+    localHeader.zip64 = false;
     char last = ReadEntryName(localHeader.nameLength, nameBuffer);
     entryNameCut = localHeader.nameLength > kLongestPath;
     ReadLocalExtraField(localHeader.extraLength);
+    CheckZip64Sizes();
     last = DecodeEntryName(last);
     if ((localHeader.generalFlags & zip::kFlagDescriptor) != 0 && localHeader.compressedSize == 0) {
         // A stream writer leaves the sizes to the descriptor, and a walk in file order cannot
         // tell where such data ends. Only an entry that is empty indeed has its descriptor right
         // here, saying so; anything else is refused before a file is made for it. The descriptor
         // read, the data holds nothing more to skip.
-        uint8_t descriptor[zip::kDescriptorSize];
-        ReadArchive(descriptor, sizeof descriptor);
-        if (Load32(descriptor) != zip::kDescriptorSignature ||
-            Load32(descriptor + zip::kDescriptorCompressedSize) != 0)
+        uint8_t descriptor[zip::kDescriptor64Size];
+        bool wide = localHeader.zip64;
+        ReadArchive(descriptor, wide ? zip::kDescriptor64Size : zip::kDescriptorSize);
+        uint64_t compressed = wide ? Load64(descriptor + zip::kDescriptor64CompressedSize)
+                                   : Load32(descriptor + zip::kDescriptorCompressedSize);
+        if (Load32(descriptor) != zip::kDescriptorSignature || compressed != 0)
             ShowFatal(LookupMessage(kMsgInvalidHeader));
         localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
     }
@@ -135,7 +147,8 @@ bool ReadLocalEntry() {
 // starts behind the whole of the data, as every other tool reads it, never inside it.
 void SkipEntryData() {
     SkipArchive(localHeader.compressedSize);
-    if (localHeader.generalFlags & zip::kFlagDescriptor) SkipArchive(zip::kDescriptorSize);
+    if (localHeader.generalFlags & zip::kFlagDescriptor)
+        SkipArchive(localHeader.zip64 ? zip::kDescriptor64Size : zip::kDescriptorSize);
 }
 
 void SkipCentralEntry() {
@@ -144,6 +157,15 @@ void SkipCentralEntry() {
     ReadEntryName(Field16(raw, zip::kCentralNameLength), nameBuffer);
     SkipArchive(Field16(raw, zip::kCentralExtraLength));
     SkipArchive(Field16(raw, zip::kCentralCommentLength));
+}
+
+// Its length field counts what follows it, extensible data included.
+void SkipZip64EndRecord() {
+    uint8_t length[zip::kZip64EndLeadSize - zip::kSignatureSize];
+    ReadArchive(length, sizeof length);
+    uint64_t rest = Load64(length);
+    if (rest > ArchiveLeft()) ShowFatal(LookupMessage(kMsgInvalidHeader));
+    SkipArchive(rest);
 }
 
 int ReadEndRecord() {

@@ -23,6 +23,8 @@ bool ReadLocalEntry();
 void SkipEntryData();
 // Reads past one central directory header with its name, extra field and comment.
 void SkipCentralEntry();
+// Reads past a ZIP64 end record, as far as its length field says.
+void SkipZip64EndRecord();
 // Reads the end record and skips its comment; returns 0.
 int ReadEndRecord();
 // Reads all length bytes of a name; buffer (kPathSize bytes) receives as many as fit and a

@@ -36,6 +36,11 @@ constexpr unsigned kDescriptorCrc = 4;
 constexpr unsigned kDescriptorCompressedSize = 8;
 constexpr unsigned kDescriptorUncompressedSize = 12;
 static_assert(kDescriptorUncompressedSize + 4 == kDescriptorSize);
+// The same for an entry with a ZIP64 block in its local extra field: sizes of 8 bytes.
+constexpr unsigned kDescriptor64Size = 24;
+constexpr unsigned kDescriptor64CompressedSize = 8;
+constexpr unsigned kDescriptor64UncompressedSize = 16;
+static_assert(kDescriptor64UncompressedSize + 8 == kDescriptor64Size);
 
 // Central directory header.
 constexpr unsigned kCentralHeaderSize = 46;
@@ -71,10 +76,17 @@ static_assert(kEndCommentLength + 2 == kEndRecordSize);
 
 // The ZIP64 end record locator, which stands right in front of the end record when present.
 constexpr unsigned kZip64LocatorSize = 20;
+constexpr unsigned kZip64LocatorEndDisk = 4; // the disk that holds the ZIP64 end record
 constexpr unsigned kZip64LocatorEndOffset = 8;
 constexpr unsigned kZip64LocatorDisks = 16;
+static_assert(kZip64LocatorDisks + 4 == kZip64LocatorSize);
 
-// The ZIP64 end record (the fields after its signature and 8-byte size).
+// The ZIP64 end record, which stands in front of the locator. Its length field counts the bytes
+// behind itself: the record less its first 12 bytes, and any extensible data that follows.
+constexpr unsigned kZip64EndLength = 4;
+constexpr unsigned kZip64EndLeadSize = 12; // signature and length
+constexpr unsigned kZip64EndVersionMadeBy = 12;
+constexpr unsigned kZip64EndVersionNeeded = 14;
 constexpr unsigned kZip64EndThisDisk = 16;
 constexpr unsigned kZip64EndCentralDisk = 20;
 constexpr unsigned kZip64EndEntriesHere = 24;
@@ -82,9 +94,24 @@ constexpr unsigned kZip64EndEntries = 32;
 constexpr unsigned kZip64EndCentralSize = 40;
 constexpr unsigned kZip64EndCentralOffset = 48;
 constexpr unsigned kZip64EndSize = 56;
+static_assert(kZip64EndLength + 8 == kZip64EndLeadSize);
+static_assert(kZip64EndCentralOffset + 8 == kZip64EndSize);
 
-// Extra field blocks: a header id and a data size, then the data.
+// An extra field is a run of blocks, each a header ID and a data size in front of its data.
+constexpr unsigned kExtraBlockId = 0;
+constexpr unsigned kExtraBlockDataSize = 2;
 constexpr unsigned kExtraBlockHeaderSize = 4;
+static_assert(kExtraBlockDataSize + 2 == kExtraBlockHeaderSize);
+
+// The ZIP64 block's data: 8-byte values, in this order, of those of the uncompressed size, the
+// compressed size and the local header offset whose 32-bit fields hold the marker (then a 4-byte
+// disk number). A local header that uses it marks and gives both sizes.
+constexpr unsigned kZip64ValueSize = 8;
+constexpr unsigned kZip64LocalDataSize = 2 * kZip64ValueSize;
+// What a reader needs to know to read the ZIP64 records: version 4.5.
+constexpr uint16_t kVersionZip64 = 45;
+
+// Extra field header ids.
 constexpr uint16_t kZip64ExtraId = 0x0001;
 
 // The extended timestamp ("UT", Info-ZIP's): a flags byte, then the times its bits name, each a
@@ -122,7 +149,8 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr uint32_t kZip64Marker32 = 0xFFFFFFFF;
 constexpr uint16_t kZip64Marker16 = 0xFFFF;
 
-// The most entries a plain end record can count.
-constexpr uint32_t kMostEntries = 0xFFFF;
+// The largest count and the largest size or offset that the plain records hold.
+constexpr uint16_t kLargestCount = kZip64Marker16 - 1;
+constexpr uint32_t kLargest32 = kZip64Marker32 - 1;
 
 } // namespace zip

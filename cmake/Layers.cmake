@@ -49,11 +49,13 @@ sfx_layer_rule(LAYER "window system" TARGETS sfx_user
     OWN platform/posix/user
     MAY api platform/common platform/frontend/frontend.h platform/posix/three_d_controls.h
     STANDARD)
-# The front ends: the interface and the script front end, which both targets build, and the POSIX
-# front ends, which may also ask the window system what its header offers. The desktop window
+# The front ends: the interface, the script front end and the command line, which both targets
+# build, and the POSIX front ends, which may also ask the window system what its header offers. The desktop window
 # unpacks its glyphs with the decoder.
 sfx_layer_rule(LAYER "script front end" TARGETS sfx_frontend_script
     OWN platform/frontend MAY api platform/common)
+sfx_layer_rule(LAYER "command line front end" TARGETS sfx_frontend_command_line
+    OWN platform/frontend MAY api platform/common STANDARD)
 sfx_layer_rule(LAYER "terminal front end" TARGETS sfx_frontend_terminal
     OWN platform/posix/frontend
     MAY api platform/common platform/frontend/frontend.h platform/posix/user/window_system.h)
@@ -61,8 +63,10 @@ sfx_layer_rule(LAYER "X11 front end" TARGETS sfx_frontend_x11
     OWN platform/posix/frontend/x11
     MAY api platform/common platform/frontend/frontend.h platform/posix/user/window_system.h
         inflate/inflate.h archive/buffered_io.h startup/abort.h)
-# The task start-up of each target: chooses the front end and calls WinMain.
-sfx_layer_rule(LAYER entry TARGETS sfx_task_start OWN MAY api platform/frontend/frontend.h)
+# The task start-up of each target: chooses the front end and calls WinMain. On Windows it reads
+# the command line from the system, through the native side.
+sfx_layer_rule(LAYER entry TARGETS sfx_task_start OWN
+    MAY api platform/frontend/frontend.h platform/windows/native/native.h)
 # What the static program takes in place of parts of the toolchain's libraries.
 sfx_layer_rule(LAYER runtime TARGETS sfx_runtime OWN platform/posix/runtime)
 

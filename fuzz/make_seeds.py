@@ -275,6 +275,11 @@ def tool_archives(tree):
         if run([part.replace('{out}', out) for part in command], tree):
             with open(out, 'rb') as f:
                 yield label, f.read()
+    # ZIP64 extra fields in every header and the ZIP64 end records.
+    forced = os.path.join(tree, '..', 'zip64.zip')
+    if run(['zip', '-qr', '-fz', forced, 'readme.txt', 'docs'], tree):
+        with open(forced, 'rb') as f:
+            yield 'zip64', f.read()
     # zip writing to a pipe cannot seek back: data descriptors follow the data.
     piped = run(['zip', '-q', '-', 'readme.txt', 'docs/notes.txt'], tree)
     if piped:

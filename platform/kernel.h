@@ -34,6 +34,9 @@ LONG _hread(HFILE file, void* buffer, LONG count);
 // origin 0: from the start, 1: from the current position, 2: from the end. Returns the new
 // position, or -1 on failure.
 LONG _llseek(HFILE file, LONG offset, int origin);
+// _llseek with 64-bit offsets and positions, for files past 2 GiB (as the C runtime's _lseeki64
+// is to its _lseek). Returns the new position, or -1 on failure.
+int64_t _llseeki64(HFILE file, int64_t offset, int origin);
 // Returns 0, or HFILE_ERROR when the handle was not open.
 HFILE _lclose(HFILE file);
 

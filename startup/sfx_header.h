@@ -6,7 +6,8 @@
 //   8  4  stubCrc          CRC-32 of bytes 0 .. zipStart-1, with these four bytes taken as zero
 //  12  4  zipStart         offset of the archive's first local header
 //  16  4  configOffset     offset of the packed configuration block; 0 for none
-//  20  4  endRecordOffset  offset of the end-of-central-directory record; 0 skips the probe
+//  20  4  endRecordOffset  offset of the end-of-central-directory record (its low 32 bits in a
+//                          file of 4 GiB or more, see EndRecordPlace); 0 skips the probe
 //  24  2  use3dControls    not 0: turn the 3D controls on
 #pragma once
 
@@ -34,6 +35,24 @@ constexpr uint32_t kLargestCoveredRegion = uint32_t{1} << 20;
 
 // The kinds of program a self-extracting file is built from.
 enum class ProgramKind : uint8_t { kLinux, kWindows };
+
+// Where the end record lies whose offset the record holds, in a file of fileSize bytes; -1 for
+// nowhere. The end record is among the archive's last 64 KiB + 22 bytes, so in a file of 4 GiB or
+// more the low 32 bits that the record keeps are enough: the size gives the rest. It is the last
+// offset with those low bits at which a signature still fits in the file; in a smaller file, the
+// offset itself.
+constexpr int64_t EndRecordPlace(uint32_t recorded, uint64_t fileSize) {
+    constexpr uint64_t kSignatureSize = 4;
+    constexpr uint64_t kHigh = uint64_t{1} << 32;
+    if (fileSize < kSignatureSize) return -1;
+    uint64_t last = fileSize - kSignatureSize;
+    uint64_t at = (last & ~(kHigh - 1)) | recorded;
+    if (at > last) {
+        if (at < kHigh) return -1;
+        at -= kHigh;
+    }
+    return static_cast<int64_t>(at);
+}
 
 // Volatile: the fields change in the file after the program is built, so every read must come
 // from the loaded data, and the marker must exist in one place only.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "archive/listing.h"
 #include "platform/kernel.h"
 #include "platform/keyboard.h"
 #include "platform/user.h"
@@ -50,6 +51,13 @@ int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
 
     // The start-up abort frame: a failure has been shown, and the program simply ends.
     if (WithAbortFrame(InitSelfExtractor) != kNoAbort) return kExitFailed;
+
+    // A listing or a test, which the command line asks for, in the dialog's place.
+    if (win::Work work = win::RequestedWork(); work != win::Work::kDialog) {
+        int status = work == win::Work::kList ? ListArchive() : TestArchive();
+        ReleaseResources();
+        return status;
+    }
 
     Use3dControls(HeaderUse3dControls(), instance);
 

@@ -157,7 +157,7 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
             win::SetDlgItemText(dialog, kIdStatus, LookupMessage(kMsgUnzipAborted));
             win::EndDialog(dialog, 1);
         } else {
-            win::wsprintf(text, LookupMessage(kMsgUnzipped), static_cast<int32_t>(filesUnzipped));
+            win::wsprintf(text, LookupMessage(kMsgUnzipped), filesUnzipped);
             win::SetDlgItemText(dialog, kIdStatus, text);
             win::MessageBox(dialog, text, kTitle, win::MB_OK);
             if (win::SendDlgItemMessage(dialog, kIdRunAfter, win::BM_GETCHECK, 0, 0) != 0)

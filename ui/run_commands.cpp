@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kAssociationRead = 261; // what GetProfileString may fill, terminator included
 
-// The program part of the association, a blank, and the own path, which is quoted when it holds a
-// blank or a quote so that it stays one argument (a quote inside is doubled). Sized for the
-// longest such line, so nothing is ever cut.
+// The association (its program and arguments) and the own path in place of a placeholder, which
+// is quoted when it holds a blank or a quote so that it stays one argument (a quote inside is
+// doubled). Sized for the longest such line, so nothing is ever cut.
 constexpr int kArchiverLineSize = kAssociationRead + 1 + 2 * (kPathSize - 2) + 2;
 
 bool NeedsQuotes(const char* path) {
@@ -43,22 +43,58 @@ void AppendArgument(char (&line)[kArchiverLineSize], const char* path) {
     line[length] = '\0';
 }
 
+// The length of the association's program: up to the closing quote where it begins with one (a
+// Windows path with blanks, as every archiver installs under Program Files), else up to the first
+// blank.
+int ProgramLength(const char* line) {
+    int end = line[0] == '"' ? 1 : 0;
+    while (line[end] != '\0' && line[end] != (line[0] == '"' ? '"' : ' '))
+        ++end;
+    return line[0] == '"' && line[end] == '"' ? end + 1 : end;
+}
+
+// The first place where arguments name the file as Windows' associations do, %1 or %L, with the
+// quotes around it; its length in length, null when there is none.
+const char* FilePlaceholder(const char* arguments, int* length) {
+    for (const char* p = arguments; *p != '\0'; ++p) {
+        if (p[0] != '%' || (p[1] != '1' && p[1] != 'L' && p[1] != 'l')) continue;
+        bool quoted = p > arguments && p[-1] == '"' && p[2] == '"';
+        *length = quoted ? 4 : 2;
+        return quoted ? p - 1 : p;
+    }
+    return nullptr;
+}
+
 } // namespace
 
+// The Part drops everything from the first blank on and hands the own path to the program alone,
+// as WIN.INI's [Extensions] lines have it ("C:\ARC\ARC.EXE ^.ZIP"). An association as Windows
+// keeps it quotes a program path with blanks, and names the place of the file among its arguments
+// ("%1"): the program is taken whole, and such arguments stay, with the own path in that place.
 int16_t RunArchiver() {
     char line[kArchiverLineSize];
     if (win::GetKeyState(win::VK_SHIFT) >= 0 &&
         win::GetProfileString(LookupMessage(kMsgExtensionsSection), "zip", "", line,
                               kAssociationRead) != 0) {
-        // Everything from the first blank on is the association's own arguments: dropped.
-        int end = 0;
-        while (line[end] != '\0' && line[end] != ' ')
-            ++end;
-        line[end] = '\0';
-        if (win::lstrcmpi(FileNamePart(line), LookupMessage(kMsgArchiverName)) != 0) {
-            line[end] = ' ';
-            line[end + 1] = '\0';
-            AppendArgument(line, selfPath);
+        int end = ProgramLength(line);
+        int quote = line[0] == '"' ? 1 : 0;
+        int closing = quote != 0 && end > 1 && line[end - 1] == '"' ? 1 : 0;
+        char program[kAssociationRead];
+        win::lstrcpyn(program, line + quote, end - quote - closing + 1);
+        if (win::lstrcmpi(FileNamePart(program), LookupMessage(kMsgArchiverName)) != 0) {
+            char arguments[kAssociationRead];
+            win::lstrcpy(arguments, line + end);
+            int taken = 0;
+            const char* place = FilePlaceholder(arguments, &taken);
+            if (place == nullptr) {
+                line[end] = ' ';
+                line[end + 1] = '\0';
+                AppendArgument(line, selfPath);
+            } else {
+                line[end + (place - arguments)] = '\0';
+                AppendArgument(line, selfPath);
+                win::lstrcat(line, place + taken);
+            }
             return RunCommand(line);
         }
     }

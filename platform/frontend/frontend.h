@@ -132,6 +132,19 @@ class FrontEnd {
     // into buffer, terminated. Returns the length, 0 when there is none.
     virtual int TakeText(char* /*buffer*/, int /*size*/, bool /*primary*/) { return 0; }
 
+    // --- For a front end that shows nothing (the command line) ----------------------------------
+    // A message box is asked for: the button that the front end answers it with, and the box is
+    // never made; 0 shows the box as usual.
+    virtual int AnswerBox(HWND /*owner*/, const char* /*text*/, const char* /*title*/,
+                          UINT /*flags*/) {
+        return 0;
+    }
+    // Whether the windows are shown at all (on Windows, where they are the system's own).
+    virtual bool ShowsWindows() { return true; }
+    // The exit status for the program's code, which a front end may make stricter: a run that
+    // the command line could not complete for want of an answer has failed.
+    virtual int ExitStatus(int code) { return code; }
+
   protected:
     ~FrontEnd() = default;
 };
@@ -178,5 +191,11 @@ FrontEnd* OpenScriptFrontEnd();
 FrontEnd* OpenX11FrontEnd();
 // The terminal front end on standard input and output, or 0 when it cannot run there.
 FrontEnd* OpenTerminalFrontEnd();
+// The command line front end, for a program started with arguments: name as the program was
+// started, then its count words (UTF-8, or ANSI on Windows). It reads the options; --help,
+// --version and a wrong option are answered at once, with 0 returned and the exit status in
+// status. Otherwise it drives the dialog as the options say, showing nothing and turning every
+// box into a line, or leaves WinMain a listing or a test (RequestedWork).
+FrontEnd* OpenCommandLineFrontEnd(const char* name, int count, char* const* words, int* status);
 
 } // namespace win::frontend

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/common/utf8.h"
+#include "platform/frontend/screenless.h"
 #include "platform/frontend/script_steps.h"
 #include "platform/frontend/script_transcript.h"
 #include "platform/kernel.h"
@@ -22,8 +23,6 @@ using script::SkipBlanks;
 using script::StepKind;
 using script::Word;
 
-// A screen like a 640 x 480 desktop with an 8-point system font.
-constexpr Metrics kScriptMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
 constexpr int kMaxBoxes = 8;
 constexpr int kMaxPending = 4;
 constexpr int kMaxAutoActions = 64;
@@ -34,31 +33,13 @@ struct PendingPoll {
     char step[160];
 };
 
-class ScriptFrontEnd final : public FrontEnd {
+class ScriptFrontEnd final : public ScreenlessFrontEnd {
   public:
     ScriptFrontEnd(char* steps, HFILE transcript)
         : steps_(steps), reader_(steps), out_(transcript) {}
     ~ScriptFrontEnd() { free(steps_); }
 
-    const Metrics& GetMetrics() override { return kScriptMetrics; }
-    int TextWidth(const char* text, int length) override {
-        int width = 0;
-        for (int i = 0; i < length; ++i) {
-            if (!utf8::IsContinuation(static_cast<uint8_t>(text[i]))) width += kScriptMetrics.baseX;
-        }
-        return width;
-    }
-    void Clip(const RECT&) override {}
-    void Fill(const RECT&, Shade) override {}
-    void Bevel(const RECT&, Edge) override {}
-    void Outline(const RECT&, Shade) override {}
-    void Text(int, int, const char*, int, Shade, int) override {}
-    void FocusMark(const RECT&) override {}
-    void CheckMark(const RECT&, bool, bool) override {}
-    void DrawIcon(int, int, Icon) override {}
-    void Caret(int, int, int) override {}
-    void Present() override {}
-
+    using ScreenlessFrontEnd::Text; // drawn nowhere; Text(HWND) below reads a window's text
     void SetPointer(Pointer pointer) override { out_.Cursor(pointer == kPointerWait); }
 
     void PumpInput(bool wait) override;

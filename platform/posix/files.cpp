@@ -108,12 +108,16 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count) {
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {
+    int64_t position = _llseeki64(file, offset, origin);
+    return position > 0x7FFFFFFF ? -1 : static_cast<LONG>(position);
+}
+
+int64_t _llseeki64(HFILE file, int64_t offset, int origin) {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
     if (posix::IsOutputFile(file) && !posix::WriteGathered(file)) return -1;
     off_t position = posix::ReadsAhead(file) ? posix::SeekAhead(file, offset, whence)
                                              : lseek(file, offset, whence);
-    if (position < 0 || position > 0x7FFFFFFF) return -1;
-    return static_cast<LONG>(position);
+    return position < 0 ? -1 : position;
 }
 
 // A file made by CreateFileIn that is closed here is dropped, never named: only CommitFile names

@@ -2,11 +2,12 @@
 // system can and /proc can link it later, else under a temporary name of its own beside its
 // target, and takes its target's name only when it is complete: an abort, a failure or a signal
 // never leaves a partial file under the name (an unnamed one leaves nothing at all, even when the
-// process is killed), and the file that stood there stays as it was until the complete one
-// replaces it.
+// process is killed; a temporary name goes with a signal that ends the program), and the file
+// that stood there stays as it was until the complete one replaces it.
 #include "platform/posix/output_files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -69,8 +70,32 @@ bool Flush(OutputFile& file) {
     return !file.failed;
 }
 
+// A signal that would simply end the program (Ctrl+C, a kill, a hang-up) first takes away the
+// temporary names of the files being written, as an abort does, then ends the program as the
+// signal would have. A front end's own handler, and a signal that is ignored (nohup), stay.
+void DropTemporaries(int signalNumber) {
+    for (const OutputFile& file : outputs)
+        if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+    raise(signalNumber); // the default action again, by SA_RESETHAND
+}
+
+void CatchEndingSignals() {
+    static bool caught;
+    if (caught) return;
+    caught = true;
+    constexpr int kEnding[] = {SIGHUP, SIGINT, SIGTERM};
+    for (int signalNumber : kEnding) {
+        struct sigaction action = {}, previous;
+        action.sa_handler = DropTemporaries;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
+            sigaction(signalNumber, &action, nullptr);
+    }
+}
+
 // A name of this process's own beside the target; the counter keeps the names of one run apart.
 void NextTemporaryName(OutputFile& file) {
+    CatchEndingSignals();
     static unsigned counter;
     static const int process = static_cast<int>(getpid());
     snprintf(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);

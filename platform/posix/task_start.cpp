@@ -1,4 +1,5 @@
-// The task start-up: choose where the windows are shown, run WinMain, say how it ended.
+// The task start-up: choose where the windows are shown, run WinMain, say how it ended. A program
+// started with arguments is the command line's; without, it shows its dialog where it can.
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -52,23 +53,28 @@ FrontEnd* ChooseFrontEnd() {
 }
 
 void ReportNoFrontEnd() {
-    const char line[] = "tarvel-sfx: no display or terminal to show the dialog on; this file is "
-                        "also a ZIP archive that any unzip tool can open\n";
+    const char line[] = "tarvel-sfx: no display or terminal to show the dialog on; --unzip-to DIR "
+                        "unzips without it, and any unzip tool can open this file\n";
     // Nothing is left to tell when standard error cannot be written.
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
 }
 
 } // namespace
 
-int main() {
-    FrontEnd* frontEnd = ChooseFrontEnd();
-    if (frontEnd == nullptr) {
+int main(int argc, char** argv) {
+    FrontEnd* frontEnd;
+    if (argc > 1) {
+        int status;
+        frontEnd = win::frontend::OpenCommandLineFrontEnd(argv[0], argc - 1, argv + 1, &status);
+        if (frontEnd == nullptr) return status;
+    } else if ((frontEnd = ChooseFrontEnd()) == nullptr) {
         ReportNoFrontEnd();
         return kExitFailed;
     }
     win::frontend::Install(frontEnd);
     char noCommandLine[] = "";
-    int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
+    int code =
+        frontEnd->ExitStatus(WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL));
     frontEnd->Finish(code);
     return code;
 }

@@ -70,7 +70,12 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
     auto* win32 = static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(room)));
     if (win32 == nullptr) return -1;
     native::Handle dialog = nullptr;
+    frontend::FrontEnd* frontEnd = frontend::Installed();
+    bool shown = frontEnd == nullptr || frontEnd->ShowsWindows();
     if (windows::MakeWin32Template(bytes, size, win32, room)) {
+        // A front end that shows nothing has the dialog made hidden: the style, little-endian,
+        // opens the Win32 template.
+        if (!shown) win32[3] &= static_cast<uint8_t>(~(WS_VISIBLE >> 24));
         procedureBeingMade = procedure;
         dialog = native::CreateDialogFromTemplate(win32, ToNative(owner), Relay);
         procedureBeingMade = nullptr;
@@ -80,11 +85,11 @@ int DialogBoxIndirect(HINSTANCE, HGLOBAL dialogTemplate, HWND owner, DLGPROC pro
     running[runningCount++] = {dialog, procedure};
     HWND window = ToProgram(dialog);
     windows::ModalStarted(window);
-    if (frontend::FrontEnd* script = frontend::Installed()) script->DialogStarted(window);
-    int result = native::RunModal(dialog, ToNative(owner), Idle);
+    if (frontEnd != nullptr) frontEnd->DialogStarted(window);
+    int result = native::RunModal(dialog, ToNative(owner), Idle, shown);
     windows::ModalEnded(window);
     --runningCount;
-    if (frontend::FrontEnd* script = frontend::Installed()) script->DialogEnded(window);
+    if (frontEnd != nullptr) frontEnd->DialogEnded(window);
     return result;
 }
 

@@ -14,9 +14,10 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
     return static_cast<UINT>(native::WindowsFolder(buffer, size));
 }
 
-// A '~' means nothing special in a Windows path.
-BOOL ExpandFolder(char*, UINT) {
-    return TRUE;
+// The Windows convention: %NAME% stands for the variable's value (a name that is not set stays as
+// it is), and a leading "~\" or "~/", or a lone "~", for the user's profile folder.
+BOOL ExpandFolder(char* folder, UINT size) {
+    return native::ExpandFolder(folder, size) ? TRUE : FALSE;
 }
 
 } // namespace win

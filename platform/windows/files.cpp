@@ -47,6 +47,10 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
     return position > 0x7FFFFFFF ? HFILE_ERROR : static_cast<LONG>(position);
 }
 
+int64_t _llseeki64(HFILE file, int64_t offset, int origin) {
+    return native::Seek(file, offset, origin);
+}
+
 HFILE _lclose(HFILE file) {
     return native::Close(file) ? 0 : HFILE_ERROR;
 }

@@ -58,6 +58,8 @@ void Tick() {
 
 int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     frontend::FrontEnd* script = frontend::Installed();
+    if (int answer = script != nullptr ? script->AnswerBox(owner, text, title, flags) : 0)
+        return answer;
     if (script == nullptr || boxCount == kMaxBoxes)
         return native::ShowMessageBox(ToNative(owner), text, title, flags);
     if (!ticking) native::StartTicks(kTickMilliseconds, Tick);

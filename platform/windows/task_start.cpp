@@ -1,14 +1,15 @@
 // The task start-up on Windows: the process's entry point itself, so that none of MinGW's start-up
 // code (command-line parsing, TLS callbacks, pseudo-relocations, its exception filter) ships in
 // the program, which needs none of it. msvcrt.dll sets itself up when it is loaded, before this
-// runs. The script interface comes first when the environment asks for it, then WinMain, whose
-// result is the exit code.
+// runs. The front end comes first (the command line's, with arguments; the script interface, when
+// the environment asks for it), then WinMain, whose result is the exit code.
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/frontend/frontend.h"
 #include "platform/kernel.h"
 #include "platform/task.h"
+#include "platform/windows/native/native.h"
 
 // The linker's list of static constructors: a -1, the constructors, a null. The program has none
 // today; they still run, as with MinGW's start-up, should one come.
@@ -29,15 +30,25 @@ extern "C" [[noreturn]] void TaskStart() {
     using namespace win::frontend;
     win::LoadLibrariesFromSystemOnly();
     RunStaticConstructors();
-    FrontEnd* script = nullptr;
+    // With arguments, the command line's; started from Explorer a program has none.
+    FrontEnd* frontEnd = nullptr;
+    int count;
+    char** words = native::CommandWords(&count);
     const char* ui = getenv("TARVEL_SFX_UI");
-    if (ui != nullptr && strcmp(ui, "script") == 0) {
-        script = OpenScriptFrontEnd();
-        Install(script);
+    if (words != nullptr && count > 1) {
+        int status;
+        frontEnd = OpenCommandLineFrontEnd(words[0], count - 1, words + 1, &status);
+        if (frontEnd == nullptr) exit(status);
+    } else if (ui != nullptr && strcmp(ui, "script") == 0) {
+        frontEnd = OpenScriptFrontEnd();
     }
+    Install(frontEnd);
     char noCommandLine[] = "";
     int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
-    if (script != nullptr) script->Finish(code);
+    if (frontEnd != nullptr) {
+        code = frontEnd->ExitStatus(code);
+        frontEnd->Finish(code);
+    }
     // The C library's exit flushes and closes its files, then ends the process.
     exit(code);
 }

@@ -156,6 +156,7 @@ TEST_F(RealTools, InfoZipAtEveryLevel) {
         {"best", "-9"},
         {"best without folder entries", "-9 -D"},
         {"stored without folder entries", "-0 -D"},
+        {"ZIP64 records throughout", "-9 -fz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -185,6 +186,23 @@ TEST_F(RealTools, PythonZipfileStoredAndDeflated) {
                       0);
         }
     }
+}
+
+// Sizes in a ZIP64 block of every local header, as Python writes them when told to.
+TEST_F(RealTools, PythonZipfileForcedZip64) {
+    std::string archive = temp / "p.zip";
+    std::string script = temp / "make.py";
+    WriteFile(script, R"(import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for root, dirs, files in sorted(os.walk(".")):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            with open(path, "rb") as source, z.open(path[2:], "w", force_zip64=True) as entry:
+                entry.write(source.read())
+)");
+    ASSERT_EQ(Shell(InSource("python3 " + Quoted(script) + " " + Quoted(archive))), 0);
+    ExpectSameAsUnzip(archive);
 }
 
 TEST_F(RealTools, SevenZipBest) {

@@ -223,6 +223,80 @@ TEST(Walk, AHugeSizeOfAPassedOverEntryNeverSeeksBack) {
     EXPECT_THAT(sfx.Boxes(), ElementsAre(HasSubstr("Error reading ")));
 }
 
+// Sizes too large for their 32-bit fields come from the ZIP64 block, wherever it stands in the
+// extra field and whatever it gives besides; a descriptor then holds 8-byte sizes, also that of
+// an empty streamed entry; the ZIP64 end record and its locator are read past.
+TEST(Walk, Zip64SizesAndEndRecords) {
+    TempFolder temp;
+    SelfExtractor sfx(temp);
+    ZipWriter zip;
+    const std::string stored = Noise(3000, 3);
+    const std::string text = Noise(500, 4) + std::string(9000, 'z');
+    zip.Add({.name = "empty.txt", .flags = zip::kFlagDescriptor, .zip64 = true});
+    zip.Add({.name = "stored.bin", .data = stored, .zip64 = true});
+    zip.Add({.name = "deflated.txt",
+             .data = text,
+             .method = zip::kMethodDeflated,
+             .flags = zip::kFlagDescriptor,
+             .zip64 = true});
+    zip.Add({.name = "offset.txt",
+             .data = "after",
+             .extra = std::string("\xfe\xca\x03\x00", 4) + "abc" + Zip64Block({5, 5, 0}),
+             .zip64 = true,
+             .zip64Block = false});
+    sfx.Open(zip.Finish("", true));
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    EXPECT_THAT(sfx.Boxes(), IsEmpty());
+    EXPECT_EQ(sfx::filesUnzipped, 4);
+    EXPECT_EQ(ReadText(temp / "out/empty.txt"), "");
+    EXPECT_TRUE(ReadText(temp / "out/stored.bin") == stored);
+    EXPECT_TRUE(ReadText(temp / "out/deflated.txt") == text);
+    EXPECT_EQ(ReadText(temp / "out/offset.txt"), "after");
+}
+
+// A ZIP64 size that the header does not give whole, or that the file cannot hold, is a damaged
+// header: message 20 before anything is made, and nothing is read or allocated by the size.
+TEST(Walk, DamagedZip64RecordsAreInvalidHeaders) {
+    auto data = [](const std::vector<uint64_t>& values) { return Zip64Block(values).substr(4); };
+    const std::string fiveBytes = "alpha";
+    struct Case {
+        const char* label;
+        ZipEntry entry;
+        Bytes before = {}; // raw bytes in front of the entry
+    } cases[] = {
+        {"markers without a ZIP64 block",
+         {.name = "a.txt", .data = fiveBytes, .zip64 = true, .zip64Block = false}},
+        {"a block with one size for two markers",
+         {.name = "a.txt", .data = fiveBytes, .zip64 = true, .zip64Data = data({5})}},
+        {"a block that runs past the extra field",
+         {.name = "a.txt",
+          .data = fiveBytes,
+          .extra = Zip64Block({5, 5}).substr(0, 12),
+          .zip64 = true,
+          .zip64Block = false}},
+        {"a compressed size past the end of the file",
+         {.name = "a.txt", .data = fiveBytes, .zip64 = true, .zip64Data = data({5, 1ull << 40})}},
+        {"a compressed size of 2^64 - 1, negative as an offset",
+         {.name = "../a.txt", .data = fiveBytes, .zip64 = true, .zip64Data = data({5, ~0ull})}},
+        {"a ZIP64 end record longer than the file",
+         {.name = "a.txt", .data = fiveBytes},
+         {'P', 'K', 6, 6, 0, 0, 0, 0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        SelfExtractor sfx(temp);
+        ZipWriter zip;
+        zip.Raw(c.before);
+        zip.Add(c.entry);
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 2);
+        EXPECT_THAT(sfx.Boxes(), ElementsAre(kInvalidHeader));
+        EXPECT_EQ(sfx::outputFile, 0);
+        EXPECT_THAT(ListTree(temp.path()), ElementsAre("self.exe", "transcript.txt"));
+    }
+}
+
 // A name longer than nameBuffer is read whole, so the walk stays in step. A file of that name
 // cannot be written under it and is refused; a directory entry of that name is passed by.
 TEST(Walk, NamesLongerThanTheBufferStayInStep) {

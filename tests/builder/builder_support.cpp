@@ -10,7 +10,7 @@
 
 namespace builder_test {
 
-const Maker kArchiveMakers[8] = {
+const Maker kArchiveMakers[10] = {
     {"InfoZipToFile", "cd tree && zip -qr ../in.zip *"},
     {"InfoZipToPipe", "cd tree && zip -qr - * | cat > ../in.zip"},
     {"PythonToFile", "python3 \"$SOURCE/make_archives.py\" file in.zip tree"},
@@ -19,6 +19,9 @@ const Maker kArchiveMakers[8] = {
     {"BsdtarToPipe", "cd tree && bsdtar --format zip -cf - * | cat > ../in.zip"},
     {"SevenZip", "cd tree && 7z a -tzip ../in.zip * >/dev/null"},
     {"Folder", ""},
+    // ZIP64 records where every value fits, which the builder leaves out.
+    {"InfoZipZip64", "cd tree && zip -qr -fz ../in.zip *"},
+    {"PythonForcedZip64", "python3 \"$SOURCE/make_archives.py\" zip64-file in.zip tree"},
 };
 
 void PrintTo(const Maker& maker, std::ostream* out) {

@@ -41,7 +41,7 @@ struct Maker {
     const char* label;
     const char* command;
 };
-extern const Maker kArchiveMakers[8];
+extern const Maker kArchiveMakers[10];
 void PrintTo(const Maker& maker, std::ostream* out);
 
 // Makes the sample tree in folder and, unless the maker stands for the folder itself, the archive

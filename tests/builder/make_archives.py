@@ -22,14 +22,21 @@ class Unseekable:
         self.f.flush()
 
 
-def walk(output, folder, stream):
+def walk(output, folder, stream, zip64=False):
+    """The folder's tree; with zip64, every file's sizes in a ZIP64 extra field."""
     out = open(output, 'wb')
     with zipfile.ZipFile(Unseekable(out) if stream else out, 'w', zipfile.ZIP_DEFLATED) as z:
         for root, dirs, files in os.walk(folder):
             dirs.sort()
             for name in sorted(dirs) + sorted(files):
                 path = os.path.join(root, name)
-                z.write(path, os.path.relpath(path, folder))
+                if zip64 and os.path.isfile(path):
+                    info = zipfile.ZipInfo.from_file(path, os.path.relpath(path, folder))
+                    info.compress_type = zipfile.ZIP_DEFLATED
+                    with open(path, 'rb') as source, z.open(info, 'w', force_zip64=True) as entry:
+                        entry.write(source.read())
+                else:
+                    z.write(path, os.path.relpath(path, folder))
     out.close()
 
 
@@ -53,11 +60,12 @@ def stored(output, entries):
         f.write(body + central + end)
 
 
-def huge_entry(output):
-    """One entry whose central directory claims 4 GiB through a ZIP64 extra field."""
+def huge_entry(output, zip64_field=True):
+    """One entry whose headers claim 4 GiB through a ZIP64 extra field, or hold the ZIP64 marker
+    without one."""
     name = b'huge.bin'
     size = 1 << 32
-    extra = struct.pack('<HHQQ', 1, 16, size, size)
+    extra = struct.pack('<HHQQ', 1, 16, size, size) if zip64_field else b''
     local = struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
                         len(name), len(extra)) + name + extra
     central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF,
@@ -240,6 +248,8 @@ elif kind == 'hidden-sfx':
     seal(sys.argv[3], hidden_entry_archive, output)
 elif kind in ('file', 'stream'):
     walk(output, sys.argv[3], kind == 'stream')
+elif kind == 'zip64-file':
+    walk(output, sys.argv[3], False, zip64=True)
 elif kind == 'lzma':
     one_entry(output, 'packed.txt', zipfile.ZIP_LZMA)
 elif kind == 'parent':
@@ -254,16 +264,21 @@ elif kind == 'empty-name':
     stored(output, [(b'fine.txt', b'fine\n'), (b'', b'nameless\n')])
 elif kind == 'huge':
     huge_entry(output)
+elif kind == 'zip64-marker-only':
+    huge_entry(output, zip64_field=False)
 elif kind == 'zip64-local':
     with zipfile.ZipFile(output, 'w', zipfile.ZIP_DEFLATED) as z:
         with z.open('forced.txt', 'w', force_zip64=True) as f:
             f.write(b'ZIP64 sizes in the local header only\n' * 50)
         z.writestr('plain.txt', 'plain\n')
 elif kind == 'check-plain':
-    # Exits non-zero when the archive still has a ZIP64 extra field or end record.
+    # Exits non-zero when the archive still has a ZIP64 extra field or end record. Only the
+    # central directory and what follows it are looked at: the program in front of the archive
+    # knows the records' signatures.
     data = open(output, 'rb').read()
-    assert b'PK\x06\x06' not in data and b'PK\x06\x07' not in data, 'ZIP64 end record'
     with zipfile.ZipFile(output) as z:
+        records = data[z.start_dir:]
+        assert b'PK\x06\x06' not in records and b'PK\x06\x07' not in records, 'ZIP64 end record'
         for info in z.infolist():
             extra = info.extra
             while len(extra) >= 4:

@@ -119,6 +119,31 @@ TEST(StartUp, EndRecordProbe) {
     }
 }
 
+// In a file of 4 GiB or more the record keeps the end record's offset in 32 bits; the file's size
+// gives the rest, since the end record lies within 64 KiB and a little of the file's end.
+TEST(StartUp, EndRecordPlaceFromTheLowBitsAndTheSize) {
+    constexpr uint64_t k4G = uint64_t{1} << 32;
+    struct Case {
+        const char* label;
+        uint32_t recorded;
+        uint64_t fileSize;
+        int64_t place;
+    } cases[] = {
+        {"a small file: the offset itself", 1000, 1022, 1000},
+        {"the signature just fits", 1000, 1004, 1000},
+        {"the signature does not fit", 1000, 1003, -1},
+        {"an offset past a small file", 0x80000000u, 5000, -1},
+        {"a file too short for any signature", 0, 3, -1},
+        {"past 4 GiB", 5000, k4G + 5022, int64_t(k4G) + 5000},
+        {"just below 4 GiB in a file just above", 0xFFFFFF00u, k4G + 100, 0xFFFFFF00},
+        {"past 36 GiB", 10, 9 * k4G + 30, int64_t(9 * k4G) + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(EndRecordPlace(c.recorded, c.fileSize), c.place);
+    }
+}
+
 // Files made by the builder from an archive that zip made, run end to end.
 TEST(StartUp, ProgramShowsTheStartUpMessageBeforeTheDialog) {
     struct Case {

@@ -263,10 +263,15 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
         std::string desktopExec; // the Exec line of the desktop's default application for ZIP files
         const char* fileName;
         bool holdShift;
-        const char* outcome; // "started", or the start of the box's text
-        int exitCode;        // 1 for no run; 2 when the archiver could not be started
+        const char* outcome;     // "started", or the start of the box's text
+        int exitCode;            // 1 for no run; 2 when the archiver could not be started
+        const char* before = ""; // the arguments the archiver is given before and after the file
+        const char* after = "";
     } cases[] = {
-        {"with extra text", "ARCHIVER -x %1 more", "", "setup.exe", false, "started", 1},
+        {"with extra text, dropped", "ARCHIVER -x more", "", "setup.exe", false, "started", 1},
+        {"with the file's place named by %1 among other arguments, as Windows' associations have "
+         "it",
+         "ARCHIVER -x \"%1\" more", "", "setup.exe", false, "started", 1, "[-x]", "[more]"},
         {"without extra text", "ARCHIVER", "", "setup.exe", false, "started", 1},
         {"own path with a blank stays one argument", "ARCHIVER", "", "my setup.exe", false,
          "started", 1},
@@ -314,7 +319,7 @@ TEST(Dialog, RunTarvelStartsTheAssociatedArchiverOnTheOwnFile) {
             EXPECT_EQ(LineFromEnd(run.transcript, 3).rfind("exec ", 0), 0u) << c.label;
             ASSERT_TRUE(WaitForFile(f.folder / "args.out")) << c.label;
             EXPECT_EQ(ReadText(f.folder / "args.out"),
-                      std::string("[") + (f.folder / c.fileName) + "]")
+                      std::string(c.before) + "[" + (f.folder / c.fileName) + "]" + c.after)
                 << c.label;
         } else {
             ASSERT_EQ(BoxTexts(run.transcript).size(), 1u) << c.label << "\n" << run.Joined();

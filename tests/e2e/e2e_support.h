@@ -2,6 +2,7 @@
 // front end, and the transcript they leave, read back.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,6 +60,25 @@ struct Fixture {
         return RunScript(program, steps, folder, environment);
     }
 };
+
+// Changes the first byte of text inside a built file.
+inline void DamageAt(const std::string& path, const std::string& text) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    ASSERT_NE(at, bytes.end()) << text;
+    *at ^= 0x20;
+    WriteFile(path, bytes);
+}
+
+// Changes the last byte that the self-check covers, where the archive begins.
+inline void DamageCoveredRegion(const std::string& path) {
+    ShellRun list = Shell("/", Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(path));
+    size_t at = list.out.find("zipStart ");
+    ASSERT_NE(at, std::string::npos) << list.out;
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    bytes[std::stoul(list.out.substr(at + 9)) - 1] ^= 0x21;
+    WriteFile(path, bytes);
+}
 
 // A script that starts program after a shell command that sets up its process ("umask 000",
 // "ulimit -n 20"), as a person's shell would.

@@ -21,25 +21,6 @@ namespace {
 
 constexpr char kSuccess[] = "3 files unzipped successfully";
 
-// Changes the first byte of text inside a built file.
-void DamageAt(const std::string& path, const std::string& text) {
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
-    ASSERT_NE(at, bytes.end()) << text;
-    *at ^= 0x20;
-    WriteFile(path, bytes);
-}
-
-// Changes the last byte that the self-check covers, where the archive begins.
-void DamageCoveredRegion(const std::string& path) {
-    ShellRun list = Shell("/", Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(path));
-    size_t at = list.out.find("zipStart ");
-    ASSERT_NE(at, std::string::npos) << list.out;
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    bytes[std::stoul(list.out.substr(at + 9)) - 1] ^= 0x21;
-    WriteFile(path, bytes);
-}
-
 // A large stored file, so that a run polls often enough to be stopped.
 std::string BuildLarge(Fixture& f) {
     std::string big;

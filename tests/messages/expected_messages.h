@@ -21,7 +21,7 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
     {7, ""},
     {8, "\\TEMP"},
     {9, "TEMP="},
-    {10, "%d files unzipped successfully"},
+    {10, "%u files unzipped successfully"},
     {11, "To unzip all files in %s to the specified directory press the Unzip button."},
     {12, "Tarvel"},
     {13, "extensions"},

@@ -1,8 +1,10 @@
 // The file operations against the real file system.
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,32 @@ TEST(FilesInFolders, TakeTheirNameOnlyWhenCommitted) {
         CloseFolder(folder);
     }
     win::testing::MakeNamedFiles(false);
+}
+
+// Ctrl+C (or a kill) in the middle of a file written under a temporary name ends the program as
+// the signal does, and leaves no temporary file behind.
+TEST(FilesInFolders, ASignalThatEndsTheProgramTakesTheTemporaryNameAway) {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        tarvel_test::TempFolder temp;
+        pid_t child = fork();
+        if (child == 0) {
+            win::testing::MakeNamedFiles(true);
+            HFOLDER folder = OpenFolder(temp.path().c_str());
+            HFILE file = CreateFileIn(folder, "partial.bin", 0);
+            std::string half(100000, 'h'); // more than is gathered before a write
+            if (file == HFILE_ERROR || _lwrite(file, half.data(), 50000) != 50000 ||
+                _lwrite(file, half.data(), 50000) != 50000)
+                _exit(3);
+            if (Listed(temp).rfind(".tarvel-", 0) != 0) _exit(5); // under its temporary name
+            raise(signalNumber);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_EQ(Listed(temp), "") << "signal " << signalNumber;
+    }
 }
 
 // The permission bits an archive records: the execute bits and the owner-only ones are honoured,

@@ -1,6 +1,7 @@
 #include "scenarios/scenario_table.h"
 
 #include <filesystem>
+#include <sstream>
 #include <sys/time.h>
 
 #include "e2e/e2e_support.h"
@@ -184,6 +185,43 @@ void ExpectNamesAndDatesAsUnzipWrites(Stage& stage, const ScriptRun& run) {
     }
 }
 
+// The size and name of each entry between the rules of an "unzip -l" listing, in order.
+std::vector<std::string> ListedEntries(const std::vector<std::string>& lines) {
+    std::vector<std::string> entries;
+    int rules = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("---------", 0) == 0) {
+            ++rules;
+        } else if (rules == 1) {
+            std::istringstream words(line);
+            std::string size, date, time, name;
+            words >> size >> date >> time;
+            std::getline(words >> std::ws, name);
+            entries.push_back(size + " " + name);
+        }
+    }
+    return entries;
+}
+
+// The listing's entries are unzip -l's, names and sizes.
+void ExpectListedAsUnzipLists(Stage& stage, const ScriptRun& run) {
+    std::vector<std::string> ours;
+    for (const std::string& line : run.transcript)
+        if (line.rfind("out ", 0) == 0) ours.push_back(line.substr(4));
+    std::istringstream unzip(Shell("/", "unzip -l " + Quoted(stage.file)).out);
+    std::vector<std::string> theirs;
+    for (std::string line; std::getline(unzip, line);)
+        theirs.push_back(line);
+    EXPECT_EQ(ListedEntries(ours), ListedEntries(theirs)) << run.Joined();
+    EXPECT_EQ(ListedEntries(ours).size(), 4u) << run.Joined();
+    ExpectNothingWritten(stage, run);
+}
+
+// The archive's readme damaged: it is stored, so that its text stands in the file.
+void DamageReadme(Stage& stage) {
+    DamageAt(stage.file, "Read me first.");
+}
+
 } // namespace
 
 Stage::Stage(const Target& target) : target(target) {
@@ -360,8 +398,6 @@ const std::vector<Row>& ScenarioRows() {
                         std::string("[").append(stage.target.ProgramPath(stage.file)).append("]"));
                     ExpectNothingWritten(stage, run);
                 },
-            .windowsLacks =
-                "the association read as Windows reads it (a quoted program path with blanks, %1)",
         },
         {
             // Each key acts once: a check box turned over twice would not ask.
@@ -407,7 +443,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(typed);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~\\ as the profile folder",
         },
         {
             .name = "BuilderFolderInTheHomeFolder",
@@ -422,7 +457,6 @@ const std::vector<Row>& ScenarioRows() {
                     fs::remove_all(app);
                     EXPECT_FALSE(fs::exists(stage.folder / "~")) << "no folder named ~";
                 },
-            .windowsLacks = "~/ as the profile folder",
         },
         {
             // Windows expands environment references in the builder's folder, as Windows does;
@@ -440,7 +474,6 @@ const std::vector<Row>& ScenarioRows() {
                                          : stage.folder / "%TARVEL_TEST_FOLDER%/app",
                                      run);
                 },
-            .windowsLacks = "%NAME% expanded in the builder's folder",
         },
         {
             .name = "NamesAndDatesAsUnzipWritesThem",
@@ -525,6 +558,121 @@ const std::vector<Row>& ScenarioRows() {
             .exitCode = 2,
             .check = ExpectNoDialog,
         },
+        // --- Started with arguments: the command line, where no one answers a dialog
+        // ---------------
+        {
+            .name = "CommandLineUnzipsWhatUnzipWrites",
+            .options = {"--message", "Welcome aboard", "--folder", "{out}/proposed", "--command",
+                        command},
+            .arguments = "--no-run --unzip-to '{out}'",
+            .shown = {"err Welcome aboard", "err 3 files unzipped successfully"},
+            .exitCode = 0,
+            .check =
+                [](Stage& stage, const ScriptRun& run) {
+                    ExpectUnzipsWrite(stage, run);
+                    EXPECT_FALSE(fs::exists(stage.out + "/ran-here.txt")) << "--no-run";
+                    EXPECT_EQ(run.transcript.size(), 2u) << run.Joined();
+                },
+        },
+        {
+            .name = "CommandLineRunsTheCommandAsTheFileSays",
+            .options = {"--command", command},
+            .arguments = "-d '{out}'",
+            .shown = {"err 3 files unzipped successfully"},
+            .exitCode = 7,
+            .check = ExpectCommandRanThere,
+        },
+        {
+            .name = "CommandLineOverwrites",
+            .prepare = PlantOlderReadme,
+            .arguments = "-o -d '{out}'",
+            .shown = {"err 3 files unzipped successfully"},
+            .exitCode = 0,
+            .check = ExpectReadmeReplaced,
+        },
+        {
+            .name = "CommandLineOverwritesAsTheFileSays",
+            .prepare = PlantOlderReadme,
+            .arguments = "-d '{out}'",
+            .shown = {"err 3 files unzipped successfully"},
+            .exitCode = 0,
+            .check = ExpectReadmeReplaced,
+        },
+        {
+            .name = "CommandLineKeepsExistingFiles",
+            .prepare = PlantOlderReadme,
+            .arguments = "--no-overwrite -d '{out}'",
+            .shown = {"err 2 files unzipped successfully"},
+            .exitCode = 0,
+            .check = ExpectReadmeKept,
+        },
+        {
+            .name = "CommandLineUnzipsIntoTheHomeFolder",
+            // Quoted: the folder reaches the program as typed, not as a shell expands it.
+            .arguments = {"-d '~/unpacked'", "-d '~\\unpacked'"},
+            .shown = {"err 3 files unzipped successfully"},
+            .exitCode = 0,
+            .check =
+                [](Stage& stage, const ScriptRun& run) {
+                    ExpectUnzippedTo(stage, stage.target.HomeFolder(stage.folder) + "/unpacked",
+                                     run);
+                },
+            .windowsLacks = "a leading ~\\ for the profile folder in the folder field",
+        },
+        {
+            .name = "CommandLineLists",
+            .arguments = "--list",
+            .shown = {"out Archive:  setup.exe", "out   Length      Date    Time    Name",
+                      "out     20042                     4 files"},
+            .exitCode = 0,
+            .check = ExpectListedAsUnzipLists,
+        },
+        {
+            .name = "CommandLineTestsAnIntactFile",
+            .arguments = "-t",
+            .shown = {"out 0 of 3 files damaged in setup.exe."},
+            .exitCode = 0,
+            .check = ExpectNothingWritten,
+        },
+        {
+            .name = "CommandLineTestsADamagedFile",
+            .alter = DamageReadme,
+            .arguments = "--test",
+            .shown = {"out 1 of 3 files damaged in setup.exe.",
+                      "err ZIP damaged: file readme.txt: Bad CRC *"},
+            .exitCode = 2,
+            .check = ExpectNothingWritten,
+        },
+        {
+            .name = "CommandLineHeaderCorrupt",
+            .alter = ChangeCoveredByte,
+            .arguments = "-d '{out}'",
+            .shown = {"err Tarvel Self-Extractor header corrupt.  Possible cause:  bad disk or "
+                      "file transfer error"},
+            .exitCode = 2,
+            .check = ExpectNothingWritten,
+        },
+        {
+            .name = "CommandLineWrongOption",
+            .arguments = "--bogus -d '{out}'",
+            .shown = {"err {file}: unknown option '--bogus'",
+                      "err Try '{file} --help' for more information."},
+            .exitCode = 2,
+            .check = ExpectNothingWritten,
+        },
+        {
+            .name = "CommandLineHelp",
+            .arguments = "--help",
+            .shown = {"out Usage: {file} [OPTION]...", "out   -d, --unzip-to=DIR*",
+                      "out Exit status: *"},
+            .exitCode = 0,
+        },
+        {
+            .name = "CommandLineVersion",
+            .arguments = "--version",
+            .shown = {"out Tarvel Self-Extractor " TARVEL_VERSION},
+            .exitCode = 0,
+        },
     };
     return rows;
 }
@@ -566,15 +714,21 @@ TEST_P(Scenario, Runs) {
     if (row.alter != nullptr) row.alter(stage);
     ASSERT_FALSE(HasFatalFailure());
 
-    ScriptRun run = target.Run(stage.file, Filled(stage, For(target, row.steps), false),
-                               stage.folder, stage.environment);
-    ExpectStepsFitted(run);
+    bool started = For(target, row.arguments)[0] != '\0';
+    ScriptRun run =
+        started ? target.Started(stage.file, Filled(stage, For(target, row.arguments), false),
+                                 stage.folder, stage.environment)
+                : target.Run(stage.file, Filled(stage, For(target, row.steps), false), stage.folder,
+                             stage.environment);
+    if (!started) ExpectStepsFitted(run);
     std::vector<std::string> shown;
     for (const PerTarget& line : row.shown)
-        shown.push_back(Filled(stage, For(target, line), true));
+        shown.push_back(Filled(stage, For(target, line), !started));
     ExpectInOrder(run, shown);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.Joined();
-    EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit " + std::to_string(row.exitCode));
+    if (!started) {
+        EXPECT_EQ(LineFromEnd(run.transcript, 1), "exit " + std::to_string(row.exitCode));
+    }
     if (row.check != nullptr) row.check(stage, run);
 }
 

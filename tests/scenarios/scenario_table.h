@@ -58,6 +58,9 @@ struct Row {
     // Changes the built file before it runs; may be null.
     void (*alter)(Stage&) = nullptr;
     PerTarget steps = {};
+    // Not "": the file is started with these arguments (shell words) instead (Target::Started),
+    // and shown holds lines of what it wrote ("out ..." first, then "err ...").
+    PerTarget arguments = {};
     // Transcript lines that must come, in this order (others may come between). A line that ends
     // in "*" stands for any line that begins with the rest.
     std::vector<PerTarget> shown = {};

@@ -15,6 +15,25 @@ namespace tarvel_test {
 
 namespace {
 
+// What a started program wrote, as Started gives it.
+ScriptRun Written(const ShellRun& shell) {
+    ScriptRun run;
+    run.exitCode = shell.exitCode;
+    run.stderrText = shell.err;
+    for (const auto& [prefix, text] :
+         {std::pair{"out ", &shell.out}, std::pair{"err ", &shell.err}}) {
+        for (size_t start = 0; start < text->size();) {
+            size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            run.transcript.push_back(prefix + line);
+            start = end + 1;
+        }
+    }
+    return run;
+}
+
 class OnLinux : public Target {
   public:
     bool IsWindows() const override { return false; }
@@ -30,6 +49,24 @@ class OnLinux : public Target {
         for (const auto& [name, value] : environment)
             settings[name] = value;
         return RunScript(file, steps, folder, settings);
+    }
+
+    // A session of its own (setsid), and env's -u before its settings.
+    ScriptRun Started(const std::string& file, const std::string& arguments,
+                      const TempFolder& folder,
+                      const std::map<std::string, std::string>& environment) const override {
+        std::map<std::string, std::string> settings = IsolatedEnvironment(folder);
+        for (const auto& [name, value] : environment)
+            settings[name] = value;
+        std::string unset = "env -u DISPLAY -u TARVEL_SFX_UI", set;
+        for (const auto& [name, value] : settings) {
+            if (value.empty())
+                unset.append(" -u ").append(name);
+            else
+                set.append(" ").append(Quoted(name + "=" + value));
+        }
+        return Written(Shell(folder.path().string(),
+                             unset + set + " setsid -w " + Quoted(file) + " " + arguments));
     }
 
     // WIN.INI's [extensions] line, which IsolatedEnvironment keeps in the test's folder.
@@ -64,6 +101,17 @@ class OnWindows : public Target {
     ScriptRun Run(const std::string& file, const std::string& steps, const TempFolder& folder,
                   const std::map<std::string, std::string>& environment) const override {
         return RunScript(SharedWineSession().Windows(file), steps, folder, environment, 120);
+    }
+
+    ScriptRun Started(const std::string& file, const std::string& arguments,
+                      const TempFolder& folder,
+                      const std::map<std::string, std::string>& environment) const override {
+        std::string line;
+        for (const auto& settings : {SharedWineSession().Environment(), environment})
+            for (const auto& [name, value] : settings)
+                line.append(name).append("=").append(Quoted(value)).append(" ");
+        return Written(
+            Shell(folder.path().string(), line + "wine " + Quoted(file) + " " + arguments));
     }
 
     // As archivers install themselves: under Program Files, with a quoted path in the command.

@@ -33,6 +33,13 @@ class Target {
     virtual ScriptRun Run(const std::string& file, const std::string& steps,
                           const TempFolder& folder,
                           const std::map<std::string, std::string>& environment) const = 0;
+    // Starts the file with arguments (shell words) in folder as a script, a container build or a
+    // console starts it: no terminal, input from /dev/null, on Linux no display. The run's
+    // transcript is what it wrote: "out LINE" for each line of standard output, then "err LINE"
+    // for each line of standard error.
+    virtual ScriptRun Started(const std::string& file, const std::string& arguments,
+                              const TempFolder& folder,
+                              const std::map<std::string, std::string>& environment) const = 0;
     // Installs an archiver where this target's archivers are installed (a program that writes its
     // arguments, each in brackets, to the file that the variable ARGS_OUT names) and makes it the
     // desktop's program for ZIP files, until Dissociate.

@@ -169,6 +169,6 @@ TEST(StaticProgram, StartsInAnEmptyRoot) {
 
     EXPECT_EQ(status, 2) << ReadText(errors);
     std::string said = ReadText(errors);
-    EXPECT_EQ(said, "tarvel-sfx: no display or terminal to show the dialog on; this file is also a "
-                    "ZIP archive that any unzip tool can open\n");
+    EXPECT_EQ(said, "tarvel-sfx: no display or terminal to show the dialog on; --unzip-to DIR "
+                    "unzips without it, and any unzip tool can open this file\n");
 }

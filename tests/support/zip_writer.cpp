@@ -1,5 +1,6 @@
 #include "support/zip_writer.h"
 
+#include <algorithm>
 #include <zlib.h>
 
 #include "archive/little_endian.h"
@@ -20,7 +21,28 @@ void Append(Bytes& out, const std::string& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+std::string Le64(uint64_t value) {
+    std::string out(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+std::string ExtraBlock(uint16_t id, const std::string& data) {
+    std::string block(4, '\0');
+    sfx::Store16(reinterpret_cast<uint8_t*>(block.data()), id);
+    sfx::Store16(reinterpret_cast<uint8_t*>(block.data()) + 2, static_cast<uint16_t>(data.size()));
+    return block + data;
+}
+
 } // namespace
+
+std::string Zip64Block(const std::vector<uint64_t>& values) {
+    std::string data;
+    for (uint64_t value : values)
+        data += Le64(value);
+    return ExtraBlock(zip::kZip64ExtraId, data);
+}
 
 uint32_t Crc32(const std::string& data) {
     return static_cast<uint32_t>(
@@ -50,6 +72,12 @@ void ZipWriter::Add(const ZipEntry& e) {
                               : static_cast<uint32_t>(stored.size());
     auto size = static_cast<uint32_t>(e.data.size());
     central_.push_back({e, crc, compressed, size, static_cast<uint32_t>(out_.size())});
+    std::string extra = e.extra;
+    if (e.zip64 && e.zip64Block)
+        extra = (e.zip64Data ? ExtraBlock(kZip64ExtraId, *e.zip64Data)
+                             : Zip64Block({size, compressed})) +
+                extra;
+    if (e.zip64) central_.back().entry.extra = Zip64Block({size, compressed}) + e.extra;
     uint8_t* local = NewRecord(out_, kLocalHeaderSize, kLocalSignature);
     sfx::Store16(local + kLocalVersionNeeded, 20);
     sfx::Store16(local + kLocalFlags, e.flags);
@@ -57,14 +85,23 @@ void ZipWriter::Add(const ZipEntry& e) {
     sfx::Store16(local + kLocalTime, e.modTime);
     sfx::Store16(local + kLocalDate, e.modDate);
     sfx::Store32(local + kLocalCrc, e.zeroLocalSizes ? 0 : crc);
-    sfx::Store32(local + kLocalCompressedSize, e.zeroLocalSizes ? 0 : compressed);
-    sfx::Store32(local + kLocalUncompressedSize, e.zeroLocalSizes ? 0 : size);
+    sfx::Store32(local + kLocalCompressedSize, e.zip64            ? kZip64Marker32
+                                               : e.zeroLocalSizes ? 0
+                                                                  : compressed);
+    sfx::Store32(local + kLocalUncompressedSize, e.zip64            ? kZip64Marker32
+                                                 : e.zeroLocalSizes ? 0
+                                                                    : size);
     sfx::Store16(local + kLocalNameLength, static_cast<uint16_t>(e.name.size()));
-    sfx::Store16(local + kLocalExtraLength, static_cast<uint16_t>(e.extra.size()));
+    sfx::Store16(local + kLocalExtraLength, static_cast<uint16_t>(extra.size()));
     Append(out_, e.name);
-    Append(out_, e.extra);
+    Append(out_, extra);
     Append(out_, stored);
-    if (e.flags & kFlagDescriptor) {
+    if (e.flags & kFlagDescriptor && e.zip64) {
+        uint8_t* descriptor = NewRecord(out_, kDescriptor64Size, kDescriptorSignature);
+        sfx::Store32(descriptor + kDescriptorCrc, crc);
+        std::string sizes = Le64(stored.size()) + Le64(size);
+        std::copy(sizes.begin(), sizes.end(), descriptor + kDescriptor64CompressedSize);
+    } else if (e.flags & kFlagDescriptor) {
         uint8_t* descriptor = NewRecord(out_, kDescriptorSize, kDescriptorSignature);
         sfx::Store32(descriptor + kDescriptorCrc, crc);
         sfx::Store32(descriptor + kDescriptorCompressedSize, static_cast<uint32_t>(stored.size()));
@@ -72,7 +109,7 @@ void ZipWriter::Add(const ZipEntry& e) {
     }
 }
 
-Bytes ZipWriter::Finish(const std::string& comment) {
+Bytes ZipWriter::Finish(const std::string& comment, bool zip64End) {
     using namespace zip;
     auto start = static_cast<uint32_t>(out_.size());
     for (const Central& c : central_) {
@@ -84,8 +121,9 @@ Bytes ZipWriter::Finish(const std::string& comment) {
         sfx::Store16(header + kCentralTime, c.entry.modTime);
         sfx::Store16(header + kCentralDate, c.entry.modDate);
         sfx::Store32(header + kCentralCrc, c.crc);
-        sfx::Store32(header + kCentralCompressedSize, c.compressed);
-        sfx::Store32(header + kCentralUncompressedSize, c.size);
+        sfx::Store32(header + kCentralCompressedSize,
+                     c.entry.zip64 ? kZip64Marker32 : c.compressed);
+        sfx::Store32(header + kCentralUncompressedSize, c.entry.zip64 ? kZip64Marker32 : c.size);
         sfx::Store16(header + kCentralNameLength, static_cast<uint16_t>(c.entry.name.size()));
         sfx::Store16(header + kCentralExtraLength, static_cast<uint16_t>(c.entry.extra.size()));
         sfx::Store32(header + kCentralLocalOffset, c.offset);
@@ -93,6 +131,20 @@ Bytes ZipWriter::Finish(const std::string& comment) {
         Append(out_, c.entry.extra);
     }
     auto size = static_cast<uint32_t>(out_.size()) - start;
+    if (zip64End) {
+        auto at = static_cast<uint32_t>(out_.size());
+        uint8_t* record = NewRecord(out_, kZip64EndSize, kZip64EndSignature);
+        sfx::Store32(record + kZip64EndLength, kZip64EndSize - kZip64EndLeadSize);
+        sfx::Store16(record + kZip64EndVersionMadeBy, kVersionZip64);
+        sfx::Store16(record + kZip64EndVersionNeeded, kVersionZip64);
+        sfx::Store32(record + kZip64EndEntriesHere, static_cast<uint32_t>(central_.size()));
+        sfx::Store32(record + kZip64EndEntries, static_cast<uint32_t>(central_.size()));
+        sfx::Store32(record + kZip64EndCentralSize, size);
+        sfx::Store32(record + kZip64EndCentralOffset, start);
+        uint8_t* locator = NewRecord(out_, kZip64LocatorSize, kZip64LocatorSignature);
+        sfx::Store32(locator + kZip64LocatorEndOffset, at);
+        sfx::Store32(locator + kZip64LocatorDisks, 1);
+    }
     uint8_t* end = NewRecord(out_, kEndRecordSize, kEndSignature);
     sfx::Store16(end + kEndEntriesHere, static_cast<uint16_t>(central_.size()));
     sfx::Store16(end + kEndEntries, static_cast<uint16_t>(central_.size()));

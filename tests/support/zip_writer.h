@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,15 @@ struct ZipEntry {
     bool zeroLocalSizes = false; // CRC and sizes 0 in the local header, as a stream writer does
     int64_t crcOverride = -1;    // a CRC-32 other than the data's
     int64_t compressedSizeOverride = -1;
+    // Both local sizes as the ZIP64 marker, their values in a ZIP64 block in front of the extra
+    // field (and the central header's likewise); with a descriptor, its sizes take 8 bytes.
+    bool zip64 = false;
+    std::optional<std::string> zip64Data = {}; // the local block's data in place of the sizes
+    bool zip64Block = true;                    // false: the markers without the block
 };
+
+// A ZIP64 extended information block holding the values, 8 bytes each.
+std::string Zip64Block(const std::vector<uint64_t>& values);
 
 // zlib's CRC-32 and raw DEFLATE (level 9).
 uint32_t Crc32(const std::string& data);
@@ -33,8 +42,9 @@ std::string DeflateRaw(const std::string& data);
 class ZipWriter {
   public:
     void Add(const ZipEntry& entry);
-    // The central directory for every entry added, then the end record.
-    Bytes Finish(const std::string& comment = "");
+    // The central directory for every entry added, then the end record; with zip64End, the ZIP64
+    // end record and its locator in front of it.
+    Bytes Finish(const std::string& comment = "", bool zip64End = false);
     // Raw bytes at the current point, for records the walk does not know.
     void Raw(const Bytes& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
     const Bytes& bytes() const { return out_; }

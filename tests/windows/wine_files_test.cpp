@@ -131,3 +131,24 @@ TEST_F(WindowsFiles, ALaterEntryOfTheSameNameInAnotherCaseIsAskedAbout) {
         EXPECT_EQ(ReadText(out + "/Docs/README.txt"), c.holds);
     }
 }
+
+// The running program's own file is found among the loaded modules by its identity, however the
+// target's path spells it: here through a folder that leads to the program's own by a link.
+TEST_F(WindowsFiles, TheRunningProgramIsFoundByItsIdentityAndPassedOver) {
+    std::string home = folder / "home";
+    fs::create_directories(home);
+    ZipWriter writer;
+    writer.Add({.name = "setup.exe", .data = "not the program"});
+    writer.Add({.name = "notes.txt", .data = "notes"});
+    WriteFile(folder / "self.zip", writer.Finish());
+    fs::create_directory_symlink(home, folder / "by-link");
+    std::string program = Build("home/setup.exe", {"--folder", WindowsPath(folder / "by-link")},
+                                {folder / "self.zip"});
+    std::string before = ReadText(program);
+    ScriptRun run = Run(program, "wait dialog\nclick 1\nwait box is in use by the system\n"
+                                 "answer OK\nwait box 1 files unzipped successfully\n"
+                                 "answer OK\nclick 2\n");
+    ExpectStepsFitted(run);
+    EXPECT_TRUE(ReadText(program) == before) << "the running program was written over";
+    EXPECT_EQ(ReadText(home + "/notes.txt"), "notes");
+}

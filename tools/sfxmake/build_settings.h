@@ -31,7 +31,8 @@ struct BuildSettings {
     bool force = false;
     // SOURCE_DATE_EPOCH: build reproducibly, no date later than this (see reproducible.h).
     std::optional<time_t> sourceDateEpoch;
-    // Told each warning (a sentence) before anything is written.
+    // Told each warning (a sentence) before anything is written; only the size of a Windows file,
+    // known once it is written, comes after.
     std::function<void(const std::string&)> warn;
 };
 

@@ -6,20 +6,15 @@
 #include <zlib.h>
 
 #include "archive/zip_records.h"
+#include "tools/sfxmake/archive_writer.h"
 #include "tools/sfxmake/build_error.h"
 
 namespace sfxmake {
 
 namespace {
 
-constexpr uint64_t kLargestFile = 0xFFFFFFFE; // all ones is the ZIP64 marker
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kDictionary = 32 * 1024; // DEFLATE's window
-
-[[noreturn]] void TooLarge(const InputFile& in) {
-    throw BuildError(in.Path(), "has grown to 4 GiB \u2212 1 bytes or more while being read, the "
-                                "ZIP64 marker; files must be smaller than that");
-}
 
 [[noreturn]] void Changed(const InputFile& in) {
     throw BuildError(in.Path(), "changed while it was being read");
@@ -43,23 +38,30 @@ libdeflate_compressor* CompressorFor(int level) {
     return compressor.get();
 }
 
-// Reads from offset to the end of the file, however long it has become.
-std::vector<uint8_t> ReadToEnd(const InputFile& in, uint64_t offset, uint64_t expected) {
-    std::vector<uint8_t> raw(static_cast<size_t>(expected));
+// A file that grows while it is read is taken as far as it has grown when its last piece is read,
+// by up to a block more than planned, so that memory stays bounded, and never past the sizes that
+// its local header has room for: without ZIP64 sizes, those of 32 bits.
+uint64_t LargestEnd(uint64_t plannedEnd) {
+    uint64_t largest = plannedEnd + kBlockSize;
+    return NeedsZip64(plannedEnd) ? largest : std::min<uint64_t>(largest, zip::kLargest32);
+}
+
+// Reads from offset to the end of the file, however long it has become within LargestEnd.
+std::vector<uint8_t> ReadToEnd(const InputFile& in, uint64_t offset, uint64_t plannedEnd) {
+    std::vector<uint8_t> raw(static_cast<size_t>(plannedEnd - offset));
     size_t got = in.ReadSomeAt(offset, raw.data(), raw.size());
     raw.resize(got);
     uint8_t probe[4096];
     while (size_t more = in.ReadSomeAt(offset + raw.size(), probe, sizeof probe)) {
         raw.insert(raw.end(), probe, probe + more);
-        if (offset + raw.size() > kLargestFile) TooLarge(in);
+        if (offset + raw.size() > LargestEnd(plannedEnd)) Changed(in);
     }
     return raw;
 }
 
-CompressedPiece CompressWhole(const InputFile& in, int level) {
+CompressedPiece CompressWhole(const InputFile& in, uint64_t planned, int level) {
     CompressedPiece piece;
-    std::vector<uint8_t> raw = ReadToEnd(in, 0, in.Size());
-    if (raw.size() > kLargestFile) TooLarge(in);
+    std::vector<uint8_t> raw = ReadToEnd(in, 0, planned);
     piece.size = raw.size();
     piece.crc = static_cast<uint32_t>(libdeflate_crc32(0, raw.data(), raw.size()));
     if (!raw.empty()) {
@@ -90,7 +92,7 @@ CompressedPiece CompressBlock(const InputFile& in, const FilePiece& block, int l
     in.ReadAt(block.offset - history, dictionary.data(), history);
     std::vector<uint8_t> raw;
     if (block.last) {
-        raw = ReadToEnd(in, block.offset, block.length);
+        raw = ReadToEnd(in, block.offset, block.offset + block.length);
         if (raw.size() < block.length) Changed(in);
     } else {
         raw.resize(static_cast<size_t>(block.length));
@@ -147,8 +149,8 @@ std::vector<FilePiece> PlanPieces(const std::vector<uint64_t>& sizes,
 CompressedPiece CompressPiece(const std::string& path, const FilePiece& piece,
                               const CompressionOptions& options) {
     InputFile in(path);
-    if (in.Size() > kLargestFile) TooLarge(in);
-    return piece.whole ? CompressWhole(in, options.level) : CompressBlock(in, piece, options.level);
+    return piece.whole ? CompressWhole(in, piece.length, options.level)
+                       : CompressBlock(in, piece, options.level);
 }
 
 void StoreFile(const std::string& path, uint64_t size, uint32_t crc, OutputFile& out) {

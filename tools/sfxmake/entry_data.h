@@ -68,7 +68,8 @@ std::vector<FilePiece> PlanPieces(const std::vector<uint64_t>& sizes,
                                   const CompressionOptions& options);
 
 // Reads and compresses one piece; safe to run on several threads at once. Throws a BuildError
-// when the file cannot be read, has shrunk or has grown to 4 GiB - 1.
+// when the file cannot be read, has shrunk, or has grown by more than a block, or past 4 GiB - 2
+// bytes where it was planned smaller.
 CompressedPiece CompressPiece(const std::string& path, const FilePiece& piece,
                               const CompressionOptions& options);
 

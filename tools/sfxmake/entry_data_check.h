@@ -12,8 +12,8 @@ namespace sfxmake {
 struct EntryData {
     uint64_t offset = 0;         // of the first byte of the data in the file
     uint16_t method = 0;         // stored or DEFLATE; the caller has refused others
-    uint32_t compressedSize = 0; // bytes of data
-    uint32_t uncompressedSize = 0;
+    uint64_t compressedSize = 0; // bytes of data
+    uint64_t uncompressedSize = 0;
 };
 
 struct DecodedData {

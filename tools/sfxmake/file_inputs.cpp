@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "archive/zip_records.h"
+#include "tools/sfxmake/archive_writer.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/entry_names.h"
 #include "tools/sfxmake/reproducible.h"
@@ -16,7 +17,6 @@ namespace sfxmake {
 
 namespace {
 
-constexpr uint64_t kLargestFile = 0xFFFFFFFE; // all ones would announce a ZIP64 field
 constexpr uint32_t kDosFolderAttribute = 0x10;
 
 bool IsPlainAscii(const std::string& name) {
@@ -100,10 +100,6 @@ class Planner {
         if (!S_ISREG(info.st_mode))
             throw BuildError(path, "is neither a regular file nor a folder");
         auto size = static_cast<uint64_t>(info.st_size);
-        if (size > kLargestFile)
-            throw BuildError(path, "is " + std::to_string(size) +
-                                       " bytes, 4 GiB − 1 or more, the ZIP64 marker; files must be "
-                                       "smaller than that");
         Claim(path, name);
         FileInput input;
         input.entry = EntryFor(path, name, info);
@@ -159,10 +155,11 @@ std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs,
     size_t count = planner.planned.size();
     if (count == 0)
         throw BuildError("", "the inputs give no entries; unzip and 7z would not open the file");
-    if (count > zip::kMostEntries)
-        throw BuildError("", "the inputs give " + std::to_string(count) + " entries; at most " +
-                                 std::to_string(zip::kMostEntries) + " fit in this archive form (" +
-                                 std::to_string(count - zip::kMostEntries) + " too many)");
+    if (count > kMostEntries)
+        throw BuildError("", "the inputs give " + std::to_string(count) +
+                                 " entries; the program counts at most " +
+                                 std::to_string(kMostEntries) + " (" +
+                                 std::to_string(count - kMostEntries) + " too many)");
     std::vector<std::string> names;
     for (const FileInput& input : planner.planned)
         names.push_back(input.entry.name);

@@ -22,10 +22,10 @@ struct FileInput {
 // Each INPUT that is a file becomes an entry under its own name; each that is a folder gives its
 // contents, named relative to it with '/' separators, with an entry for every folder inside it.
 // Names are sorted within each folder, byte by byte. Each file records its permission bits
-// (unix_mode.h). Throws a BuildError for a file of 4 GiB or more, a file that is neither a regular
-// file nor a folder, a name the extractor cannot take, two inputs that give the same name, or more
-// than 65535 entries. With sourceDateEpoch, dates are clamped to it and taken in UTC and modes
-// reduced to 0644 and 0755 (reproducible.h).
+// (unix_mode.h). Throws a BuildError for a file that is neither a regular file nor a folder, a
+// name the extractor cannot take, two inputs that give the same name, or more entries than the
+// program counts (archive_writer.h). With sourceDateEpoch, dates are clamped to it and taken in
+// UTC and modes reduced to 0644 and 0755 (reproducible.h).
 std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs,
                                       std::optional<time_t> sourceDateEpoch = std::nullopt);
 

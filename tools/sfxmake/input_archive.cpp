@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/zip_records.h"
+#include "tools/sfxmake/archive_writer.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/byte_order.h"
 #include "tools/sfxmake/entry_names.h"
@@ -11,6 +12,7 @@
 #include "tools/sfxmake/ordered_work.h"
 #include "tools/sfxmake/report_text.h"
 #include "tools/sfxmake/unix_mode.h"
+#include "tools/sfxmake/zip64_values.h"
 
 namespace sfxmake {
 
@@ -25,39 +27,10 @@ namespace {
     throw BuildError(file.Path(), "entry \"" + name + "\" " + what);
 }
 
-// The ZIP64 extra field gives, in this order, those of the uncompressed size, the compressed
-// size, the local header offset and the disk number whose plain fields hold all ones.
-struct Zip64Values {
-    uint64_t size;
-    uint64_t compressed;
-    uint64_t offset = 0;
-    uint32_t disk = 0;
-};
-
 void ApplyZip64Extra(const InputFile& file, const std::string& name, const std::string& extra,
                      Zip64Values& values) {
-    size_t at = 0;
-    while (at + 4 <= extra.size()) {
-        const auto* p = reinterpret_cast<const uint8_t*>(extra.data()) + at;
-        uint16_t id = Load16(p);
-        uint16_t length = Load16(p + 2);
-        if (at + 4 + length > extra.size()) break;
-        if (id == zip::kZip64ExtraId) {
-            const uint8_t* field = p + 4;
-            const uint8_t* end = field + length;
-            auto take = [&](uint64_t& value) {
-                if (field + 8 > end) RefuseEntry(file, name, "has a damaged ZIP64 extra field");
-                value = Load64(field);
-                field += 8;
-            };
-            if (values.size == zip::kZip64Marker32) take(values.size);
-            if (values.compressed == zip::kZip64Marker32) take(values.compressed);
-            if (values.offset == zip::kZip64Marker32) take(values.offset);
-            if (values.disk == zip::kZip64Marker16 && field + 4 <= end) values.disk = Load32(field);
-            return;
-        }
-        at += 4 + length;
-    }
+    std::string problem = ApplyZip64Block(extra, values);
+    if (!problem.empty()) RefuseEntry(file, name, problem + "; the archive is damaged");
 }
 
 // The extra field less its ZIP64 block, which the sizes no longer need; other blocks stay as the
@@ -87,8 +60,6 @@ std::string EntryProblem(uint16_t flags, uint16_t method, uint64_t size, uint64_
                (name.empty() ? "" : " (" + name + ")") +
                "; only stored (0) and DEFLATE (8) entries can be extracted";
     }
-    if (size >= zip::kZip64Marker32 || compressed >= zip::kZip64Marker32)
-        return "is 4 GiB − 1 or more, the ZIP64 marker; entries must be smaller than that";
     if (method == zip::kMethodStored && size != compressed)
         return "is stored but its two sizes differ; the archive is damaged";
     return {};
@@ -240,8 +211,7 @@ InputEntry ReadLocalHeader(const InputFile& file, const CentralValues& central, 
     if (mode && !item.symbolicLink && !central.entry.IsFolder() &&
         !HasAsiUnixField(item.entry.localExtra))
         item.entry.localExtra += AsiUnixField(*mode);
-    item.source = {dataOffset, central.method, static_cast<uint32_t>(central.compressed),
-                   static_cast<uint32_t>(central.size)};
+    item.source = {dataOffset, central.method, central.compressed, central.size};
     item.localOffset = localAt;
     item.end = end;
     if (item.entry.IsFolder()) {
@@ -251,8 +221,8 @@ InputEntry ReadLocalHeader(const InputFile& file, const CentralValues& central, 
     } else {
         item.entry.method = central.method;
         item.entry.crc32 = central.crc;
-        item.entry.compressedSize = static_cast<uint32_t>(central.compressed);
-        item.entry.uncompressedSize = static_cast<uint32_t>(central.size);
+        item.entry.compressedSize = central.compressed;
+        item.entry.uncompressedSize = central.size;
     }
     return item;
 }
@@ -335,10 +305,10 @@ InputArchive ReadInputArchive(const InputFile& file) {
     uint64_t prefix = centralStart - directory.centralOffset;
     if (directory.entries == 0)
         Refuse(file, "holds no entries; unzip and 7z would not open a file built from it");
-    if (directory.entries > zip::kMostEntries)
-        Refuse(file, "holds " + std::to_string(directory.entries) + " entries; at most " +
-                         std::to_string(zip::kMostEntries) + " fit in this archive form (" +
-                         std::to_string(directory.entries - zip::kMostEntries) + " too many)");
+    if (directory.entries > kMostEntries)
+        Refuse(file, "holds " + std::to_string(directory.entries) +
+                         " entries; the program counts at most " + std::to_string(kMostEntries) +
+                         " (" + std::to_string(directory.entries - kMostEntries) + " too many)");
 
     std::vector<uint8_t> central(directory.centralSize);
     file.ReadAt(centralStart, central.data(), central.size());

@@ -1,7 +1,8 @@
 // Reads a ZIP archive made by any tool and takes it apart into entries in the walk's form: the
-// CRC and sizes from the central directory, no descriptors, no ZIP64 records, each entry's
-// compressed data located in the input to be copied unchanged, and each file's Unix mode, where
-// the archive records one in its central directory, in the local ASi Unix field (unix_mode.h).
+// CRC and sizes from the central directory, no descriptors, ZIP64 records only where a value needs
+// them (archive_writer.h), each entry's compressed data located in the input to be copied
+// unchanged, and each file's Unix mode, where the archive records one in its central directory,
+// in the local ASi Unix field (unix_mode.h).
 // Whatever the program's front-to-back walk would read otherwise than the central directory says,
 // and every entry it could not extract, is refused here, before anything is written.
 #pragma once
@@ -32,9 +33,9 @@ struct InputArchive {
 };
 
 // Throws a BuildError naming the archive (and the entry) when it is no ZIP archive, spans disks,
-// needs ZIP64, holds no entry, holds an entry that cannot be extracted, or holds records that the
-// walk would read otherwise than the central directory: a local header that disagrees with its
-// central one, entries that overlap, names the program cannot make side by side.
+// holds no entry or more than the program counts, holds an entry that cannot be extracted, or holds
+// records that the walk would read otherwise than the central directory: a local header that
+// disagrees with its central one, entries that overlap, names the program cannot make side by side.
 InputArchive ReadInputArchive(const InputFile& file);
 
 // Decodes every entry's data and throws a BuildError for the first that does not decode to

@@ -101,7 +101,7 @@ Candidate TryEndRecord(const InputFile& file, uint64_t offset, const uint8_t* re
     // The central directory ends where the end record (or the ZIP64 end record) begins.
     bool fits = directory.centralSize <= directory.centralEnd &&
                 (directory.entries == 0 ||
-                 (directory.centralSize >= directory.entries * zip::kCentralHeaderSize &&
+                 (directory.entries <= directory.centralSize / zip::kCentralHeaderSize &&
                   CentralHeaderAt(file, directory.centralEnd - directory.centralSize)));
     if (!fits) return {std::nullopt, DirectoryMisplaced(file, directory)};
     directory.comment.resize(commentLength);

@@ -16,11 +16,14 @@ namespace sfxmake {
 
 namespace {
 
+// Windows starts no program file of this size or more (README, "Windows self-extracting files").
+constexpr uint64_t kWindowsProgramLimit = uint64_t{1} << 32;
+
 // Where the write step put the pieces.
 struct Layout {
     RecordFields record; // zipStart and configOffset, and the end record's offset
     uint64_t endRecord = 0;
-    size_t entries = 0;
+    uint64_t entries = 0;
 };
 
 void WriteArchiveEntries(const BuildPlan& plan, const BuildSettings& settings,
@@ -80,6 +83,10 @@ class FileWriter {
         if (where.first) {
             AddFoldersBefore(file);
             entry_ = input.entry;
+            // The planned size decides whether the header takes ZIP64 sizes: the data can grow
+            // past it only so far, never across the 32-bit limit (entry_data.h), and DEFLATE
+            // that does not make it smaller is stored.
+            entry_.uncompressedSize = entry_.compressedSize = input.size;
             writer_.Begin(entry_);
             dataStart_ = out_.Position();
             crc_ = 0;
@@ -98,7 +105,7 @@ class FileWriter {
         if (settings_.progress != nullptr) settings_.progress->Advance(piece.size);
         if (!where.last) return;
         entry_.crc32 = crc_;
-        entry_.uncompressedSize = static_cast<uint32_t>(size_);
+        entry_.uncompressedSize = size_;
         entry_.method = where.whole ? piece.method : zip::kMethodDeflated;
         uint64_t packed = out_.Position() - dataStart_;
         if (!where.whole && packed >= size_) {
@@ -108,7 +115,7 @@ class FileWriter {
             entry_.method = zip::kMethodStored;
             packed = size_;
         }
-        entry_.compressedSize = static_cast<uint32_t>(packed);
+        entry_.compressedSize = packed;
         writer_.End(entry_);
         next_ = file + 1;
     }
@@ -155,6 +162,8 @@ Layout WritePieces(const BuildPlan& plan, const BuildSettings& settings, OutputF
 RecordFields Seal(const BuildPlan& plan, const BuildSettings& settings, const Layout& layout,
                   OutputFile& out) {
     RecordFields fields = layout.record;
+    // In a file of 4 GiB or more, the offset's low 32 bits (sfx::EndRecordPlace). Where they are
+    // all zero, the probe is skipped.
     if (settings.endRecordProbe) fields.endRecordOffset = static_cast<uint32_t>(layout.endRecord);
     fields.use3dControls = settings.use3dControls ? 1 : 0;
     std::vector<uint8_t> region = plan.program.bytes;
@@ -198,6 +207,12 @@ BuildResult BuildSelfExtractor(const BuildSettings& settings) {
     WritePeCheckSum(plan, out);
     result.entries = layout.entries;
     result.fileSize = out.Position();
+    if (plan.program.kind == ProgramKind::kWindows && result.fileSize >= kWindowsProgramLimit &&
+        settings.warn)
+        settings.warn("the file is " + std::to_string(result.fileSize) +
+                      " bytes; Windows starts no program file of 4 GiB (" +
+                      std::to_string(kWindowsProgramLimit) +
+                      " bytes) or more, so there it can only be unpacked with a ZIP tool");
     out.Commit();
     return result;
 }

@@ -15,7 +15,7 @@ namespace sfxmake {
 
 struct BuildResult {
     RecordFields record;
-    size_t entries = 0;
+    uint64_t entries = 0;
     uint64_t fileSize = 0;
 };
 

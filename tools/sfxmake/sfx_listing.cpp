@@ -46,8 +46,9 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
                              : entry.method == 0 ? "stored"
                              : entry.method == 8 ? "deflate"
                                                  : "method" + std::to_string(entry.method);
-        std::snprintf(line, sizeof line, "%10u %9u  %-7s  ", entry.uncompressedSize,
-                      entry.compressedSize, method.c_str());
+        std::snprintf(line, sizeof line, "%10llu %9llu  %-7s  ",
+                      static_cast<unsigned long long>(entry.uncompressedSize),
+                      static_cast<unsigned long long>(entry.compressedSize), method.c_str());
         out << line;
         PrintDate(out, entry.modDate, entry.modTime);
         out << "  " << Hex32(entry.crc32) << "  " << Printable(entry.name) << "\n";

@@ -83,17 +83,20 @@ void CheckWhatFollows(const InputFile& file, const Inspection& inspection, Check
 void CheckEndRecord(const InputFile& file, const Inspection& inspection, Checker& check) {
     const RecordFields& record = inspection.record;
     if (!inspection.walkProblem.empty()) check.Fail("archive: " + inspection.walkProblem);
+    // Where the program looks for it: in a file of 4 GiB or more the record keeps only the
+    // offset's low 32 bits.
+    int64_t place = sfx::EndRecordPlace(record.endRecordOffset, file.Size());
     if (record.endRecordOffset == 0) {
         check.Note("the end record's position is not checked at start-up (endRecordOffset 0)");
-    } else if (inspection.endOffset == record.endRecordOffset) {
-        check.Pass("end record at " + std::to_string(record.endRecordOffset));
+    } else if (place >= 0 && inspection.endOffset == static_cast<uint64_t>(place)) {
+        check.Pass("end record at " + std::to_string(place));
     } else {
         uint8_t signature[4] = {};
-        bool there = record.endRecordOffset + 4 <= file.Size() &&
-                     (file.ReadAt(record.endRecordOffset, signature, 4),
-                      Load32(signature) == zip::kEndSignature);
+        bool there = place >= 0 && (file.ReadAt(static_cast<uint64_t>(place), signature, 4),
+                                    Load32(signature) == zip::kEndSignature);
         check.Fail("end record: the record expects it at " +
-                   std::to_string(record.endRecordOffset) +
+                   (place >= 0 ? std::to_string(place)
+                               : "offset " + std::to_string(record.endRecordOffset)) +
                    (there ? ", but the walk ends elsewhere"
                           : "; it is not there, the program would refuse to start"));
     }
@@ -118,7 +121,8 @@ std::string EntryProblem(const InputFile& file, const WalkedEntry& walked,
     }
     DecodedData decoded;
     try {
-        if (walked.dataOffset + entry.compressedSize > file.Size())
+        if (walked.dataOffset > file.Size() ||
+            entry.compressedSize > file.Size() - walked.dataOffset)
             return "the file ends inside its data";
         decoded = DecodeEntryData(
             file, {walked.dataOffset, entry.method, entry.compressedSize, entry.uncompressedSize},
@@ -145,7 +149,7 @@ void CheckEntries(const InputFile& file, const Inspection& inspection, const Tes
     RunInOrder<std::string>(
         entries.size(), threads, uint64_t{1} << 30,
         [&](size_t i) {
-            return uint64_t{entries[i].entry.compressedSize} +
+            return entries[i].entry.compressedSize +
                    std::min<uint64_t>(entries[i].entry.uncompressedSize, options.wholeEntryLimit);
         },
         [&](size_t i) { return EntryProblem(file, entries[i], options); },
@@ -203,13 +207,19 @@ void CheckCentralDirectory(const Inspection& inspection, Checker& check) {
         if (pointedAt.count(entry.offset) == 0)
             faults.push_back("\"" + entry.entry.name +
                              "\" is written by the program but not listed");
+    if (inspection.endMarkers && inspection.zip64EndOffset == 0)
+        faults.push_back("the end record holds ZIP64 markers, but no ZIP64 end record precedes it");
+    if (inspection.zip64EndOffset != 0 && inspection.locatorTarget != inspection.zip64EndOffset)
+        faults.push_back("the ZIP64 locator does not give the ZIP64 end record's offset");
     if (inspection.endEntries != inspection.central.size())
         faults.push_back("the end record counts " + std::to_string(inspection.endEntries) +
                          " entries, the directory holds " +
                          std::to_string(inspection.central.size()));
-    uint64_t centralStart = inspection.endOffset - inspection.endCentralSize;
-    if (inspection.endCentralSize > inspection.endOffset ||
-        inspection.endCentralOffset != centralStart)
+    // The directory ends where the ZIP64 end record begins, or else the end record.
+    uint64_t centralEnd =
+        inspection.zip64EndOffset != 0 ? inspection.zip64EndOffset : inspection.endOffset;
+    uint64_t centralStart = centralEnd - inspection.endCentralSize;
+    if (inspection.endCentralSize > centralEnd || inspection.endCentralOffset != centralStart)
         faults.push_back("the end record does not give its offset from the start of the file");
     if (faults.empty()) {
         check.Pass("central directory: matches the entries, offsets from the start of the file");

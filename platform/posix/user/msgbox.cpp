@@ -140,6 +140,9 @@ using namespace user;
 int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     if (text == nullptr) text = "";
     if (title == nullptr) title = "Error";
+    frontend::FrontEnd* screen = Screen();
+    if (int answer = screen != nullptr ? screen->AnswerBox(owner, text, title, flags) : 0)
+        return answer;
     BoxLayout layout = LayOutBox(text, flags);
     HWND focusBefore = GetFocus();
     HWND box = CreateBox(owner, text, title, layout);
@@ -155,7 +158,6 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
     window->focusBefore = focusBefore;
     window->style |= WS_VISIBLE;
     DialogFocus(GetDlgItem(box, window->defId));
-    frontend::FrontEnd* screen = Screen();
     if (screen != nullptr) screen->BoxStarted(box, owner, text, title, flags);
     return RunModal(box);
 }

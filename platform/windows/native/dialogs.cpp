@@ -44,7 +44,7 @@ Handle CreateDialogFromTemplate(const void* win32Template, Handle owner, DialogH
         static_cast<HWND>(owner), Procedure, reinterpret_cast<LPARAM>(handler));
 }
 
-int RunModal(Handle window, Handle ownerWindow, bool (*idle)()) {
+int RunModal(Handle window, Handle ownerWindow, bool (*idle)(), bool show) {
     auto dialog = static_cast<HWND>(window);
     auto owner = static_cast<HWND>(ownerWindow);
     if (modalCount == kMaxModal) {
@@ -55,7 +55,7 @@ int RunModal(Handle window, Handle ownerWindow, bool (*idle)()) {
     self = {dialog, false, 0};
     bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
-    ShowWindow(dialog, SW_SHOW);
+    if (show) ShowWindow(dialog, SW_SHOW);
     MSG message;
     while (!self.ended) {
         if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -112,6 +112,10 @@ unsigned SetErrorMode(unsigned mode);
 void SearchSystemFolderOnly();
 // The environment block (name=value strings, an empty one ends it); valid until the program ends.
 const char* Environment();
+// Expands, in place in size bytes, the environment references (%NAME%) of folder and a leading
+// "~" before a separator or alone (the user's profile folder); false, with folder unchanged,
+// when the result does not fit.
+bool ExpandFolder(char* folder, size_t size);
 // The Windows directory; its length, 0 when it does not fit.
 size_t WindowsFolder(char* buffer, size_t size);
 // A value of WIN.INI; false when the key is absent.
@@ -128,6 +132,16 @@ unsigned StartProgram(const char* commandLine, unsigned show, Handle* process);
 unsigned WaitForProgram(Handle process);
 void ReleaseProgram(Handle process);
 [[noreturn]] void EndProcess(unsigned code);
+
+// --- The command line ----------------------------------------------------------------------
+// Text to standard output or error (which: Win32's STD_OUTPUT_HANDLE or STD_ERROR_HANDLE); see
+// platform/console.h.
+void WriteStandard(unsigned long which, const char* text);
+// The width of the console that the stream shows on; 0 when it is not a console.
+int StandardColumns(unsigned long which);
+// The program's command line split as Windows programs split theirs, the program's name first;
+// null without memory. Lives until the program ends.
+char** CommandWords(int* count);
 
 // --- Text ---------------------------------------------------------------------------------------
 // Text as UTF-16 with its terminator; the units written, 0 when it does not fit.

@@ -31,9 +31,9 @@ Handle CreateDialogFromTemplate(const void* win32Template, Handle owner, DialogH
 // Runs a modal loop for dialog, which ends when EndModal is called for it: the owner is disabled
 // meanwhile, keys go through the dialog manager (IsDialogMessage). idle, when not null, is
 // called whenever the queue is empty, before the loop waits; it returns whether it delivered
-// input (then the loop looks again at once). Returns the result given to EndModal; the dialog
-// is destroyed.
-int RunModal(Handle dialog, Handle owner, bool (*idle)());
+// input (then the loop looks again at once). The dialog is shown unless show is false. Returns
+// the result given to EndModal; the dialog is destroyed.
+int RunModal(Handle dialog, Handle owner, bool (*idle)(), bool show);
 void EndModal(Handle dialog, int result);
 // Whether dialog is in RunModal and has not been ended.
 bool IsModal(Handle dialog);

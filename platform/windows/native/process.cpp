@@ -64,6 +64,25 @@ const char* Environment() {
     return block != nullptr ? block : "\0";
 }
 
+bool ExpandFolder(char* folder, size_t size) {
+    wchar_t wide[kWidePath], expanded[kWidePath];
+    if (!ToWide(folder, wide, kWidePath)) return false;
+    DWORD length = ExpandEnvironmentStringsW(wide, expanded, kWidePath);
+    if (length == 0 || length > kWidePath) return false;
+    bool home =
+        expanded[0] == L'~' && (expanded[1] == 0 || expanded[1] == L'\\' || expanded[1] == L'/');
+    if (home) {
+        DWORD profile = GetEnvironmentVariableW(L"USERPROFILE", wide, kWidePath);
+        if (profile == 0 || profile + wcslen(expanded) >= kWidePath) return false;
+        wcscpy(wide + profile, expanded + 1);
+        wcscpy(expanded, wide);
+    }
+    char text[kWidePath];
+    if (FromWide(expanded, text, sizeof text) < 0 || strlen(text) + 1 > size) return false;
+    strcpy(folder, text);
+    return true;
+}
+
 size_t WindowsFolder(char* buffer, size_t size) {
     wchar_t wide[kWidePath];
     UINT length = GetWindowsDirectoryW(wide, kWidePath);
@@ -84,43 +103,72 @@ bool ProfileValue(const char* section, const char* key, char* buffer, size_t siz
 
 namespace {
 
-// The default value of a key below HKEY_CLASSES_ROOT; an expandable string comes expanded.
-bool ClassesValue(const wchar_t* key, wchar_t* value, DWORD size) {
-    DWORD bytes = size * sizeof(wchar_t);
+// A string value (the key's default for a null name), REG_EXPAND_SZ expanded, into value (size
+// units); false without one that is not empty.
+bool StringValue(HKEY root, const wchar_t* key, const wchar_t* name, wchar_t* value, DWORD size) {
+    wchar_t raw[1024];
+    DWORD bytes = sizeof raw;
     DWORD type = 0;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, &type, value, &bytes) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(root, key, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type,
+                     raw, &bytes) != ERROR_SUCCESS)
         return false;
+    if (type == REG_EXPAND_SZ) {
+        DWORD length = ExpandEnvironmentStringsW(raw, value, size);
+        if (length == 0 || length > size) return false;
+    } else {
+        if (wcslen(raw) >= size) return false;
+        wcscpy(value, raw);
+    }
     return value[0] != 0;
+}
+
+// The extension's file type: the one the user chose in Explorer, else the classes' own.
+bool FileType(const wchar_t* extension, wchar_t* type, DWORD size) {
+    wchar_t choice[128] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    if (wcslen(choice) + wcslen(extension) + 12 >= 128) return false;
+    wcscat(choice, extension);
+    wcscat(choice, L"\\UserChoice");
+    return StringValue(HKEY_CURRENT_USER, choice, L"ProgId", type, size) ||
+           StringValue(HKEY_CLASSES_ROOT, extension, nullptr, type, size);
+}
+
+// Explorer opens an archive as a folder by running it, and the self-extracting file would run
+// itself again.
+bool IsExplorer(const wchar_t* program) {
+    const wchar_t* name = program;
+    for (const wchar_t* p = program; *p != 0; ++p)
+        if (*p == L'\\' || *p == L'/' || *p == L':') name = p + 1;
+    return lstrcmpiW(name, L"explorer.exe") == 0 || lstrcmpiW(name, L"explorer") == 0;
 }
 
 } // namespace
 
-// The extension's file type, then that type's open command: "\"C:\\Program\\arc.exe\" \"%1\""
-// becomes "C:\Program\arc.exe \"%1\"". A program path with a blank in it cannot take that form
-// (the first blank ends the program) and counts as none.
+// The file type's open command, as Windows reads it: "\"C:\\Program Files\\Arc\\arc.exe\" \"%1\""
+// stays as it is, with a program path of blanks in quotes; one without blanks loses its quotes.
 bool RegistryAssociation(const char* extension, char* buffer, size_t size) {
     wchar_t wideExtension[32], type[256], key[300], command[1024];
-    if (!ToWide(extension, wideExtension, 32)) return false;
-    if (!ClassesValue(wideExtension, type, 256)) return false;
+    if (!ToWide(extension, wideExtension, 32) || !FileType(wideExtension, type, 256)) return false;
     if (wcslen(type) + 20 >= 300) return false;
     wcscpy(key, type);
     wcscat(key, L"\\shell\\open\\command");
-    if (!ClassesValue(key, command, 1024)) return false;
-    wchar_t line[1024];
+    if (!StringValue(HKEY_CLASSES_ROOT, key, nullptr, command, 1024)) return false;
+    wchar_t line[1024 + 2];
     const wchar_t* p = command;
-    size_t length = 0;
-    if (*p == L'"') {
-        for (++p; *p != 0 && *p != L'"'; ++p) {
-            if (*p == L' ') return false;
-            line[length++] = *p;
-        }
-        if (*p == L'"') ++p;
-    }
-    while (*p != 0 && length + 1 < 1024)
-        line[length++] = *p++;
+    bool quoted = *p == L'"';
+    if (quoted) ++p;
+    size_t length = 1; // behind room for a quote
+    for (; *p != 0 && (quoted ? *p != L'"' : *p != L' '); ++p)
+        line[length++] = *p;
+    if (quoted && *p == L'"') ++p;
     line[length] = 0;
-    return FromWide(line, buffer, size) >= 0;
+    if (length == 1 || IsExplorer(line + 1)) return false;
+    bool blank = wcschr(line + 1, L' ') != nullptr;
+    if (blank) {
+        line[0] = L'"';
+        line[length++] = L'"';
+    }
+    wcscpy(line + length, p);
+    return FromWide(blank ? line : line + 1, buffer, size) >= 0;
 }
 
 namespace {
