@@ -19,9 +19,10 @@
 
 namespace sfx {
 
-// The current entry's header; its compressedSize is the input budget, counted down by FillInput.
 LocalHeader localHeader;
 
+uint64_t inputBudget;
+uint64_t outputBudget;
 const uint8_t* inputPos;
 uint16_t inputLeft;
 uint8_t* outputPos;
@@ -31,7 +32,7 @@ uint8_t* outputEnd;
 char messageText[kMessageTextSize];
 
 uint16_t FillInput() {
-    uint64_t& budget = localHeader.compressedSize;
+    uint64_t& budget = inputBudget;
     if (budget == 0) {
         inputLeft = 0;
         return 0;
@@ -61,12 +62,12 @@ void FlushOutput() {
     outputCount = 0;
 }
 
-// The budget is the header's uncompressedSize, counted down as pieces are written, as FillInput
-// counts down compressedSize. An entry that puts out more than it declares is damaged: without
+// The output budget is counted down as pieces are written, as FillInput counts down the input
+// budget. An entry that puts out more than it declares is damaged: without
 // the limit a small entry could fill the disk. The file is dropped (ExtractAll), and the CRC-32
 // shown is that of all the output so far, the excess included.
 void WriteOutputPiece() {
-    uint64_t& budget = localHeader.uncompressedSize;
+    uint64_t& budget = outputBudget;
     Crc32Update(outputBlock, outputCount);
     if (outputCount > budget) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,

@@ -1,12 +1,14 @@
 // The front-end interface: what the window system needs from whatever shows its windows (a
-// terminal, a script that tests drive, later a desktop window), and what a front end may call back.
+// terminal, the desktop window, a script that tests drive), and what a front end may call back.
 //
-// The window system (platform/posix/user) owns every window, the queue, the classes and the dialog
-// manager; it paints by calling the primitives below and asks for input when it has nothing left to
-// do. A front end only draws primitives and delivers raw input. It knows nothing of the program: it
-// may look at windows through the ordinary USER calls of platform/user.h (GetWindowRect,
-// GetDlgItem, GetWindowText, GetWindow, GetDlgCtrlID, ...) and the few queries at the end of this
-// file, and it hears of boxes, dialogs and text changes through the notifications.
+// On POSIX the window system (platform/posix/user) owns every window, the queue, the classes and
+// the dialog manager; it paints by calling the primitives below and asks for input when it has
+// nothing left to do. A front end only draws primitives and delivers raw input. It knows nothing
+// of the program: it may look at windows through the ordinary USER calls of platform/user.h
+// (GetWindowRect, GetDlgItem, GetWindowText, GetWindow, GetDlgCtrlID, ...) and the few queries at
+// the end of this file, and it hears of boxes, dialogs and text changes through the
+// notifications. On Windows the windows are real ones and only the script front end runs, hearing
+// of boxes and dialogs through the same notifications.
 //
 // Coordinates are device units of the front end's own choosing (pixels, character cells), with the
 // origin at the top left of the screen; rectangles are half-open (right and bottom excluded).
