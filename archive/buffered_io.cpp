@@ -16,6 +16,7 @@
 #include "startup/self_check.h"
 #include "startup/startup.h"
 #include "ui/abort_poll.h"
+#include "ui/run_progress.h"
 
 namespace sfx {
 
@@ -43,6 +44,7 @@ uint16_t FillInput() {
     budget -= read;
     inputPos = inputBlock;
     inputLeft = read;
+    ShowProgress();
     return read;
 }
 

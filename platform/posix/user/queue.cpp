@@ -45,6 +45,8 @@ struct RawEvent {
     DWORD time;
 };
 Ring<RawEvent, 2048> input;
+// The action of DeliverClose's event, which waits in turn with the mouse's.
+constexpr uint8_t kCloseAction = 0xFF;
 // The messages made from the latest raw event (a mouse event makes two).
 Entry made[2];
 int madeCount, madeTaken;
@@ -255,6 +257,14 @@ void MakeMouseMessages(const RawEvent& raw) {
     int x = raw.x, y = raw.y;
     uint8_t modifiers = raw.modifiers;
     DWORD when = raw.time;
+    if (raw.action == kCloseAction) {
+        // As a double click on the system-menu box of Windows 3.x, which is what a close button
+        // was there: the window closes, or during an unzip run the poll takes it for a click on
+        // the dialog and asks whether to stop.
+        HWND active = ActiveWindow();
+        if (active != 0) Queue(active, WM_NCLBUTTONDBLCLK, HTSYSMENU, 0, modifiers, x, y);
+        return;
+    }
     auto action = static_cast<MouseAction>(raw.action);
     if (action == kMouseLeftDown || action == kMouseLeftUp) leftDown = action == kMouseLeftDown;
     if (action == kMouseRightDown || action == kMouseRightUp) rightDown = action == kMouseRightDown;
@@ -312,6 +322,9 @@ void MakeMouseMessages(const RawEvent& raw) {
     case kMouseRightUp:
         message = client ? WM_RBUTTONUP : 0;
         break;
+    case kMouseMiddleDown:
+        message = client ? WM_MBUTTONDOWN : 0;
+        break;
     }
     if (message == 0) return;
 
@@ -339,8 +352,11 @@ void MakeMouseMessages(const RawEvent& raw) {
 namespace win::frontend {
 
 void DeliverClose() {
-    HWND active = ActiveWindow();
-    if (active != 0) PostMessage(active, WM_SYSCOMMAND, SC_CLOSE, 0);
+    RawEvent raw{};
+    raw.mouse = true;
+    raw.action = kCloseAction;
+    raw.time = time;
+    input.Push(raw);
 }
 
 } // namespace win::frontend

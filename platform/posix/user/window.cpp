@@ -143,7 +143,9 @@ bool StoreText(Window* window, const char* text, int length) {
     copy[length] = 0;
     free(window->text);
     window->text = copy;
-    Invalidate(window->handle);
+    // A top-level window shows its text only in a caption of its own: where a window manager
+    // draws the titles, a new caption (a run's progress) repaints nothing.
+    if (window->parent != 0 || Metrics().captionHeight > 0) Invalidate(window->handle);
     NotifyText(window);
     return true;
 }
@@ -421,6 +423,7 @@ HWND SetFocus(HWND handle) {
     user::focus = handle;
     if (old != 0) SendMessage(old, WM_KILLFOCUS, handle, 0);
     if (handle != 0 && user::focus == handle) SendMessage(handle, WM_SETFOCUS, old, 0);
+    user::FollowFocus(user::focus);
     return old;
 }
 

@@ -118,6 +118,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunModal(HWND dialog);
 // Gives the focus to a control as the keyboard does (an edit field selects all its text).
 void DialogFocus(HWND control);
+// The focus has gone to control: where it is a dialog's, the default button's frame follows it,
+// as in Windows dialogs (SetFocus calls it).
+void FollowFocus(HWND control);
 // Presses a button as a click does: a check box toggles, and the parent hears BN_CLICKED.
 void ClickButton(HWND button);
 // Dialog units to device units.
