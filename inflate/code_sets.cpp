@@ -94,7 +94,7 @@ InflateResult ReadLengthSequence(BitInput& in, uint16_t* lengths, unsigned total
         // single one-bit code-length code; no symbol owns it, so the header is a data error.
         if (entry.op == kOpInvalid) return kInflateDataError;
         in.Drop(entry.bits);
-        unsigned symbol = entry.value;
+        unsigned symbol = entry.value & 0xFF; // without kLiteralFlag
         if (symbol < 16) {
             lengths[i++] = static_cast<uint16_t>(symbol);
             lastLength = symbol;
