@@ -234,8 +234,9 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
     shape.longest = longest;
     shape.rootBits = rootBits;
 
-    // A complete code of at most 288 symbols takes at most 2342 entries at the widths the decoder
-    // asks for. Only the free patterns of an incomplete code, which every caller refuses, can
+    // A complete code of at most 288 symbols takes at most 4352 entries at the widths the decoder
+    // asks for: a first level of 2048 and at most 144 sub-tables of 16, each holding two codes or
+    // more. Only the free patterns of an incomplete code, which every caller refuses, can
     // take more than one heap block holds: such a code gets no table.
     unsigned entries = longest > rootBits ? LayOutSubTables(shape, nullptr) : 1u << rootBits;
     if (entries > kMaxBuildEntries) {

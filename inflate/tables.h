@@ -16,7 +16,7 @@ extern const uint16_t DistanceExtraBits[30];
 extern const uint8_t CodeLengthOrder[19];
 
 // First-level widths requested for dynamic blocks, read afresh for every block.
-extern unsigned LiteralLookupBits;  // 10
+extern unsigned LiteralLookupBits;  // 11: few literal/length codes need a second lookup
 extern unsigned DistanceLookupBits; // 8
 
 constexpr unsigned kFixedLiteralLookupBits = 9;
