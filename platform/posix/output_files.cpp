@@ -98,7 +98,7 @@ void NextTemporaryName(OutputFile& file) {
     CatchEndingSignals();
     static unsigned counter;
     static const int process = static_cast<int>(getpid());
-    snprintf(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);
+    wsprintf(file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);
 }
 
 bool namedOnly; // a test's choice (testing::MakeNamedFiles)
@@ -143,7 +143,7 @@ bool LinkAt(OutputFile& file, const char* name) {
         throughProc = true;
     }
     char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    wsprintf(self, "/proc/self/fd/%d", file.fd);
     return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
