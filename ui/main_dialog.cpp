@@ -13,6 +13,7 @@
 #include "startup/startup.h"
 #include "ui/abort_poll.h"
 #include "ui/commands.h"
+#include "ui/run_progress.h"
 
 namespace sfx {
 
@@ -64,7 +65,7 @@ void ProposeFolder() {
         win::lstrcpy(unzipToFolder, temp);
     // Without a Windows directory that fits, the field stays empty rather than proposing "\TEMP",
     // a folder at the root.
-    // Message 8 is "\TEMP": its separator is written as the platform's.
+    // kMsgTempFolder is "\TEMP": its separator is written as the platform's.
     if (unzipToFolder[0] == '\0' &&
         win::GetWindowsDirectory(unzipToFolder, kWindowsFolderRead) != 0) {
         const char separator[] = {win::kPathSeparator, '\0'};
@@ -147,7 +148,9 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
         win::SetDlgItemText(dialog, kIdStatus, "");
         filesUnzipped = 0;
         abortConfirmed = 0;
+        StartProgress();
         int result = ExtractAll();
+        EndProgress();
         exitStatus = RunOutcome(result);
         win::SetDlgItemText(dialog, kIdStatus, "");
         if (result != kNoAbort) {
