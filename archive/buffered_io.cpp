@@ -8,6 +8,7 @@
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "inflate/inflate.h"
+#include "inflate/window_copy.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
@@ -100,7 +101,7 @@ void FlushWindow(unsigned count) {
         unsigned room = outputEnd > outputPos ? static_cast<unsigned>(outputEnd - outputPos) : 0;
         unsigned copied = count < room ? count : room;
         if (copied != 0) {
-            std::memcpy(outputPos, source, copied);
+            CopyOut(outputPos, source, copied);
             outputPos += copied;
         }
         outputCount = static_cast<uint16_t>((outputCount + count) % kPieceSize);
@@ -109,7 +110,7 @@ void FlushWindow(unsigned count) {
     while (count != 0) {
         unsigned piece = kPieceSize - outputCount;
         if (piece > count) piece = count;
-        std::memcpy(outputPos, source, piece);
+        CopyOut(outputPos, source, piece);
         outputPos += piece;
         outputCount = static_cast<uint16_t>(outputCount + piece);
         if (outputCount == kPieceSize) FlushOutput();

@@ -76,7 +76,8 @@ struct Metrics {
 class FrontEnd {
   public:
     virtual const Metrics& GetMetrics() = 0;
-    // Width in device units of length bytes of UTF-8 text.
+    // Width in device units of length bytes of UTF-8 text: the sum of its characters' widths,
+    // which the layout of a line adds up one character at a time.
     virtual int TextWidth(const char* text, int length) = 0;
 
     // --- Drawing: each call is clipped to the rectangle of the latest Clip. ---------------------

@@ -72,6 +72,7 @@ HCURSOR cursor = 1;
 bool drawn; // something was painted since the last Present
 
 HWND FindInvalid() {
+    if (!PaintsMayBePending()) return 0;
     // Bottom to top, each window before its children: a paint never covers what was painted after
     // it in the same pass.
     for (HWND top = FirstTopLevel(); top != 0; top = Find(top)->next) {
@@ -83,6 +84,8 @@ HWND FindInvalid() {
             if (control->invalid && (control->style & WS_VISIBLE)) return child;
         }
     }
+    // A hidden window keeps its mark; showing it marks again.
+    NoPaintsPending();
     return 0;
 }
 
@@ -120,7 +123,7 @@ RECT BeginPaint(HWND handle) {
     } else {
         // The parent's background covers its controls.
         for (HWND child = window->firstChild; child != 0; child = Find(child)->next) {
-            Find(child)->invalid = true;
+            MarkInvalid(Find(child));
         }
     }
     // Whatever lies above and overlaps is painted again after this.
