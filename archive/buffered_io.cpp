@@ -8,6 +8,7 @@
 #include "archive/local_header.h"
 #include "archive/path_text.h"
 #include "inflate/inflate.h"
+#include "inflate/window_copy.h"
 #include "platform/kernel.h"
 #include "startup/abort.h"
 #include "startup/crc32.h"
@@ -15,12 +16,14 @@
 #include "startup/self_check.h"
 #include "startup/startup.h"
 #include "ui/abort_poll.h"
+#include "ui/run_progress.h"
 
 namespace sfx {
 
-// The current entry's header; its compressedSize is the input budget, counted down by FillInput.
 LocalHeader localHeader;
 
+uint64_t inputBudget;
+uint64_t outputBudget;
 const uint8_t* inputPos;
 uint16_t inputLeft;
 uint8_t* outputPos;
@@ -30,7 +33,7 @@ uint8_t* outputEnd;
 char messageText[kMessageTextSize];
 
 uint16_t FillInput() {
-    uint64_t& budget = localHeader.compressedSize;
+    uint64_t& budget = inputBudget;
     if (budget == 0) {
         inputLeft = 0;
         return 0;
@@ -41,6 +44,7 @@ uint16_t FillInput() {
     budget -= read;
     inputPos = inputBlock;
     inputLeft = read;
+    ShowProgress();
     return read;
 }
 
@@ -59,12 +63,12 @@ void FlushOutput() {
     outputCount = 0;
 }
 
-// The budget is the header's uncompressedSize, counted down as pieces are written, as FillInput
-// counts down compressedSize. An entry that puts out more than it declares is damaged: without
+// The output budget is counted down as pieces are written, as FillInput counts down the input
+// budget. An entry that puts out more than it declares is damaged: without
 // the limit a small entry could fill the disk. The file is dropped (ExtractAll), and the CRC-32
 // shown is that of all the output so far, the excess included.
 void WriteOutputPiece() {
-    uint64_t& budget = localHeader.uncompressedSize;
+    uint64_t& budget = outputBudget;
     Crc32Update(outputBlock, outputCount);
     if (outputCount > budget) {
         FormatWithPath(messageText, LookupMessage(kMsgBadCrc), ansiPath, ~runningCrc,
@@ -97,7 +101,7 @@ void FlushWindow(unsigned count) {
         unsigned room = outputEnd > outputPos ? static_cast<unsigned>(outputEnd - outputPos) : 0;
         unsigned copied = count < room ? count : room;
         if (copied != 0) {
-            std::memcpy(outputPos, source, copied);
+            CopyOut(outputPos, source, copied);
             outputPos += copied;
         }
         outputCount = static_cast<uint16_t>((outputCount + count) % kPieceSize);
@@ -106,7 +110,7 @@ void FlushWindow(unsigned count) {
     while (count != 0) {
         unsigned piece = kPieceSize - outputCount;
         if (piece > count) piece = count;
-        std::memcpy(outputPos, source, piece);
+        CopyOut(outputPos, source, piece);
         outputPos += piece;
         outputCount = static_cast<uint16_t>(outputCount + piece);
         if (outputCount == kPieceSize) FlushOutput();

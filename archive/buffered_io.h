@@ -1,5 +1,7 @@
 // The byte source and sink of the decoder and of stored entries: the own file read in pieces of
-// at most 2048 bytes within the entry's budget, output gathered and written in pieces of 2048.
+// at most 2048 bytes within the entry's input budget, output gathered and written in pieces of
+// 2048 within its output budget; or, in memory output mode (InflateInMemory), input from memory
+// and output into one area.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,12 @@ constexpr unsigned kMessageTextSize = 500;
 
 extern uint8_t* inputBlock;
 extern uint8_t* outputBlock;
+
+// The entry's budgets: the bytes of its data not yet read, which FillInput counts down, and the
+// bytes it may still put out, which WriteOutputPiece counts down. The walk sets them from the
+// local header's sizes.
+extern uint64_t inputBudget;
+extern uint64_t outputBudget;
 
 extern const uint8_t* inputPos;
 extern uint16_t inputLeft;

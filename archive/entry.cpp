@@ -273,7 +273,7 @@ bool DecodeEntryData() {
     if (outputCount > 0) WriteOutputPiece();
     runningCrc = ~runningCrc;
     // WriteOutputPiece counts the declared size down to 0 and stops the entry past it.
-    return decoded && localHeader.uncompressedSize == 0;
+    return decoded && outputBudget == 0;
 }
 
 // NextByte hands out one byte and refills the input when it is empty; the rest of each input piece

@@ -15,8 +15,8 @@ struct LocalHeader {
     uint16_t modTime;
     uint16_t modDate;
     uint32_t crc32;
-    uint64_t compressedSize;   // also the input budget while the entry is read
-    uint64_t uncompressedSize; // also the output budget while the entry is written
+    uint64_t compressedSize;
+    uint64_t uncompressedSize;
     uint16_t nameLength;
     uint16_t extraLength;
     bool zip64; // the extra field has a ZIP64 block: a data descriptor gives 8-byte sizes

@@ -139,14 +139,16 @@ bool ReadLocalEntry() {
             ShowFatal(LookupMessage(kMsgInvalidHeader));
         localHeader.generalFlags &= static_cast<uint16_t>(~zip::kFlagDescriptor);
     }
+    inputBudget = localHeader.compressedSize;
+    outputBudget = localHeader.uncompressedSize;
     return nameBuffer[0] != '\0' && !IsNameSeparator(last);
 }
 
-// The budget is what the entry's data still holds unread: all of it when the entry was passed
-// over, and whatever lies behind the end of its stream when it was written. The next record
+// The input budget is what the entry's data still holds unread: all of it when the entry was
+// passed over, and whatever lies behind the end of its stream when it was written. The next record
 // starts behind the whole of the data, as every other tool reads it, never inside it.
 void SkipEntryData() {
-    SkipArchive(localHeader.compressedSize);
+    SkipArchive(inputBudget);
     if (localHeader.generalFlags & zip::kFlagDescriptor)
         SkipArchive(localHeader.zip64 ? zip::kDescriptor64Size : zip::kDescriptorSize);
 }

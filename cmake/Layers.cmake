@@ -62,7 +62,7 @@ sfx_layer_rule(LAYER "terminal front end" TARGETS sfx_frontend_terminal
 sfx_layer_rule(LAYER "X11 front end" TARGETS sfx_frontend_x11
     OWN platform/posix/frontend/x11
     MAY api platform/common platform/frontend/frontend.h platform/posix/user/window_system.h
-        inflate/inflate.h archive/buffered_io.h startup/abort.h)
+        inflate/inflate.h startup/abort.h)
 # The task start-up of each target: chooses the front end and calls WinMain. On Windows it reads
 # the command line from the system, through the native side.
 sfx_layer_rule(LAYER entry TARGETS sfx_task_start OWN

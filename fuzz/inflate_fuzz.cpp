@@ -77,17 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size != 0) std::memcpy(input, data, size);
     uint8_t* output = outputArea;
 
-    sfx::localHeader.compressedSize = 0;
-    sfx::inputPos = input;
-    sfx::inputLeft = static_cast<uint16_t>(size);
-    sfx::outputPos = output;
-    sfx::outputEnd = output + kOutputCapacity;
-    sfx::MemoryOutputMode = 1;
-    sfx::InflateResult result = sfx::kInflateDataError;
-    // Nothing in memory mode may abort: no file, and tables are small.
-    if (sfx::WithAbortFrame([&] { result = sfx::Inflate(); }) != sfx::kNoAbort) abort();
-    sfx::MemoryOutputMode = 0;
-    size_t produced = static_cast<size_t>(sfx::outputPos - output);
+    sfx::MemoryInflation inflated{};
+    int code = sfx::WithAbortFrame([&] {
+        inflated =
+            sfx::InflateInMemory(input, static_cast<uint16_t>(size), output, kOutputCapacity);
+    });
+    if (code != sfx::kNoAbort) abort(); // nothing in memory mode may abort: no file, small tables
+    sfx::InflateResult result = inflated.result;
+    size_t produced = inflated.produced;
 
     long expected = ZlibDecode(input, size);
     if (expected >= 0) {

@@ -135,6 +135,12 @@ class Desktop final : public FrontEnd {
     void BoxEnded(HWND box, int result) override { window_->BoxEnded(box, result); }
     void TextChanged(HWND window) override { window_->TextChanged(window); }
     void Finish(int code) override { window_->Finish(code); }
+    void OfferText(const char* text, int length, bool primary) override {
+        window_->OfferText(text, length, primary);
+    }
+    int TakeText(char* buffer, int size, bool primary) override {
+        return window_->TakeText(buffer, size, primary);
+    }
 
   private:
     // Far more than the events of one input can make.

@@ -7,7 +7,10 @@ namespace sfx {
 
 // One table entry, four bytes.
 //
-//   op     bits 0-7: what the entry is
+//   bits   bits 0-7: code bits this entry consumes at its level; in a link, the index width of
+//          the table holding the link, dropped before the sub-table is indexed. First, so that
+//          the block loop can shift by the entry word itself.
+//   op     bits 8-15: what the entry is
 //            0..13   a length or distance symbol; value is its base, op the number of extra
 //                    bits that follow the code
 //            15      end of block (literal/length symbol 256 and up, below simpleCount)
@@ -16,13 +19,11 @@ namespace sfx {
 //                    is indexed by the following op - 16 bits
 //            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is
 //                    99
-//   bits   bits 8-15: code bits this entry consumes at its level; in a link, the index width of
-//          the table holding the link, dropped before the sub-table is indexed
 //   value  bits 16-31: the symbol, the base length or distance, or in a link the sub-table's
 //          place; nothing in an invalid entry
 struct HuffmanEntry {
-    uint8_t op;
     uint8_t bits;
+    uint8_t op;
     uint16_t value;
 };
 static_assert(sizeof(HuffmanEntry) == 4, "an entry is the four bytes described above");

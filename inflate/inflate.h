@@ -46,4 +46,15 @@ extern uint16_t byteSlot; // where NextByte stores the byte it delivers
 // abort unwind through here as well, and nothing needs to be restored afterwards.
 InflateResult Inflate();
 
+struct MemoryInflation {
+    InflateResult result;
+    unsigned produced; // the bytes written to the area, at most its capacity
+};
+// Decodes the stream of size bytes at stream into the capacity bytes at area, through window
+// (kWindowBlockSize bytes: the program's own, or one of the caller's while the program has none
+// yet). What would land past the area is dropped, never written. Aborts as Inflate does; the
+// buffered input and output, and the window the decoder uses, are left as they were either way.
+MemoryInflation InflateInMemory(const uint8_t* stream, uint16_t size, uint8_t* area,
+                                unsigned capacity, uint8_t* window = slidingWindow);
+
 } // namespace sfx

@@ -10,31 +10,36 @@ namespace sfx {
 
 namespace {
 
-// A fast step writes at most three literals, or two and a longest match, whose last piece may
-// reach 15 bytes further; it takes at most two refills of up to seven bytes, each loading eight.
+// A fast step writes at most three literals, or two and a longest match, whose copy reads and
+// writes the 32 bytes after the match's end too (window_copy.h); it takes at most two refills of
+// up to seven bytes, each loading eight.
 // Three first-level literal codes fit in the 56 bits of a refill with room for the next lookup,
 // and a length and distance pair takes 48.
 constexpr unsigned kMaxMatch = 258;
-constexpr unsigned kFastWindowLimit = kWindowSize - 2 - kMaxMatch - 15;
+constexpr unsigned kFastWindowLimit = kWindowSize - 2 - kMaxMatch - 32;
 constexpr unsigned kFastInputBytes = 16;
 // FastSteps starts with a refill of its own, which may take seven bytes before the first step.
 constexpr unsigned kFastEntryBytes = kFastInputBytes + 7;
 
-// An entry as one word: op in bits 0-7, bits in 8-15, value in 16-31, as HuffmanEntry lays it
+// The masks of the low n bits, n = 0..16: one load where a shift would take three steps.
+constexpr uint32_t kLowBits[17] = {0x0,   0x1,   0x3,   0x7,   0xF,    0x1F,   0x3F,   0x7F,  0xFF,
+                                   0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+// An entry as one word: bits in bits 0-7, op in 8-15, value in 16-31, as HuffmanEntry lays it
 // out in memory on a little-endian machine.
 inline uint32_t EntryWord(const HuffmanEntry* entry) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return entry->op | entry->bits << 8 | static_cast<uint32_t>(entry->value) << 16;
+    return entry->bits | entry->op << 8 | static_cast<uint32_t>(entry->value) << 16;
 #else
     uint32_t word;
     std::memcpy(&word, entry, sizeof word);
     return word;
 #endif
 }
-inline unsigned OpOf(uint32_t word) {
+inline unsigned BitsOf(uint32_t word) {
     return word & 0xFF;
 }
-inline unsigned BitsOf(uint32_t word) {
+inline unsigned OpOf(uint32_t word) {
     return (word >> 8) & 0xFF;
 }
 inline unsigned ValueOf(uint32_t word) {
@@ -44,7 +49,7 @@ inline unsigned ValueOf(uint32_t word) {
 // The block loop's state, in the locals of whichever step runs.
 struct CodeLoop {
     const HuffmanEntry* literalTable;
-    const HuffmanEntry* distanceTable; // null when the block has no distance code
+    const HuffmanEntry* distanceTable; // kNoDistanceCode when the block has none
     uint32_t literalMask;
     uint32_t distanceMask;
     uint64_t buffer;
@@ -55,6 +60,9 @@ struct CodeLoop {
     unsigned pos;
     bool wrapped;
 };
+
+// The table of a block without a distance code: any length then finds an invalid code.
+const HuffmanEntry kNoDistanceCode[1] = {{0, kOpInvalid, 0}};
 
 enum class StepsEnd { kGoOn, kBlockEnd, kFault };
 
@@ -71,7 +79,7 @@ void CopyAcrossSourceEnd(uint8_t* window, unsigned pos, unsigned distance, unsig
 // Fast steps while a whole step fits in the window and the input holds the bytes of two refills:
 // neither is tested inside, and the input cannot run out (so no padding is taken in). The input
 // is tracked by its position alone, and left worked out after.
-StepsEnd FastSteps(CodeLoop& loop) {
+__attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
     const HuffmanEntry* const literals = loop.literalTable;
     const HuffmanEntry* const distances = loop.distanceTable;
     const uint32_t literalMask = loop.literalMask;
@@ -87,22 +95,29 @@ StepsEnd FastSteps(CodeLoop& loop) {
     const bool wrapped = loop.wrapped;
     StepsEnd end = StepsEnd::kGoOn;
 
-    // count becomes 56 to 63: the whole bytes that fit below bit 64 are taken.
+    // Only the low byte of count is the count of bits: an entry's bits are taken off by
+    // subtracting the whole entry word, whose higher bytes carry into count's higher bytes alone.
+    // A refill makes it 56 to 63: the whole bytes that fit below bit 64 are taken.
     auto refill = [&] {
         uint64_t word;
         std::memcpy(&word, in, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         word = __builtin_bswap64(word);
 #endif
-        buffer |= word << count;
-        in += (63 - count) >> 3;
+        buffer |= word << (count & 63);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
     };
     auto drop = [&](unsigned n) {
         buffer >>= n;
         count -= n;
     };
-    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & ((1u << n) - 1); };
+    // The code bits of an entry: the shift takes the entry's low byte, which is at most 15.
+    auto dropCode = [&](uint32_t word) {
+        buffer >>= (word & 63);
+        count -= word;
+    };
+    auto low = [&](unsigned n) { return static_cast<uint32_t>(buffer) & kLowBits[n]; };
     auto lookUpLiteral = [&] {
         return EntryWord(literals + (static_cast<uint32_t>(buffer) & literalMask));
     };
@@ -115,15 +130,15 @@ StepsEnd FastSteps(CodeLoop& loop) {
     do {
         if (OpOf(entry) == kOpLiteral) {
             // Up to two more literals fit in the bits left; a length and distance pair may not.
-            drop(BitsOf(entry));
+            dropCode(entry);
             *out++ = static_cast<uint8_t>(ValueOf(entry));
             entry = lookUpLiteral();
             if (OpOf(entry) == kOpLiteral) {
-                drop(BitsOf(entry));
+                dropCode(entry);
                 *out++ = static_cast<uint8_t>(ValueOf(entry));
                 entry = lookUpLiteral();
                 if (OpOf(entry) == kOpLiteral) {
-                    drop(BitsOf(entry));
+                    dropCode(entry);
                     *out++ = static_cast<uint8_t>(ValueOf(entry));
                     refill();
                     entry = lookUpLiteral();
@@ -138,18 +153,14 @@ StepsEnd FastSteps(CodeLoop& loop) {
                 end = StepsEnd::kFault;
                 goto leave;
             }
-            drop(BitsOf(entry));
+            dropCode(entry);
             entry = EntryWord(literals + ValueOf(entry) + low(op - kOpLinkBase));
             op = OpOf(entry);
         }
-        drop(BitsOf(entry));
+        dropCode(entry);
         if (op < kOpEndOfBlock) {
             unsigned length = ValueOf(entry) + low(op);
             drop(op);
-            if (distances == nullptr) { // a length with no distance code
-                end = StepsEnd::kFault;
-                goto leave;
-            }
             entry = EntryWord(distances + (static_cast<uint32_t>(buffer) & distanceMask));
             op = OpOf(entry);
             while (op > kOpLinkBase) {
@@ -157,21 +168,27 @@ StepsEnd FastSteps(CodeLoop& loop) {
                     end = StepsEnd::kFault;
                     goto leave;
                 }
-                drop(BitsOf(entry));
+                dropCode(entry);
                 entry = EntryWord(distances + ValueOf(entry) + low(op - kOpLinkBase));
                 op = OpOf(entry);
             }
-            drop(BitsOf(entry));
+            dropCode(entry);
             unsigned distance = ValueOf(entry) + low(op);
             drop(op);
             refill();
             entry = lookUpLiteral();
             unsigned pos = static_cast<unsigned>(out - window);
             if (distance <= pos) {
+                // The copies may write past the match; the bytes there are put back after, as
+                // they may be the oldest of the window that a later match reaches back to.
+                window_copy::Piece ahead = window_copy::LoadPiece(out + length);
+                window_copy::Piece further = window_copy::LoadPiece(out + length + 16);
                 if (distance >= 16)
-                    CopyPieces(out, out - distance, length, wrapped);
+                    CopyPiecesOver(out, out - distance, length);
                 else
-                    CopyPeriod(out, distance, length, wrapped);
+                    CopyPeriodOver(out, distance, length);
+                window_copy::StorePiece(out + length, ahead);
+                window_copy::StorePiece(out + length + 16, further);
             } else {
                 // Before its first wrap the window ahead of pos holds bytes of earlier streams.
                 if (!wrapped) {
@@ -181,7 +198,7 @@ StepsEnd FastSteps(CodeLoop& loop) {
                 // The source lies ahead, in the round before this one, and may run on from 0.
                 unsigned from = pos + kWindowSize - distance;
                 if (from + length + 15 <= kWindowSize)
-                    CopyPieces(out, window + from, length, true);
+                    CopyPieces(out, window + from, length);
                 else
                     CopyAcrossSourceEnd(window, pos, distance, length);
             }
@@ -197,7 +214,7 @@ StepsEnd FastSteps(CodeLoop& loop) {
     } while (out <= fastOutputEnd && in <= fastInputEnd);
 leave:
     loop.buffer = buffer;
-    loop.count = count;
+    loop.count = count & 0xFF;
     loop.in = in;
     loop.left = static_cast<unsigned>(inputEnd - in);
     loop.pos = static_cast<unsigned>(out - window);
@@ -249,7 +266,6 @@ StepsEnd CarefulStep(CodeLoop& loop) {
         }
         unsigned length = ValueOf(entry) + bits.Peek(op);
         bits.Drop(op);
-        if (loop.distanceTable == nullptr) goto leave;
         if (!lookUp(loop.distanceTable, loop.distanceMask, entry)) goto leave;
         op = OpOf(entry);
         unsigned distance = ValueOf(entry) + bits.Peek(op);
@@ -294,6 +310,10 @@ InflateResult InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry*
 
     BitInput start;
     start.Load();
+    if (distanceTable == nullptr) {
+        distanceTable = kNoDistanceCode;
+        distanceBits = 0;
+    }
     CodeLoop loop{literalTable,
                   distanceTable,
                   (1u << literalBits) - 1,

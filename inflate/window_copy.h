@@ -1,12 +1,11 @@
 // The copies of the block loop inside the sliding window: a match's bytes from distance bytes
 // behind. Copies go by pieces of 16 bytes (words of 8 for distances of 8 to 15).
 //
-// What a copy may do to the bytes just behind its count depends on the window's round. Once the
-// stream has filled the window, the window ahead of the output position holds the bytes of the
-// round before (the oldest 32 KB), which a later match may reach back to: the last piece of a copy
-// then keeps the bytes it had beyond the count, the new bytes blended in under a mask. Before
-// that, nothing of this stream lies ahead of the output and no match may reach there, so the last
-// piece is written whole; the bytes beyond the count are written over by what follows.
+// Once the stream has filled the window, the window ahead of the output position holds the bytes
+// of the round before (the oldest 32 KB), which a later match may reach back to. The fast loop's
+// copies write whole pieces past the match's end and put back afterwards the 16 bytes that stood
+// there; a copy whose source lies ahead, in the round before, blends its last piece in under a
+// mask instead, since its source may be those very bytes.
 #pragma once
 
 #include <cstdint>
@@ -42,35 +41,19 @@ inline constexpr uint8_t kFirstBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 
 // For a period of 1..7 bytes: the most whole periods that fit in a piece, in bytes.
 inline constexpr uint8_t kPeriodsInPiece[8] = {0, 16, 16, 15, 16, 15, 12, 14};
 
-// The last piece of a copy: the first count (1..16) bytes of piece at to. With keepAhead the
-// other bytes of those 16 stay as they were; without, they are written too.
-inline void PutLastPiece(uint8_t* to, Piece piece, unsigned count, bool keepAhead) {
-    if (keepAhead) {
-        Piece mask = LoadPiece(kFirstBytes + 16 - count);
-        piece = (piece & mask) | (LoadPiece(to) & ~mask);
-    }
-    StorePiece(to, piece);
-}
-
-// The same for 8 bytes and a count of 1..8.
-inline void PutLastWord(uint8_t* to, uint64_t word, unsigned count, bool keepAhead) {
-    if (keepAhead) {
-        uint64_t mask = ~uint64_t{0} >> (64 - 8 * count);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        mask = ~(~uint64_t{0} >> (8 * count));
-#endif
-        word = (word & mask) | (LoadWord(to) & ~mask);
-    }
-    StoreWord(to, word);
+// The last piece of a copy: the first count (1..16) bytes of piece at to; the other bytes of
+// those 16 stay as they were.
+inline void PutLastPiece(uint8_t* to, Piece piece, unsigned count) {
+    Piece mask = LoadPiece(kFirstBytes + 16 - count);
+    StorePiece(to, (piece & mask) | (LoadPiece(to) & ~mask));
 }
 
 } // namespace window_copy
 
-// Copies count bytes (count >= 1) from from to to, where the two never overlap within 16 bytes:
-// from lies at least 16 bytes behind to, or anywhere ahead of it. Reads and writes whole pieces,
-// so the 16 bytes from to + count - 1 on (written, and read with keepAhead) and from
-// from + count - 1 on (read) must lie in the window.
-inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count, bool keepAhead) {
+// Copies count bytes (count >= 1) from from to to, where from lies anywhere ahead of to, and
+// changes nothing beyond the count. Reads and writes whole pieces, so the 16 bytes from
+// to + count - 1 on and from from + count - 1 on must lie in the window.
+inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count) {
     using namespace window_copy;
     while (count > 16) {
         StorePiece(to, LoadPiece(from));
@@ -78,29 +61,58 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, unsigned count, bool ke
         from += 16;
         count -= 16;
     }
-    PutLastPiece(to, LoadPiece(from), count, keepAhead);
+    PutLastPiece(to, LoadPiece(from), count);
 }
 
-// Copies count bytes (count >= 1) from distance bytes behind to (distance 1..15), with the effect
-// of copying one byte after the other: the bytes just written are read again, so the output
-// repeats with the distance as its period. Reads and writes whole words and pieces, so the 16
-// bytes from to + count - 1 on must lie in the window.
-inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count, bool keepAhead) {
+// Copies count bytes, and no more, by pieces: where the window is handed on. The string
+// instructions that memcpy may use for a copy of this size are several times slower on some
+// processors (AMD EPYC among them) than a loop of 16-byte moves.
+inline void CopyOut(uint8_t* to, const uint8_t* from, unsigned count) {
     using namespace window_copy;
-    const uint8_t* from = to - distance;
+    unsigned i = 0;
+    for (; i + 16 <= count; i += 16)
+        StorePiece(to + i, LoadPiece(from + i));
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
+// The copies of the fast loop, which may write up to 15 bytes past to + count (the caller keeps
+// what stood there, where it matters): no count is tested but the loop's own.
+//
+// CopyPiecesOver: from lies at least 16 bytes behind to, so each piece's source was written
+// before it is read.
+inline void CopyPiecesOver(uint8_t* to, const uint8_t* from, unsigned count) {
+    using namespace window_copy;
+    // Most matches are short: two pieces go without a test, and only longer ones loop.
+    StorePiece(to, LoadPiece(from));
+    StorePiece(to + 16, LoadPiece(from + 16));
+    if (count <= 32) return;
+    uint8_t* const end = to + count;
+    to += 32;
+    from += 32;
+    do {
+        StorePiece(to, LoadPiece(from));
+        to += 16;
+        from += 16;
+    } while (to < end);
+}
+
+// CopyPeriodOver: count bytes from distance (1..15) bytes behind to, with the effect of copying
+// one byte after the other, so that the output repeats with the distance as its period.
+inline void CopyPeriodOver(uint8_t* to, unsigned distance, unsigned count) {
+    using namespace window_copy;
+    uint8_t* const end = to + count;
     if (distance >= 8) {
         // Each word's source lies wholly behind it, written before it.
-        while (count > 8) {
-            StoreWord(to, LoadWord(from));
+        do {
+            StoreWord(to, LoadWord(to - distance));
             to += 8;
-            from += 8;
-            count -= 8;
-        }
-        PutLastWord(to, LoadWord(from), count, keepAhead);
+        } while (to < end);
         return;
     }
     // Lay the period out once as a piece, then write that piece a whole number of periods further
     // on each time: each write continues the pattern where the last one ended its whole periods.
+    const uint8_t* from = to - distance;
     Piece piece;
     if (distance == 1) {
         piece = Piece{} + from[0];
@@ -115,12 +127,10 @@ inline void CopyPeriod(uint8_t* to, unsigned distance, unsigned count, bool keep
         piece = LoadPiece(pattern);
     }
     const unsigned stride = kPeriodsInPiece[distance];
-    while (count > 16) {
+    do {
         StorePiece(to, piece);
         to += stride;
-        count -= stride;
-    }
-    PutLastPiece(to, piece, count, keepAhead);
+    } while (to < end);
 }
 
 } // namespace sfx

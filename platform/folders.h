@@ -28,6 +28,7 @@ FolderEntry FindInFolder(HFOLDER folder, const char* name);
 // or 0. No path is walked on the way, and the modules may be those that the last GetModuleHandle
 // found: one that is loaded in between may be missed.
 HMODULE GetModuleHandleIn(HFOLDER folder, const char* name);
+// Closes the handle; the older files that commits in folder replaced are gone by then.
 void CloseFolder(HFOLDER folder);
 // Sets the time the folder was last changed (SetFileTime's lastWrite); TRUE on success.
 BOOL SetFolderTime(HFOLDER folder, const FILETIME* lastWrite);
@@ -54,9 +55,11 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
 // The results of CommitFile.
 enum class Commit { kDone, kWriteFailed, kNameFailed, kNameTaken };
 // Writes what is gathered, closes the file and only then gives it its name. replace: a plain file
-// that stands there is replaced (its other names, if it has any, keep their contents); without
-// it the file takes its name only where nothing stands, else it is dropped with kNameTaken (a
-// damaged file kept for the user to look at, never in place of an older one). kWriteFailed: a
+// that stands there is replaced (its other names, if it has any, keep their contents), at once:
+// one whole file or the other under the name, while the older one may be removed later, at the
+// latest when its folder's handle closes. Without replace the file takes its name only where
+// nothing stands, else it is dropped with kNameTaken (a damaged file kept for the user to look
+// at, never in place of an older one). kWriteFailed: a
 // write or the close failed; kNameFailed: the name could not be given. After a failure nothing is
 // left of the new file and whatever stood at the name is as it was.
 Commit CommitFile(HFILE file, bool replace = true);

@@ -42,6 +42,7 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_USER = 0x0400;
 
 constexpr UINT SC_CLOSE = 0xF060;
@@ -61,6 +62,7 @@ constexpr int HTERROR = -2;
 constexpr int HTNOWHERE = 0;
 constexpr int HTCLIENT = 1;
 constexpr int HTCAPTION = 2;
+constexpr int HTSYSMENU = 3;
 constexpr int HTBORDER = 18;
 
 // Control messages (Windows 3.x numbering: WM_USER based).
@@ -228,7 +230,9 @@ constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F4 = 0x73;
 
 // Negative while the key is held.
 int16_t GetKeyState(int virtualKey);

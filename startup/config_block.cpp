@@ -63,22 +63,16 @@ void LoadConfig() {
     if (configOffset >= zipStart || zipStart - configOffset > kConfigBlockLimit)
         ShowHeaderCorrupt();
     auto packedLength = static_cast<uint16_t>(zipStart - configOffset);
-    inputLeft = packedLength;
     if (win::_llseek(selfFile, static_cast<win::LONG>(configOffset), 0) !=
         static_cast<win::LONG>(configOffset))
         ShowHeaderCorrupt();
     if (win::_lread(selfFile, workArea, packedLength) != packedLength) ShowHeaderCorrupt();
 
+    // One byte more than a block may hold tells a stream that is too long; the decoder drops the
+    // rest. Only the bytes the stream gave count: a stream that stops early holds fewer strings.
     uint8_t* strings = workArea + kConfigBlockLimit;
-    inputPos = workArea;
-    outputPos = strings;
-    outputEnd = strings + kConfigBlockLimit + 1; // the decoder drops what would land past it
-    MemoryOutputMode = 1;
-    Inflate();
-    MemoryOutputMode = 0;
-
-    // Only the bytes the stream gave count: a stream that stops early holds fewer strings.
-    auto unpacked = static_cast<unsigned>(outputPos - strings);
+    unsigned unpacked =
+        InflateInMemory(workArea, packedLength, strings, kConfigBlockLimit + 1).produced;
     if (unpacked > kConfigBlockLimit) ShowHeaderCorrupt();
     Strings found = FindStrings(reinterpret_cast<const char*>(strings), unpacked);
     CopyLimited(unzipToFolder, found.at[0], kFolderLimit);

@@ -30,14 +30,9 @@ unsigned Offset(unsigned id) {
 void LoadMessageTable() {
     messageBuffer = static_cast<char*>(win::LocalAlloc(win::LMEM_ZEROINIT, kMessageBufferSize));
     if (messageBuffer == nullptr) ShowHeaderCorrupt();
-    inputPos = packedMessageTable;
-    inputLeft = kPackedTableSize;
-    outputPos = reinterpret_cast<uint8_t*>(messageBuffer);
     // The decoder stops at the table's end, so the tail behind it stays zero whatever the stream.
-    outputEnd = outputPos + kUnpackedTableSize;
-    MemoryOutputMode = 1;
-    Inflate();
-    MemoryOutputMode = 0;
+    InflateInMemory(packedMessageTable, kPackedTableSize, reinterpret_cast<uint8_t*>(messageBuffer),
+                    kUnpackedTableSize);
     // The texts only: the template is a record of bytes.
     win::OemToAnsiBuff(messageBuffer, messageBuffer,
                        static_cast<win::UINT>(Offset(kMsgDialogTemplate)));

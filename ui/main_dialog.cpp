@@ -13,6 +13,7 @@
 #include "startup/startup.h"
 #include "ui/abort_poll.h"
 #include "ui/commands.h"
+#include "ui/run_progress.h"
 
 namespace sfx {
 
@@ -147,7 +148,9 @@ void Unzip(win::HWND dialog, char (&text)[kTextSize]) {
         win::SetDlgItemText(dialog, kIdStatus, "");
         filesUnzipped = 0;
         abortConfirmed = 0;
+        StartProgress();
         int result = ExtractAll();
+        EndProgress();
         exitStatus = RunOutcome(result);
         win::SetDlgItemText(dialog, kIdStatus, "");
         if (result != kNoAbort) {

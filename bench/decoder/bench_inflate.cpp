@@ -142,16 +142,10 @@ DataSet ZippedTree(const std::vector<std::string>& folders) {
 std::vector<uint8_t> output;
 
 bool OursOnce(const Stream& stream) {
-    sfx::localHeader.compressedSize = 0;
-    sfx::inputPos = stream.packed.data();
-    sfx::inputLeft = static_cast<uint16_t>(stream.packed.size());
-    sfx::outputPos = output.data();
-    sfx::outputEnd = output.data() + output.size();
-    sfx::MemoryOutputMode = 1;
-    int result = sfx::Inflate();
-    sfx::MemoryOutputMode = 0;
-    return result == 0 &&
-           static_cast<size_t>(sfx::outputPos - output.data()) == stream.original.size();
+    sfx::MemoryInflation inflated =
+        sfx::InflateInMemory(stream.packed.data(), static_cast<uint16_t>(stream.packed.size()),
+                             output.data(), static_cast<unsigned>(output.size()));
+    return inflated.result == sfx::kInflateOk && inflated.produced == stream.original.size();
 }
 
 z_stream zlibStream;

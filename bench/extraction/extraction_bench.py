@@ -11,9 +11,15 @@ and peer it prints the ratio of our time to the peer's, pair by pair (one pair p
 median and the spread (lowest and highest); below 1.00 we are faster. Then the median times and
 the peak memory (maximum resident set) of every tool.
 
+Each archive is extracted into a new folder and over an existing tree (the second run of an
+installer: each tool runs into the folder its run before left, Overwrite on), as --into picks.
+For a new folder it also prints our time over the floor: the fastest plain copy of the same tree
+(`cp -r`) plus libdeflate's decoding of the same entries in memory (bin/bench_floor). With strace
+installed it counts our system calls per file, into a new folder and over the tree.
+
     bench/extraction/extraction_bench.py [--build build] [--runs 5] [--scale 1.0]
                                          [--work FOLDER] [--tmpfs /dev/shm] [--keep]
-                                         [--only KIND]...
+                                         [--only KIND]... [--into new|over|both]
 
 --scale 1 makes about 200 MB of text in 10,000 files, 350 MB of binaries, a file of 220 MB and
 20,000 files of 100 to 1,000 bytes; --scale 0.1 gives a quick look. --only picks kinds by the
@@ -180,15 +186,22 @@ def tree_size(root):
     return files, total
 
 
-def measure(tools, place, runs):
+def measure(tools, place, runs, over=False):
     """tools: (name, make(target) -> (command, env)). Each round runs every tool once into a fresh
-    folder under place, the order rotated round by round, after one round not counted.
-    Returns {name: [(seconds, peak kB), ...]}."""
+    folder under place, the order rotated round by round, after one round not counted. With over,
+    each tool runs into a folder of its own that its run before left (the round not counted makes
+    it), as the second run of an installer does. Returns {name: [(seconds, peak kB), ...]}."""
     results = {name: [] for name, _ in tools}
     for round_number in range(runs + 1):
         turn = round_number % len(tools)
         for name, make in tools[turn:] + tools[:turn]:
-            target = fresh(place)
+            if over:
+                target = os.path.join(place, "over-" + name)
+                if round_number == 0:
+                    shutil.rmtree(target, ignore_errors=True)
+                    os.makedirs(target)
+            else:
+                target = fresh(place)
             os.sync()
             command, env = make(target)
             seconds, peak, code = spawn(command, env)
@@ -196,7 +209,46 @@ def measure(tools, place, runs):
                 raise RuntimeError(f"{name} failed with {code}: {' '.join(command)}")
             if round_number > 0:
                 results[name].append((seconds, peak))
+    if over:
+        for name, _ in tools:
+            shutil.rmtree(os.path.join(place, "over-" + name), ignore_errors=True)
     return results
+
+
+def plain_copy(source, place, runs):
+    """The median time of copying source into a new folder under place with cp -r."""
+    times = []
+    for _ in range(runs):
+        target = os.path.join(place, "copy")
+        shutil.rmtree(target, ignore_errors=True)
+        os.sync()
+        seconds, _, code = spawn(["cp", "-r", source, target], dict(os.environ))
+        if code != 0:
+            raise RuntimeError(f"cp -r failed with {code}")
+        times.append(seconds)
+    shutil.rmtree(os.path.join(place, "copy"), ignore_errors=True)
+    return statistics.median(times)
+
+
+def decode_time(build, zip_path):
+    """libdeflate's time to decode every deflated entry of zip_path in memory, on one core."""
+    floor = os.path.join(build, "bin", "bench_floor")
+    out = subprocess.run(["taskset", "-c", "0", floor, zip_path] if shutil.which("taskset")
+                         else [floor, zip_path], check=True, capture_output=True, text=True)
+    return float(out.stdout.split()[0])
+
+
+def calls_per_file(command, env, files):
+    """Our system calls per file of the tree, counted by strace -c; None without strace."""
+    if not shutil.which("strace"):
+        return None
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        spawn(["strace", "-f", "-c", "-o", report.name] + command, env)
+        for line in report.read().splitlines():
+            words = line.split()
+            if words and words[-1] == "total":
+                return int(words[3]) / files
+    return None
 
 
 def spread(values):
@@ -213,7 +265,10 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the generated data")
     parser.add_argument("--only", action="append", default=[], metavar="KIND",
                         help="only this kind of archive: text, binaries, one or many")
+    parser.add_argument("--into", choices=["new", "over", "both"], default="both",
+                        help="extract into a new folder, over the tree a run before left, or both")
     args = parser.parse_args()
+    intos = ["new", "over"] if args.into == "both" else [args.into]
 
     maker = os.path.abspath(os.path.join(args.build, "bin", "tarvel-sfx-make"))
     if not os.access(maker, os.X_OK):
@@ -240,7 +295,7 @@ def main():
         if not kinds:
             sys.exit("--only takes text, binaries, one or many")
     try:
-        sizes, table = {}, {}
+        sizes, table, floors, calls = {}, {}, {}, {}
         for label, make in kinds:
             slug = label.replace(" ", "-")
             source = os.path.join(work, slug)
@@ -254,45 +309,72 @@ def main():
             tools = [("ours", lambda target, sfx=sfx: ours.command(sfx, target))]
             tools += [(name, lambda target, c=command, z=zip_path: (c(z, target), dict(os.environ)))
                       for name, command in peers]
+            decoding = decode_time(args.build, zip_path)
             for place, folder in places:
-                log(f"timing {label} on {place} ...")
-                table[label, place] = measure(tools, folder, args.runs)
-                # One more run of ours, not timed, to check what it wrote.
+                for into in intos:
+                    log(f"timing {label} on {place}, into {'a new folder' if into == 'new' else 'the tree'} ...")
+                    table[label, place, into] = measure(tools, folder, args.runs, into == "over")
+                if "new" in intos:
+                    floors[label, place] = plain_copy(source, folder, args.runs) + decoding
+                # One more run of ours, not timed, to check what it wrote; then, over what it
+                # wrote, one to count its system calls there.
+                files = sizes[label][0]
                 command, env = ours.command(sfx, fresh(folder))
-                spawn(command, env)
+                calls[label, place, "new"] = calls_per_file(command, env, files)
+                if calls[label, place, "new"] is None:
+                    spawn(command, env)
                 ours.check()
                 if not same_tree(source, os.path.join(folder, "target")):
                     raise RuntimeError(f"{label}: what we extracted differs from the source")
+                os.sync()
+                calls[label, place, "over"] = calls_per_file(command, env, files)
+                ours.check()
+                if not same_tree(source, os.path.join(folder, "target")):
+                    raise RuntimeError(f"{label}: what we extracted over the tree differs from the source")
                 shutil.rmtree(os.path.join(folder, "target"), ignore_errors=True)
             shutil.rmtree(source)
 
         print(f"\nWhole extractions: {args.runs} rounds after one not counted, the tools in turn, "
-              "each run into a fresh folder.")
+              "each run into a new folder (new) or over the tree its run before left (over).")
         for label, (files, total, packed) in sizes.items():
             print(f"  {label:<17} {files:>6} files {total / 1e6:>7.1f} MB, zip {packed / 1e6:.1f} MB")
+        row = lambda label, place, into: f"{label:<17} {place:<6} {into:<5}"
+        head = f"{'archive':<17} {'to':<6} {'into':<5}"
         print("\nours / peer, pair by pair: median [lowest - highest]; below 1.00 we are faster")
-        header = f"{'archive':<17} {'to':<6}" + "".join(f" {name:>22}" for name, _ in peers)
-        print(header)
-        for label, place in table:
-            results = table[label, place]
-            line = f"{label:<17} {place:<6}"
+        print(head + "".join(f" {name:>22}" for name, _ in peers))
+        for label, place, into in table:
+            results = table[label, place, into]
+            line = row(label, place, into)
             for name, _ in peers:
                 ratios = [a[0] / b[0] for a, b in zip(results["ours"], results[name])]
                 middle, low, high = spread(ratios)
                 line += f" {middle:>7.2f} [{low:.2f} - {high:.2f}]"
             print(line)
         print("\nmedian seconds")
-        print(f"{'archive':<17} {'to':<6}" + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
-        for label, place in table:
-            results = table[label, place]
-            print(f"{label:<17} {place:<6}" + "".join(
+        print(head + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
+        for label, place, into in table:
+            results = table[label, place, into]
+            print(row(label, place, into) + "".join(
                 f" {statistics.median(s for s, _ in results[name]):>9.3f}" for name in results))
+        if floors:
+            print("\nours / floor (cp -r of the tree plus libdeflate's decoding in memory), new folder")
+            print(f"{'archive':<17} {'to':<6} {'floor s':>8} {'ours s':>8} {'ratio':>6}")
+            for (label, place), floor in floors.items():
+                mine = statistics.median(s for s, _ in table[label, place, "new"]["ours"])
+                print(f"{label:<17} {place:<6} {floor:>8.3f} {mine:>8.3f} {mine / floor:>6.2f}")
+        if any(count is not None for count in calls.values()):
+            print("\nour system calls per file (strace -c)")
+            print(f"{'archive':<17} {'to':<6} {'new':>6} {'over':>6}")
+            for label, place in dict.fromkeys((label, place) for label, place, _ in calls):
+                print(f"{label:<17} {place:<6}" + "".join(
+                    f" {calls[label, place, into]:>6.2f}" if calls[label, place, into] is not None
+                    else f" {'-':>6}" for into in ("new", "over")))
         print("\npeak memory, MB (maximum resident set, the median of the runs, by GNU time)")
-        print(f"{'archive':<17} {'to':<6}" + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
-        for label, place in table:
-            results = table[label, place]
+        print(head + "".join(f" {name:>9}" for name in ["ours"] + [n for n, _ in peers]))
+        for label, place, into in table:
+            results = table[label, place, into]
             peaks = {name: [p for _, p in results[name] if p is not None] for name in results}
-            print(f"{label:<17} {place:<6}" + "".join(
+            print(row(label, place, into) + "".join(
                 f" {statistics.median(peaks[name]) / 1024:>9.1f}" if peaks[name] else f" {'-':>9}"
                 for name in results))
         if missing:

@@ -1,12 +1,14 @@
 // The front-end interface: what the window system needs from whatever shows its windows (a
-// terminal, a script that tests drive, later a desktop window), and what a front end may call back.
+// terminal, the desktop window, a script that tests drive), and what a front end may call back.
 //
-// The window system (platform/posix/user) owns every window, the queue, the classes and the dialog
-// manager; it paints by calling the primitives below and asks for input when it has nothing left to
-// do. A front end only draws primitives and delivers raw input. It knows nothing of the program: it
-// may look at windows through the ordinary USER calls of platform/user.h (GetWindowRect,
-// GetDlgItem, GetWindowText, GetWindow, GetDlgCtrlID, ...) and the few queries at the end of this
-// file, and it hears of boxes, dialogs and text changes through the notifications.
+// On POSIX the window system (platform/posix/user) owns every window, the queue, the classes and
+// the dialog manager; it paints by calling the primitives below and asks for input when it has
+// nothing left to do. A front end only draws primitives and delivers raw input. It knows nothing
+// of the program: it may look at windows through the ordinary USER calls of platform/user.h
+// (GetWindowRect, GetDlgItem, GetWindowText, GetWindow, GetDlgCtrlID, ...) and the few queries at
+// the end of this file, and it hears of boxes, dialogs and text changes through the
+// notifications. On Windows the windows are real ones and only the script front end runs, hearing
+// of boxes and dialogs through the same notifications.
 //
 // Coordinates are device units of the front end's own choosing (pixels, character cells), with the
 // origin at the top left of the screen; rectangles are half-open (right and bottom excluded).
@@ -73,7 +75,8 @@ struct Metrics {
 class FrontEnd {
   public:
     virtual const Metrics& GetMetrics() = 0;
-    // Width in device units of length bytes of UTF-8 text.
+    // Width in device units of length bytes of UTF-8 text: the sum of its characters' widths,
+    // which the layout of a line adds up one character at a time.
     virtual int TextWidth(const char* text, int length) = 0;
 
     // --- Drawing: each call is clipped to the rectangle of the latest Clip. ---------------------
@@ -124,6 +127,14 @@ class FrontEnd {
     // The program ends with code; restore whatever the front end changed.
     virtual void Finish(int /*code*/) {}
 
+    // --- The clipboard (optional) --------------------------------------------------------------
+    // length bytes of UTF-8 text for other programs to paste: copied (Ctrl+C, Ctrl+X) or, with
+    // primary, selected (X11's primary selection, which the middle button pastes).
+    virtual void OfferText(const char* /*text*/, int /*length*/, bool /*primary*/) {}
+    // The text to paste, the clipboard's or with primary the selection's: at most size - 1 bytes
+    // into buffer, terminated. Returns the length, 0 when there is none.
+    virtual int TakeText(char* /*buffer*/, int /*size*/, bool /*primary*/) { return 0; }
+
     // --- For a front end that shows nothing (the command line) ----------------------------------
     // A message box is asked for: the button that the front end answers it with, and the box is
     // never made; 0 shows the box as usual.
@@ -157,6 +168,7 @@ enum MouseAction : uint8_t {
     kMouseLeftUp,
     kMouseRightDown,
     kMouseRightUp,
+    kMouseMiddleDown, // pastes the selection into a field, as X11 programs do
 };
 void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD time);
 

@@ -65,6 +65,8 @@ class ScriptFrontEnd final : public ScreenlessFrontEnd {
         if (dialog_ != 0 && window == GetDlgItem(dialog_, kScriptStatusId)) {
             out_.Status(Text(window));
             pollsSinceStatus_ = 0;
+        } else if (dialog_ != 0 && window == dialog_) {
+            out_.Caption(Text(window));
         }
     }
     void BeforeExec(const char*) override { out_.Flush(); }

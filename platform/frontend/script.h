@@ -34,6 +34,7 @@
 //   control ID BUTTON|EDIT|STATIC text="..." visible=0|1 enabled=0|1 [checked=0|1]
 //   focus ID                                  one line per control in template order, the focus
 //   status "..."
+//   caption "..."                             the main dialog's caption changed (a run's progress)
 //   cursor wait|arrow
 //   exec "COMMAND LINE" -> RESULT
 //   script-error LINE: WHAT

@@ -104,9 +104,17 @@ void TranscriptWriter::Focus(int id) {
 
 // Held while the buffer has room for a whole line more, so that a line is seldom split.
 void TranscriptWriter::Status(const char* text) {
+    Held("status %q", text);
+}
+
+void TranscriptWriter::Caption(const char* text) {
+    Held("caption %q", text);
+}
+
+void TranscriptWriter::Held(const char* format, const char* text) {
     if (pendingLength_ > sizeof pending_ / 2) Flush();
     holding_ = true;
-    Line("status %q", text);
+    Line(format, text);
     holding_ = false;
 }
 

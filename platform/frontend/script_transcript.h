@@ -15,8 +15,8 @@ class TranscriptWriter {
   public:
     // Writes to the open file out (kStandardError when out is HFILE_ERROR), each line whole when
     // it is written, through the platform's _lwrite: the program carries none of the C library's
-    // stdio. Status lines, one or more per entry unzipped, are held and written in one piece
-    // with the next other line, at Flush or at Close; every other line is written at once.
+    // stdio. Status and caption lines, which a run writes many of, are held and written in one
+    // piece with the next other line, at Flush or at Close; every other line is written at once.
     explicit TranscriptWriter(HFILE out);
     ~TranscriptWriter() { Close(); }
     TranscriptWriter(const TranscriptWriter&) = delete;
@@ -31,6 +31,8 @@ class TranscriptWriter {
                  int checked);
     void Focus(int id);
     void Status(const char* text);
+    // The dialog's caption changed (a run's progress), after the dialog line.
+    void Caption(const char* text);
     void Cursor(bool wait);
     void Exec(const char* commandLine, unsigned result);
     // "script-error LINE: WHAT", with detail quoted behind it when there is one.
@@ -49,6 +51,8 @@ class TranscriptWriter {
     // Writes one line: format as printf's with int arguments (%d, %u, %x with flags and width)
     // and strings (%s), and %q for a text in double quotes with the transcript's escapes.
     void Line(const char* format, ...);
+    // A line that is held (see above), of format with one %q.
+    void Held(const char* format, const char* text);
     void Quoted(const char* text);
     void Put(char c);
     void Put(const char* text);

@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/output_files.h"
 
 namespace win {
 
@@ -56,7 +57,9 @@ DWORD GetLastError() {
 }
 
 void CloseFolder(HFOLDER folder) {
-    if (folder != 0) close(folder);
+    if (folder == 0) return;
+    posix::ForgetFolder(folder);
+    close(folder);
 }
 
 } // namespace win

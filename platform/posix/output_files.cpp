@@ -3,15 +3,20 @@
 // target, and takes its target's name only when it is complete: an abort, a failure or a signal
 // never leaves a partial file under the name (an unnamed one leaves nothing at all, even when the
 // process is killed; a temporary name goes with a signal that ends the program), and the file
-// that stood there stays as it was until the complete one replaces it.
+// that stood there stays as it was until the complete one replaces it. A replaced file is swapped
+// out to the temporary name and removed with the others of its folder once the folder is done; a
+// run that is killed may leave such files, or a complete new one under its temporary name, and
+// the next run that writes in that folder removes them.
 #include "platform/posix/output_files.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -70,12 +75,102 @@ bool Flush(OutputFile& file) {
     return !file.failed;
 }
 
+int OwnProcess() {
+    static const int process = static_cast<int>(getpid());
+    return process;
+}
+
+using TemporaryName = char[32];
+
+// A name of this process's own beside the target; the number keeps the names of one run apart.
+void FormatTemporaryName(TemporaryName& name, unsigned number) {
+    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
+}
+
+// Reads the digits at text into number; the first character after them, or nullptr when there
+// are none or too many.
+const char* ReadNumber(const char* text, long& number) {
+    number = 0;
+    const char* start = text;
+    while (*text >= '0' && *text <= '9' && text - start < 10)
+        number = number * 10 + (*text++ - '0');
+    return text == start || (*text >= '0' && *text <= '9') ? nullptr : text;
+}
+
+// A temporary name of a run that did not end by itself (a kill, a power failure): the name of a
+// process that no longer exists. A process of that number that still runs may be another run
+// writing there now, so its files are left alone, and so are this run's own.
+bool IsLeftBehind(const char* name) {
+    constexpr char kStart[] = ".tarvel-";
+    if (strncmp(name, kStart, sizeof kStart - 1) != 0) return false;
+    long process;
+    long number;
+    const char* at = ReadNumber(name + sizeof kStart - 1, process);
+    if (at == nullptr || *at != '-') return false;
+    at = ReadNumber(at + 1, number);
+    if (at == nullptr || strcmp(at, ".tmp") != 0 || process == OwnProcess()) return false;
+    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that runs which were killed left in folder. Looked for once in
+// each folder that the run did not make itself, when its first file is made.
+int lastSwept = -1;
+
+void SweepLeftBehind(int folder) {
+    if (folder == lastSwept) return;
+    lastSwept = folder;
+    int list = Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (list < 0) return;
+    alignas(8) char entries[8192];
+    for (;;) {
+        long filled = syscall(SYS_getdents64, list, entries, sizeof entries);
+        if (filled <= 0) break;
+        // Each entry: inode (8 bytes), offset (8), its own length (2), type (1), name.
+        for (long at = 0; at < filled;) {
+            uint16_t length;
+            memcpy(&length, entries + at + 16, sizeof length);
+            const char* name = entries + at + 19;
+            if (IsLeftBehind(name)) unlinkat(folder, name, 0);
+            at += length;
+        }
+    }
+    close(list);
+}
+
+// The files that an exchange put under temporary names, to be removed together once the files of
+// their folder are done: removing a file whose blocks were on disk takes the file system longer
+// than all the rest of a small file's commit, and fewer, later removals in a row take less than
+// one in the path of each file. Until then the older file stays whole under its temporary name.
+// The names are kept whole, for the signal handler below.
+constexpr unsigned kMostReplaced = 128;
+struct Replaced {
+    int folder = -1;
+    volatile unsigned count = 0;
+    TemporaryName names[kMostReplaced];
+} replaced;
+
+void RemoveReplaced() {
+    for (unsigned i = 0; i < replaced.count; ++i)
+        unlinkat(replaced.folder, replaced.names[i], 0);
+    replaced.count = 0;
+}
+
+void KeepReplaced(int folder, const TemporaryName& name) {
+    if (replaced.count == kMostReplaced || (replaced.count > 0 && replaced.folder != folder))
+        RemoveReplaced();
+    replaced.folder = folder;
+    memcpy(replaced.names[replaced.count], name, sizeof name);
+    replaced.count = replaced.count + 1;
+}
+
 // A signal that would simply end the program (Ctrl+C, a kill, a hang-up) first takes away the
-// temporary names of the files being written, as an abort does, then ends the program as the
-// signal would have. A front end's own handler, and a signal that is ignored (nohup), stay.
+// temporary names of the files being written, as an abort does, and the older files that wait to
+// be removed, then ends the program as the signal would have. A front end's own handler, and a
+// signal that is ignored (nohup), stay.
 void DropTemporaries(int signalNumber) {
     for (const OutputFile& file : outputs)
         if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+    RemoveReplaced();
     raise(signalNumber); // the default action again, by SA_RESETHAND
 }
 
@@ -93,12 +188,27 @@ void CatchEndingSignals() {
     }
 }
 
-// A name of this process's own beside the target; the counter keeps the names of one run apart.
 void NextTemporaryName(OutputFile& file) {
     CatchEndingSignals();
-    static unsigned counter;
-    static const int process = static_cast<int>(getpid());
-    snprintf(file.temporary, sizeof file.temporary, ".tarvel-%d-%u.tmp", process, ++counter);
+    static unsigned lastNumber;
+    FormatTemporaryName(file.temporary, ++lastNumber);
+}
+
+// Swaps the complete file at its temporary name with the older one that stood at name when the
+// file was made, so that the name
+// always holds one whole file; a rename over the older file would make the file system (ext4)
+// write the new file's data out at once, one file at a time. Where the file system cannot
+// exchange, the rename replaces the older file. False (with errno) when neither can.
+bool Replace(OutputFile& file) {
+#ifdef SYS_renameat2
+    constexpr unsigned kExchange = 1u << 1; // RENAME_EXCHANGE
+    if (file.replacing && syscall(SYS_renameat2, file.folder, file.temporary, file.folder,
+                                  file.name, kExchange) == 0) {
+        KeepReplaced(file.folder, file.temporary);
+        return true;
+    }
+#endif
+    return renameat(file.folder, file.temporary, file.folder, file.name) == 0;
 }
 
 bool namedOnly; // a test's choice (testing::MakeNamedFiles)
@@ -210,6 +320,11 @@ bool WriteGathered(int fd) {
     return Flush(*Find(fd));
 }
 
+void ForgetFolder(int folder) {
+    if (replaced.count > 0 && folder == replaced.folder) RemoveReplaced();
+    if (folder == lastSwept) lastSwept = -1;
+}
+
 } // namespace posix
 
 using posix::OutputFile;
@@ -223,6 +338,7 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     posix::Standing standing =
         onlyFilesStand ? posix::Standing::kNothing : posix::StandingAt(folder, name);
     if (standing == posix::Standing::kOther) return HFILE_ERROR;
+    if (!onlyFilesStand) posix::SweepLeftBehind(folder);
     OutputFile* file = posix::FreeSlot();
     if (file == nullptr) return HFILE_ERROR;
     file->replacing = standing == posix::Standing::kPlainFile;
@@ -287,7 +403,7 @@ Commit CommitFile(HFILE handle, bool replace) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kNameTaken;
     }
-    if (renameat(file->folder, file->temporary, file->folder, file->name) != 0) {
+    if (!posix::Replace(*file)) {
         unlinkat(file->folder, file->temporary, 0);
         return Commit::kNameFailed;
     }

@@ -13,5 +13,8 @@ bool IsOutputFile(int fd);
 ssize_t GatherWrite(int fd, const void* bytes, size_t count);
 // Writes out what is gathered; false when a write of the file has failed.
 bool WriteGathered(int fd);
+// Removes the older files that committed files replaced in folder, which wait under temporary
+// names until then, and forgets what is known of folder. Called before a folder's handle closes.
+void ForgetFolder(int folder);
 
 } // namespace win::posix

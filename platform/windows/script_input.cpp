@@ -153,6 +153,9 @@ void DeliverMouse(MouseAction action, int x, int y, uint8_t modifiers, DWORD) {
     case kMouseRightUp:
         native::Post(target, WM_RBUTTONUP, keys, point);
         break;
+    case kMouseMiddleDown:
+        native::Post(target, WM_MBUTTONDOWN, keys, point);
+        break;
     }
 }
 

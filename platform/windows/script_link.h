@@ -1,5 +1,5 @@
-// What the relay tells the script interface's input side (input.cpp): which modal window waits
-// for input, and when the program waits.
+// What the relay files tell the script front end's input side (script_input.cpp): which modal
+// window waits for input, and when the program waits.
 #pragma once
 
 #include "platform/win_types.h"

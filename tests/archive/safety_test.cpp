@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -214,6 +215,67 @@ TEST(Targets, InAFolderTheRunMadeOnlyItsOwnFilesAreReplaced) {
     EXPECT_EQ(ReadText(temp / "out/new/a.txt"), "two");
     EXPECT_EQ(ReadText(temp / "out/new/sub/f.txt"), "f");
     ExpectNoTemporaryFiles(temp / "out/new");
+}
+
+// Over an existing tree every file is replaced whole, in as many folders and as many files to a
+// folder as come: the older files' other names keep their contents, and none of the older files
+// is left under a temporary name.
+TEST(Targets, AnExistingTreeIsReplacedWithNothingLeftBehind) {
+    TempFolder temp;
+    constexpr int kFiles = 300; // more to one folder than are removed together
+    ZipWriter zip;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
+        PutFile(temp / ("out/" + name), "older " + std::to_string(i));
+        zip.Add({.name = name, .data = "new " + std::to_string(i)});
+    }
+    zip.Add({.name = "top", .data = "new top"});
+    WriteFile(temp / "out/top", "older top");
+    ASSERT_EQ(link((temp / "out/a/b/1").c_str(), (temp / "kept").c_str()), 0);
+    SelfExtractor sfx(temp);
+    sfx.Open(zip.Finish());
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
+        EXPECT_EQ(ReadText(temp / ("out/" + name)), "new " + std::to_string(i)) << name;
+    }
+    EXPECT_EQ(ReadText(temp / "out/top"), "new top");
+    EXPECT_EQ(ReadText(temp / "kept"), "older 1");
+    ExpectNoTemporaryFiles(temp / "out");
+}
+
+// A run that was killed may leave its temporary files; the next run that writes in the folder
+// removes those of processes that are gone, and nothing else.
+TEST(Targets, TemporaryFilesOfAKilledRunAreRemovedByTheNextRun) {
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".tarvel-" + dead + "-7.tmp", true},
+        {".tarvel-" + dead + "-12345.tmp", true},
+        {".tarvel-1-7.tmp", false}, // a process that runs (init) may be writing it now
+        {".tarvel-" + std::to_string(getpid()) + "-99999.tmp", false}, // this run's own number
+        {".tarvel-" + dead + "-7.tmp.keep", false},
+        {".tarvel-" + dead + ".tmp", false},
+        {".tarvel-x" + dead + "-7.tmp", false},
+        {"tarvel-" + dead + "-7.tmp", false},
+    };
+    TempFolder temp;
+    for (const Case& c : cases)
+        PutFile(temp / ("out/sub/" + c.name), "left");
+    PutFile(temp / ("out/untouched/.tarvel-" + dead + "-7.tmp"), "left");
+    SelfExtractor sfx(temp);
+    sfx.Open(OneEntry("sub/f.txt", "new"));
+    EXPECT_EQ(sfx.Run(temp / "out"), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(Exists(temp / ("out/sub/" + c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(Exists(temp / ("out/untouched/.tarvel-" + dead + "-7.tmp")));
+    EXPECT_EQ(ReadText(temp / "out/sub/f.txt"), "new");
 }
 
 // An entry's file takes its name only when its data decoded without error to exactly the declared

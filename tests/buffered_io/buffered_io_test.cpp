@@ -52,7 +52,7 @@ class BufferedIo : public testing::Test {
         ASSERT_TRUE(AllocateBuffers());
         LoadMessageTable(); // the failure reports format their messages
         // No declared size limits these writes.
-        localHeader.uncompressedSize = 0xFFFFFFFF;
+        outputBudget = 0xFFFFFFFF;
         writes.clear();
         win::testing::WatchWrites([](unsigned count) { writes.push_back(count); });
     }
@@ -69,7 +69,7 @@ class BufferedIo : public testing::Test {
         selfFile = win::_lopen((folder / "self.exe").c_str(), win::OF_READ);
         ASSERT_GT(selfFile, 0);
         win::lstrcpy(selfPath, (folder / "self.exe").c_str());
-        localHeader.compressedSize = budget;
+        inputBudget = budget;
         inputLeft = 0;
     }
 
@@ -123,7 +123,7 @@ TEST_F(BufferedIo, ReadsStayWithinTheBudget) {
             EXPECT_EQ(inputLeft, 0);
         }
         EXPECT_EQ(Position(), static_cast<long>(c.budget));
-        EXPECT_EQ(localHeader.compressedSize, 0u);
+        EXPECT_EQ(inputBudget, 0u);
         win::_lclose(selfFile);
         selfFile = 0;
     }

@@ -52,8 +52,8 @@ TEST(InflateAbort, YesToTheQuestionEndsTheDecodeAtTheFrame) {
         sfx::outputPos = sfx::outputBlock;
         sfx::outputCount = 0;
         sfx::runningCrc = 0xFFFFFFFF;
-        sfx::localHeader.compressedSize = 0;
-        sfx::localHeader.uncompressedSize = static_cast<uint32_t>(data.size());
+        sfx::inputBudget = 0;
+        sfx::outputBudget = static_cast<uint32_t>(data.size());
         sfx::inputPos = packed.data();
         sfx::inputLeft = static_cast<uint16_t>(packed.size());
         // A click on the dialog waits in the queue for the first poll; the question that it

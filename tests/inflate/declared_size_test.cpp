@@ -43,7 +43,7 @@ struct Extracted {
 Extracted ExtractOne(uint16_t method, const std::vector<uint8_t>& entryData, uint32_t declared,
                      uint32_t crc) {
     tarvel_test::PrepareDecoder();
-    sfx::localHeader = {}; // no budget left over: the table is unpacked from memory
+    sfx::localHeader = {};
     if (sfx::messageBuffer == nullptr) sfx::LoadMessageTable();
     tarvel_test::TempFolder folder;
     tarvel_test::WriteFile(folder / "self", entryData);
@@ -51,8 +51,8 @@ Extracted ExtractOne(uint16_t method, const std::vector<uint8_t>& entryData, uin
     EXPECT_GT(sfx::selfFile, 0);
     sfx::localHeader.method = method;
     sfx::localHeader.crc32 = crc;
-    sfx::localHeader.compressedSize = static_cast<uint32_t>(entryData.size());
-    sfx::localHeader.uncompressedSize = declared;
+    sfx::inputBudget = static_cast<uint32_t>(entryData.size());
+    sfx::outputBudget = declared;
     win::lstrcpy(sfx::unzipToFolder, folder.path().c_str());
     win::lstrcpy(sfx::nameBuffer, "out.bin");
     Extracted extracted;

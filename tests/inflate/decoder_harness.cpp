@@ -39,23 +39,6 @@ void PrepareDecoder() {
     ASSERT_TRUE(sfx::AllocateBuffers());
 }
 
-namespace {
-
-Decoded RunInMemoryOutput(size_t capacity) {
-    Decoded decoded;
-    decoded.output.resize(capacity);
-    sfx::outputPos = decoded.output.data();
-    sfx::outputEnd = decoded.output.data() + capacity;
-    sfx::outputCount = 0;
-    sfx::MemoryOutputMode = 1;
-    decoded.abortCode = sfx::WithAbortFrame([&] { decoded.result = sfx::Inflate(); });
-    sfx::MemoryOutputMode = 0;
-    decoded.output.resize(static_cast<size_t>(sfx::outputPos - decoded.output.data()));
-    return decoded;
-}
-
-} // namespace
-
 Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity) {
     return DecodeInMemory(stream.data(), stream.size(), capacity);
 }
@@ -63,10 +46,16 @@ Decoded DecodeInMemory(const std::vector<uint8_t>& stream, size_t capacity) {
 Decoded DecodeInMemory(const uint8_t* stream, size_t size, size_t capacity) {
     PrepareDecoder();
     EXPECT_LE(size, 0xFFFFu);
-    sfx::localHeader.compressedSize = 0;
-    sfx::inputPos = stream;
-    sfx::inputLeft = static_cast<uint16_t>(size);
-    return RunInMemoryOutput(capacity);
+    Decoded decoded;
+    decoded.output.resize(capacity);
+    sfx::MemoryInflation inflated{};
+    decoded.abortCode = sfx::WithAbortFrame([&] {
+        inflated = sfx::InflateInMemory(stream, static_cast<uint16_t>(size), decoded.output.data(),
+                                        static_cast<unsigned>(capacity));
+    });
+    decoded.result = inflated.result;
+    decoded.output.resize(inflated.produced);
+    return decoded;
 }
 
 Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity) {
@@ -79,9 +68,18 @@ Decoded DecodeFromFile(const std::vector<uint8_t>& stream, size_t capacity) {
     fclose(file);
     sfx::selfFile = win::_lopen(path, win::OF_READ);
     EXPECT_GT(sfx::selfFile, 0);
-    sfx::localHeader.compressedSize = static_cast<uint32_t>(stream.size());
+    // Input through FillInput, within the budget; output in memory mode.
+    sfx::inputBudget = static_cast<uint32_t>(stream.size());
     sfx::inputLeft = 0;
-    Decoded decoded = RunInMemoryOutput(capacity);
+    Decoded decoded;
+    decoded.output.resize(capacity);
+    sfx::outputPos = decoded.output.data();
+    sfx::outputEnd = decoded.output.data() + capacity;
+    sfx::outputCount = 0;
+    sfx::MemoryOutputMode = 1;
+    decoded.abortCode = sfx::WithAbortFrame([&] { decoded.result = sfx::Inflate(); });
+    sfx::MemoryOutputMode = 0;
+    decoded.output.resize(static_cast<size_t>(sfx::outputPos - decoded.output.data()));
     win::_lclose(sfx::selfFile);
     sfx::selfFile = 0;
     unlink(path);

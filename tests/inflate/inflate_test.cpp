@@ -509,8 +509,8 @@ TEST(Inflate, AbortsUnwindingThroughABlockReleaseItsTables) {
     if (outputFile <= 0) GTEST_SKIP() << "no /dev/full here";
     static std::vector<unsigned> writes;
     win::testing::WatchWrites([](unsigned count) { writes.push_back(count); });
-    localHeader.compressedSize = 0;
-    localHeader.uncompressedSize = static_cast<uint32_t>(data.size());
+    inputBudget = 0;
+    outputBudget = static_cast<uint32_t>(data.size());
     inputPos = packed.data();
     inputLeft = static_cast<uint16_t>(packed.size());
     outputPos = outputBlock;

@@ -102,8 +102,9 @@ TEST(FilesInFolders, TakeTheirNameOnlyWhenCommitted) {
         DiscardFile(dropped);
         EXPECT_EQ(CommitFile(kept), Commit::kDone);
         EXPECT_EQ(tarvel_test::ReadText(temp / "older.txt"), "newer");
-        EXPECT_EQ(Listed(temp), "older.txt ");
+        // The older file may wait under a temporary name until its folder is closed.
         CloseFolder(folder);
+        EXPECT_EQ(Listed(temp), "older.txt ");
     }
     win::testing::MakeNamedFiles(false);
 }

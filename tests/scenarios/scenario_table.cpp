@@ -618,7 +618,6 @@ const std::vector<Row>& ScenarioRows() {
                     ExpectUnzippedTo(stage, stage.target.HomeFolder(stage.folder) + "/unpacked",
                                      run);
                 },
-            .windowsLacks = "a leading ~\\ for the profile folder in the folder field",
         },
         {
             .name = "CommandLineLists",
@@ -700,8 +699,6 @@ TEST_P(Scenario, Runs) {
     if (!missing.empty()) {
         TARVEL_WINDOWS_CANNOT_RUN(missing);
     }
-    if (target.IsWindows() && row.windowsLacks != nullptr)
-        GTEST_SKIP() << "the Windows program does not keep this promise yet: " << row.windowsLacks;
     ASSERT_EQ(target.StartProblem(), "");
     Stage stage(target);
     if (row.prepare != nullptr) row.prepare(stage);

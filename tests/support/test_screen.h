@@ -94,6 +94,18 @@ class TestScreen final : public FrontEnd {
     }
     void DialogStarted(HWND dialog) override { dialogs.push_back(dialog); }
     void TextChanged(HWND window) override { changed.push_back(window); }
+    // The clipboard and the primary selection: what a field offered, and what it pastes.
+    void OfferText(const char* text, int length, bool primary) override {
+        (primary ? selected : copied) = std::string(text, length);
+    }
+    int TakeText(char* buffer, int size, bool primary) override {
+        const std::string& text = primary ? primaryText : clipboardText;
+        int length =
+            static_cast<int>(text.size()) < size ? static_cast<int>(text.size()) : size - 1;
+        memcpy(buffer, text.data(), length);
+        buffer[length] = 0;
+        return length;
+    }
 
     // Input helpers: a key pressed and released, a string typed, a click in a window's middle.
     void Key(int virtualKey, uint32_t character = 0, uint8_t modifiers = 0) {
@@ -130,6 +142,8 @@ class TestScreen final : public FrontEnd {
     std::vector<std::string> boxTexts;
     std::vector<UINT> boxFlags, openFlags;
     std::vector<int> answers;
+    std::string copied, selected;           // offered by a field
+    std::string clipboardText, primaryText; // for a field to paste
     int bevels = 0, outlines = 0, frames = 0, polls = 0, closes = 0;
     DWORD clock = 0;
 };

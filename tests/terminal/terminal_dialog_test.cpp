@@ -3,6 +3,7 @@
 // on the screen, find on the disk, and get back as a terminal afterwards.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,34 @@ TEST(TerminalDialog, KeyboardRunFromStartToEnd) {
     // Close is the default button now; Escape closes as well.
     terminal.Keys("Escape");
     ExpectTerminalGivenBack(withTarget, terminal, 0);
+}
+
+// A folder pasted into the terminal goes into the field as text: its line feed presses nothing,
+// and pasted letters never act as a button's mnemonic.
+TEST(TerminalDialog, APastedFolderIsTypedIntoTheFieldWithoutItsControlCharacters) {
+    TARVEL_REQUIRE_TMUX();
+    TempFolder elsewhere;
+    std::string pasted = (elsewhere.path() / "pasted").string();
+    Fixture fixture("");
+    TmuxSession terminal(fixture.folder, fixture.Run("TERM=xterm-256color LANG=C.UTF-8"));
+    terminal.WaitFor("Tarvel Self-Extractor - demo-sfx");
+    // The field's text is selected: the paste takes its place.
+    terminal.Paste(pasted + "\n");
+    std::string screen = terminal.WaitFor(pasted);
+    // On the check box, a pasted "u" is no Alt+U. The field's caret shows when the keys after
+    // it have been taken.
+    terminal.Keys("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return !terminal.CursorPlace().shown; }));
+    terminal.Paste("u\r");
+    terminal.Keys("BTab");
+    ASSERT_TRUE(WaitUntil([&] { return terminal.CursorPlace().shown; }));
+    EXPECT_FALSE(std::filesystem::exists(pasted)) << "the paste pressed a button";
+    terminal.Keys("M-u");
+    terminal.WaitFor("3 files unzipped successfully", 20);
+    EXPECT_EQ(ReadText(pasted + "/hello.txt"), "hello\n");
+    terminal.Keys("Enter");
+    terminal.Keys("Escape");
+    ExpectTerminalGivenBack(fixture, terminal, 0);
 }
 
 TEST(TerminalDialog, MouseClicksButtonsBoxesAndTheCloseBox) {
@@ -185,7 +214,7 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
 // During a run the caption carries the busy mark and the status line names each file; a click on
 // the caption or a key press asks whether to stop, No goes on, and Yes stops the run and ends the
 // dialog.
-TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
+TEST(TerminalDialog, BusyMarkStatusProgressAndAbortDuringARun) {
     TARVEL_REQUIRE_TMUX();
     TempFolder elsewhere;
     std::string target = (elsewhere.path() / "out").string();
@@ -239,6 +268,10 @@ TEST(TerminalDialog, BusyMarkStatusAndAbortDuringARun) {
         screen = terminal.WaitFor("Unzipping ");
         EXPECT_NE(LineWith(screen, caption).find("\xe2\xa7\x97"), std::string::npos)
             << "the busy mark:\n"
+            << screen;
+        // The caption says how far the run has come.
+        EXPECT_NE(LineWith(screen, caption).find("% - " + caption), std::string::npos)
+            << "no share done in the caption:\n"
             << screen;
         // A key asks again.
         terminal.Keys("Space");

@@ -52,6 +52,11 @@ class TmuxSession {
     void Keys(const std::string& keys, bool literal = false) {
         Shell(Tmux() + " send-keys -t 0 " + (literal ? "-l " : "") + keys);
     }
+    // Text pasted as a terminal pastes it: marked as a paste where the program asked for that.
+    void Paste(const std::string& text) {
+        Shell(Tmux() + " set-buffer -- " + Quoted(text) + " && " + Tmux() +
+              " paste-buffer -p -t 0");
+    }
     // Raw bytes, as a terminal would send them (mouse reports).
     void Bytes(const std::string& hex) { Shell(Tmux() + " send-keys -t 0 -H " + hex); }
     void Resize(int columns, int rows) {

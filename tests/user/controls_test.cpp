@@ -1,5 +1,5 @@
-// The edit field's editing keys, limit and selection, and how statics and buttons show their text
-// (mnemonic underline, "&&", word wrap).
+// The edit field's editing keys, limit, selection and clipboard, and how statics and buttons show
+// their text (mnemonic underline, "&&", word wrap).
 #include "support/test_screen.h"
 
 namespace tarvel_test {
@@ -95,6 +95,232 @@ TEST(Edit, EditingKeys) {
         RunMainDialog(log);
         EXPECT_EQ(text, c.expected);
     }
+}
+
+struct Stroke {
+    int virtualKey; // kChar: a typed character
+    uint32_t character;
+    uint8_t modifiers = 0;
+};
+
+struct SelectionCase {
+    const char* label;
+    const char* clipboard; // what Ctrl+V and Shift+Insert paste
+    unsigned limit;        // EM_LIMITTEXT, 0 for none
+    std::vector<Stroke> keys;
+    const char* text;     // the field's text after the keys
+    int from, to;         // the selection after them (the caret alone: from == to)
+    const char* copied;   // what was offered as copied, "" for nothing
+    const char* selected; // what was offered as the primary selection last, "" for nothing
+};
+
+// Selection by Shift and the caret's keys, Ctrl+A, and the clipboard's keys, from "abcd".
+TEST(Edit, SelectionAndTheClipboardByKeys) {
+    const Stroke kEnd = {VK_END, 0}, kHome = {VK_HOME, 0};
+    const Stroke kShiftLeft = {VK_LEFT, 0, kShift}, kShiftRight = {VK_RIGHT, 0, kShift};
+    const Stroke kCtrlA = {'A', 1, kControl}, kCtrlC = {'C', 3, kControl};
+    const Stroke kCtrlX = {'X', 0x18, kControl}, kCtrlV = {'V', 0x16, kControl};
+    const SelectionCase kCases[] = {
+        {"Shift+Left selects backwards",
+         "",
+         0,
+         {kEnd, kShiftLeft, kShiftLeft},
+         "abcd",
+         2,
+         4,
+         "",
+         "cd"},
+        {"Shift+Home selects to the start",
+         "",
+         0,
+         {kEnd, {VK_HOME, 0, kShift}},
+         "abcd",
+         0,
+         4,
+         "",
+         "abcd"},
+        {"Shift+End selects to the end",
+         "",
+         0,
+         {kHome, {VK_RIGHT, 0}, {VK_END, 0, kShift}},
+         "abcd",
+         1,
+         4,
+         "",
+         "bcd"},
+        {"Shift+Left after Shift+Right shrinks the selection",
+         "",
+         0,
+         {kHome, kShiftRight, kShiftRight, kShiftLeft},
+         "abcd",
+         0,
+         1,
+         "",
+         "a"},
+        {"Left without Shift leaves a selection at its start",
+         "",
+         0,
+         {kEnd, kShiftLeft, kShiftLeft, {VK_LEFT, 0}},
+         "abcd",
+         2,
+         2,
+         "",
+         "cd"},
+        {"typing replaces the selection",
+         "",
+         0,
+         {kEnd, kShiftLeft, {kChar, 'x'}},
+         "abcx",
+         4,
+         4,
+         "",
+         "d"},
+        {"Ctrl+A selects everything", "", 0, {kHome, kCtrlA}, "abcd", 0, 4, "", "abcd"},
+        {"Ctrl+C copies the selection",
+         "",
+         0,
+         {kEnd, kShiftLeft, kShiftLeft, kCtrlC},
+         "abcd",
+         2,
+         4,
+         "cd",
+         "cd"},
+        {"Ctrl+Insert copies",
+         "",
+         0,
+         {kEnd, kShiftLeft, {VK_INSERT, 0, kControl}},
+         "abcd",
+         3,
+         4,
+         "d",
+         "d"},
+        {"Ctrl+C without a selection copies nothing", "", 0, {kEnd, kCtrlC}, "abcd", 4, 4, "", ""},
+        {"Ctrl+X cuts", "", 0, {kEnd, kShiftLeft, kShiftLeft, kCtrlX}, "ab", 2, 2, "cd", "cd"},
+        {"Shift+Delete cuts",
+         "",
+         0,
+         {kHome, kShiftRight, {VK_DELETE, 0, kShift}},
+         "bcd",
+         0,
+         0,
+         "a",
+         "a"},
+        {"Ctrl+V pastes at the caret", "/x", 0, {kHome, kCtrlV}, "/xabcd", 2, 2, "", ""},
+        {"Shift+Insert pastes over the selection",
+         "Z",
+         0,
+         {kCtrlA, {VK_INSERT, 0, kShift}},
+         "Z",
+         1,
+         1,
+         "",
+         "abcd"},
+        {"a paste drops control characters",
+         "/tmp/a\tb\n",
+         0,
+         {kCtrlA, kCtrlV},
+         "/tmp/ab",
+         7,
+         7,
+         "",
+         "abcd"},
+        {"a paste stops at the limit, on a whole character",
+         "\xC3\xA9\xC3\xA9",
+         7,
+         {kEnd, kCtrlV},
+         "abcd\xC3\xA9",
+         6,
+         6,
+         "",
+         ""},
+    };
+    for (const SelectionCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TestScreen screen;
+        screen.clipboardText = c.clipboard;
+        DialogLog log;
+        log.onInit = [&](HWND dialog) {
+            SetDlgItemText(dialog, 106, "abcd");
+            if (c.limit != 0) SendDlgItemMessage(dialog, 106, EM_LIMITTEXT, c.limit, 0);
+        };
+        std::string text;
+        LRESULT selection = 0;
+        screen.Then([&] { screen.Click(GetDlgItem(log.dialog, 106)); });
+        screen.Then([&] {
+            for (const Stroke& key : c.keys)
+                screen.Key(key.virtualKey, key.character, key.modifiers);
+        });
+        screen.Then([&] {
+            text = TextOf(GetDlgItem(log.dialog, 106));
+            selection = SendDlgItemMessage(log.dialog, 106, EM_GETSEL, 0, 0);
+            EndDialog(log.dialog, 0);
+        });
+        RunMainDialog(log);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(selection & 0xFFFF, c.from);
+        EXPECT_EQ(selection >> 16, c.to);
+        EXPECT_EQ(screen.copied, c.copied);
+        EXPECT_EQ(screen.selected, c.selected);
+    }
+}
+
+// The mouse: a drag selects (and scrolls the text past the field's left edge into it), Shift
+// and a click extends, a double click takes the word, the middle button pastes the primary
+// selection where it is clicked.
+TEST(Edit, SelectionByTheMouseAndTheMiddleButtonsPaste) {
+    TestScreen screen;
+    screen.primaryText = "NEW";
+    DialogLog log;
+    log.onInit = [](HWND dialog) { SetDlgItemText(dialog, 106, "/home/user/files"); };
+    HWND field = 0;
+    // Where the boundary in front of byte i lies: the text starts inside the border and a blank,
+    // each character 6 units wide.
+    auto at = [&](int i) {
+        RECT rect;
+        GetWindowRect(field, &rect);
+        return POINT{static_cast<int16_t>(rect.left + 2 + 6 * i),
+                     static_cast<int16_t>((rect.top + rect.bottom) / 2)};
+    };
+    auto selection = [&] {
+        LRESULT range = SendMessage(field, EM_GETSEL, 0, 0);
+        return std::make_pair(static_cast<int>(range & 0xFFFF), static_cast<int>(range >> 16));
+    };
+    using Range = std::pair<int, int>;
+    screen.Then([&] {
+        field = GetDlgItem(log.dialog, 106);
+        POINT from = at(1), to = at(5);
+        DeliverMouse(kMouseMove, from.x, from.y, 0, screen.Tick());
+        DeliverMouse(kMouseLeftDown, from.x, from.y, 0, screen.Tick());
+        DeliverMouse(kMouseMove, to.x, to.y, 0, screen.Tick());
+        DeliverMouse(kMouseLeftUp, to.x, to.y, 0, screen.Tick());
+    });
+    screen.Then([&] {
+        EXPECT_EQ(selection(), (Range{1, 5})) << "a drag from before h to after e";
+        EXPECT_EQ(screen.selected, "home");
+        POINT further = at(10);
+        DeliverMouse(kMouseLeftDown, further.x, further.y, kShift, screen.Tick());
+        DeliverMouse(kMouseLeftUp, further.x, further.y, kShift, screen.Tick());
+    });
+    screen.Then([&] {
+        EXPECT_EQ(selection(), (Range{1, 10})) << "Shift and a click extend it";
+        POINT word = at(8);
+        DWORD time = screen.Tick();
+        for (DWORD later : {0, 100, 200, 300})
+            DeliverMouse(later % 200 == 0 ? kMouseLeftDown : kMouseLeftUp, word.x, word.y, 0,
+                         time + later);
+    });
+    screen.Then([&] {
+        EXPECT_EQ(selection(), (Range{6, 10})) << "a double click takes the word";
+        EXPECT_EQ(screen.selected, "user");
+        POINT paste = at(11);
+        DeliverMouse(kMouseMiddleDown, paste.x, paste.y, 0, screen.Tick());
+    });
+    screen.Then([&] {
+        EXPECT_EQ(TextOf(field), "/home/user/NEWfiles");
+        EXPECT_EQ(selection(), (Range{14, 14}));
+        EndDialog(log.dialog, 0);
+    });
+    RunMainDialog(log);
 }
 
 TEST(Edit, TakesTheFullLimitOf260AndReportsEachChange) {

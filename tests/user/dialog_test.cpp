@@ -188,6 +188,45 @@ TEST(DialogKeyboard, EnterOnAFocusedButtonPressesItButNeverADisabledDefault) {
     EXPECT_EQ(log.commands, (std::vector<int>{113, 2}));
 }
 
+// The heavy frame marks the button that Enter presses: the focused push button, or the default
+// button while the focus is elsewhere.
+TEST(DialogKeyboard, TheDefaultFrameFollowsTheFocusBetweenPushButtons) {
+    TestScreen screen;
+    DialogLog log;
+    log.onCommand = [](HWND dialog, int id) {
+        if (id == 2) EndDialog(dialog, 2);
+    };
+    auto framed = [&] {
+        std::vector<int> ids;
+        for (int id : {1, 113, 2, 104, 112})
+            if ((GetWindowLong(Item(log, id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON)
+                ids.push_back(id);
+        return ids;
+    };
+    using Ids = std::vector<int>;
+    screen.Then([&] {
+        EXPECT_EQ(framed(), Ids{1}) << "the field has the focus: the default button, Unzip";
+        for (int i = 0; i < 4; ++i)
+            screen.Key(VK_TAB, '\t'); // the check boxes, Unzip, Run Tarvel
+    });
+    screen.Then([&] {
+        EXPECT_EQ(GetFocus(), Item(log, 113));
+        EXPECT_EQ(framed(), Ids{113});
+        screen.Key(VK_TAB, '\t'); // Close
+    });
+    screen.Then([&] {
+        EXPECT_EQ(framed(), Ids{2});
+        for (int i = 0; i < 4; ++i)
+            screen.Key(VK_TAB, '\t', kShift); // back to the first check box
+    });
+    screen.Then([&] {
+        EXPECT_EQ(GetFocus(), Item(log, 102));
+        EXPECT_EQ(framed(), Ids{1}) << "the default button did not get its frame back";
+        screen.Key(VK_ESCAPE, 27);
+    });
+    EXPECT_EQ(RunMainDialog(log), 2);
+}
+
 TEST(DialogKeyboard, EscapeAndTheCloseCommandSendCancel) {
     TestScreen screen;
     DialogLog log;

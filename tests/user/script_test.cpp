@@ -270,9 +270,13 @@ wait box Abort unzip operation?
 answer Yes
 )",
                               folder);
+    // The caption's progress is the next test's.
     std::vector<std::string> events;
     for (const std::string& line : run.transcript) {
-        if (line.rfind("control", 0) != 0 && line.rfind("dialog", 0) != 0) events.push_back(line);
+        if (line.rfind("control", 0) != 0 && line.rfind("dialog", 0) != 0 &&
+            line.rfind("caption", 0) != 0) {
+            events.push_back(line);
+        }
     }
     EXPECT_EQ(
         events,
@@ -290,6 +294,55 @@ answer Yes
         << run.Joined();
     // The file being written takes its name only when complete: the abort leaves nothing of it.
     EXPECT_FALSE(std::filesystem::exists(folder / "out/big.txt"));
+}
+
+// A run shows how much of the archive it has read in front of the caption, each whole percent
+// once and in order, and gives the caption back when it ends; the status line is left to name the
+// files.
+TEST(ScriptProgram, TheCaptionShowsTheShareOfTheArchiveReadDuringARun) {
+    TempFolder folder;
+    std::string data;
+    for (int i = 0; data.size() < 1000000; ++i)
+        data += std::to_string(i * 7919 % 100003) + "\n";
+    PutFile(folder / "in/big.txt", data);
+    for (int i = 0; i < 20; ++i)
+        PutFile(folder / ("in/small-" + std::to_string(i) + ".txt"), "small\n");
+    ASSERT_EQ(Shell("cd " + Quoted(folder / "in") + " && zip -q -0 ../in.zip *.txt"), 0);
+    ASSERT_EQ(Shell(Quoted(TARVEL_SFX_MAKE) + " -q " + Quoted(folder / "run.sfx") + " " +
+                    Quoted(folder / "in.zip")),
+              0);
+    ScriptRun run = RunScript(folder / "run.sfx", "wait dialog\nset 106 out\nkey Alt+U\n", folder);
+    const std::string plain = "Tarvel Self-Extractor - run.sfx";
+    std::vector<int> percents;
+    std::string after; // the first line after the plain caption came back
+    for (const std::string& line : run.transcript) {
+        if (line.rfind("caption ", 0) != 0) {
+            if (!percents.empty() && percents.back() == -1 && after.empty()) after = line;
+            continue;
+        }
+        std::string caption = line.substr(9, line.size() - 10);
+        size_t sign = caption.find("% - ");
+        if (sign == std::string::npos) {
+            EXPECT_EQ(caption, plain);
+            EXPECT_FALSE(percents.empty()) << "the plain caption came back before any progress";
+            percents.push_back(-1);
+            continue;
+        }
+        EXPECT_EQ(caption.substr(sign + 4), plain);
+        percents.push_back(std::stoi(caption.substr(0, sign)));
+    }
+    ASSERT_GE(percents.size(), 90u) << run.Joined();
+    EXPECT_EQ(percents.back(), -1) << "the caption stayed with its percent after the run";
+    percents.pop_back();
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()) &&
+                std::adjacent_find(percents.begin(), percents.end()) == percents.end())
+        << run.Joined();
+    EXPECT_GE(percents.front(), 0);
+    EXPECT_LE(percents.back(), 100);
+    EXPECT_GE(percents.back(), 95) << "the run read the whole archive";
+    // The result comes once the caption is plain again.
+    EXPECT_EQ(after, R"(status "")") << run.Joined();
+    EXPECT_EQ(run.transcript.back(), "exit 0");
 }
 
 // Status lines may wait in the writer, yet the file holds every line whole and in order as soon

@@ -1,6 +1,6 @@
 // The Windows program under Wine writes only complete files, each under its own name inside the
 // Unzip To folder: a failed entry leaves the older file as it was and no temporary file, and a
-// link planted below the folder is never written through.
+// link or junction planted below the folder is never written through.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +97,23 @@ TEST_F(WindowsFiles, ALinkBelowTheFolderIsNeverWrittenThrough) {
         EXPECT_EQ(Listing(outside), std::vector<std::string>{"file.txt"}) << c.label;
         EXPECT_EQ(ReadText(outside + "/file.txt"), "outside") << c.label;
     }
+}
+
+// A junction is made by Windows alone (Wine 8 cannot make one, and the test says so). Where a
+// folder goes, it is refused as a folder that cannot be made; nothing reaches the folder it
+// points to.
+TEST_F(WindowsFiles, AJunctionBelowTheFolderIsNeverEntered) {
+    std::string outside = folder / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(out);
+    if (Session().Run("wine cmd /c mklink /j " + Quoted(WindowsPath(out + "/sub")) + " " +
+                      Quoted(WindowsPath(outside))) != 0 ||
+        !fs::exists(out + "/sub"))
+        GTEST_SKIP() << "this Wine makes no junction (mklink /j)";
+    std::vector<std::string> boxes = Unzip(BuildWith({{"sub/file.txt", "from the archive"}}));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("Could not create "), std::string::npos) << boxes[0];
+    EXPECT_TRUE(Listing(outside).empty());
 }
 
 // Windows does not tell names apart by case: an entry that meets the file an earlier entry of the

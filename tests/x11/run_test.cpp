@@ -1,6 +1,7 @@
 // Unzipping from the desktop window: a folder typed into the field (in Greek and Cyrillic as well),
-// the run with its status line and hourglass, the abort question that a key brings up while the
-// run polls, and the end of the program when the display goes away mid-run.
+// the run with its status line, hourglass and progress in the title, the abort question that a
+// key or the close button brings up while the run polls, and the end of the program when the
+// display goes away mid-run.
 #include <filesystem>
 #include <signal.h>
 
@@ -100,6 +101,9 @@ TEST(DesktopRun, UnzipsIntoTheFolderTypedAndShowsTheResult) {
     Image after = ScreenshotWhen(fixture.server, dialog, fixture.folder / "after.xwd", statusShown);
     EXPECT_TRUE(statusShown(after)) << "no result in the status line";
 
+    // The run is over: the title has no percent any more.
+    EXPECT_EQ(fixture.probe.Title(dialog), "Tarvel Self-Extractor - setup.run");
+
     KeysTo(fixture.probe, fixture.server, box, "Return");
     EXPECT_TRUE(fixture.probe.WaitUntilGone(box));
     KeysTo(fixture.probe, fixture.server, dialog, "Escape");
@@ -165,6 +169,66 @@ TEST(DesktopRun, EndsTheRunAndTheDialogWhenTheAbortIsConfirmed) {
     EXPECT_NE(run.Wait(), -1) << "the dialog stayed after the abort";
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"))
         << "the abort left a partial file";
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt"));
+}
+
+// Alt+U, then the window manager's close button while the run goes on: true when the abort
+// question came.
+bool CloseDuringTheRun(const RunFixture& fixture, const DesktopRun& run, Window dialog) {
+    {
+        HeldStill held(run.pid());
+        fixture.probe.WatchKeys(dialog);
+        OnDisplay(fixture.server, "xdotool key --delay 0 alt+u 2>/dev/null");
+        EXPECT_TRUE(fixture.probe.WaitForKeyPress(dialog, 'u')) << "the keys never reached it";
+        fixture.probe.Close(dialog);
+        XSync(fixture.probe.display(), False);
+    }
+    bool asked = WaitUntil([&] { return fixture.probe.Windows(run.pid()).size() == 2; });
+    EXPECT_TRUE(asked) << "the close button asked nothing during the run";
+    return asked;
+}
+
+// The close button while the run writes asks whether to stop, as a click on the dialog does, and
+// No goes on to the end; meanwhile the title shows how far the run has come.
+TEST(DesktopRun, TheCloseButtonDuringARunAsksAndNoGoesOnWithTheShareDoneInTheTitle) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(CloseDuringTheRun(fixture, run, dialog));
+    std::string title = fixture.probe.Title(dialog);
+    size_t sign = title.find("% - ");
+    ASSERT_NE(sign, std::string::npos) << title;
+    int percent = std::stoi(title.substr(0, sign));
+    EXPECT_TRUE(percent >= 0 && percent < 100) << title;
+    EXPECT_EQ(title.substr(sign + 4), "Tarvel Self-Extractor - setup.run");
+
+    Window question = fixture.probe.Windows(run.pid()).back();
+    KeysTo(fixture.probe, fixture.server, question, "n");
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<Window> windows = fixture.probe.Windows(run.pid());
+        return windows.size() == 2 && windows.back() != question;
+    })) << "no box at the run's end";
+    EXPECT_EQ(std::filesystem::file_size(fixture.folder / "unzipped/a-large.bin"), kLargeSize);
+    EXPECT_EQ(fixture.probe.Title(dialog), "Tarvel Self-Extractor - setup.run");
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "Return");
+    KeysTo(fixture.probe, fixture.server, dialog, "Escape");
+    EXPECT_EQ(run.Wait(), 0);
+}
+
+TEST(DesktopRun, YesToTheCloseButtonsQuestionStopsTheRun) {
+    TARVEL_REQUIRE_DESKTOP();
+    RunFixture fixture;
+    DesktopRun run(fixture.program, fixture.server.name(), fixture.folder,
+                   IsolatedEnvironment(fixture.folder));
+    Window dialog = WaitForDialog(fixture.probe, run);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(CloseDuringTheRun(fixture, run, dialog));
+    KeysTo(fixture.probe, fixture.server, fixture.probe.Windows(run.pid()).back(), "y");
+    EXPECT_EQ(run.Wait(), 1) << "Yes did not stop the run";
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/a-large.bin"));
     EXPECT_FALSE(std::filesystem::exists(fixture.folder / "unzipped/b-readme.txt"));
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <unistd.h>
@@ -75,6 +76,27 @@ void TerminalFrontEnd::BeforeExec(const char*) {
 }
 
 void TerminalFrontEnd::DeliverEvent(const terminal::InputEvent& event, uint32_t time) {
+    // Pasted text is kept, its characters only, for the Ctrl+V that its end types: a field pastes
+    // it then, and a button, on which no key of it may act, does nothing.
+    if (event.kind == terminal::InputKind::kPasteStart) {
+        pasting_ = true;
+        pastedLength_ = 0;
+        return;
+    }
+    if (pasting_) {
+        int length = static_cast<int>(strlen(event.text));
+        if (event.kind == terminal::InputKind::kKey &&
+            static_cast<uint8_t>(event.text[0]) >= 0x20 &&
+            pastedLength_ + length < static_cast<int>(sizeof pasted_)) {
+            memcpy(pasted_ + pastedLength_, event.text, length);
+            pastedLength_ += length;
+        }
+        if (event.kind != terminal::InputKind::kPasteEnd) return;
+        pasting_ = false;
+        DeliverKey('V', 'V' & 0x1F, true, kControl, time);
+        DeliverKey('V', 0, false, kControl, time);
+        return;
+    }
     // Nobody can see what a key or a click would act on.
     if (TooSmall()) return;
     if (event.kind == terminal::InputKind::kKey) {
@@ -167,6 +189,14 @@ void TerminalFrontEnd::PumpInput(bool wait) {
         pendingLength_ = 0;
         if (delivered || !wait) return;
     }
+}
+
+int TerminalFrontEnd::TakeText(char* buffer, int size, bool primary) {
+    int length = primary || pastedLength_ >= size ? 0 : pastedLength_;
+    memcpy(buffer, pasted_, length);
+    buffer[length] = 0;
+    pastedLength_ = 0;
+    return length;
 }
 
 void TerminalFrontEnd::Finish(int) {

@@ -87,6 +87,7 @@ class TerminalFrontEnd final : public FrontEnd {
     terminal::Attribute FillAttribute(Shade shade) const;
     void Line(const CellRect& cells, uint8_t topLeft, uint8_t bottomRight);
     void DeliverEvent(const terminal::InputEvent& event, uint32_t time);
+    int TakeText(char* buffer, int size, bool primary) override;
     bool ReadMore(int timeoutMs);
 
     terminal::Screen screen_;
@@ -98,7 +99,12 @@ class TerminalFrontEnd final : public FrontEnd {
     bool busy_ = false;
     bool screenGivenAway_ = false; // left for a started program; taken back when there is a window
     bool tooSmall_ = false;        // the one-line notice stands in place of the windows
-    int tooSmallColumns_ = 0;      // the size the notice was written for
+    // A bracketed paste: its text as it comes, then taken by the field that the Ctrl+V delivered
+    // at its end reaches.
+    bool pasting_ = false;
+    int pastedLength_ = 0;
+    char pasted_[1024];
+    int tooSmallColumns_ = 0; // the size the notice was written for
     int tooSmallRows_ = 0;
     HWND topWindows_[kMaxTopWindows] = {};
     bool closable_[kMaxTopWindows] = {};

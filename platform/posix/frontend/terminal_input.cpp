@@ -174,6 +174,10 @@ size_t DecodeCsi(const char* bytes, size_t length, bool final, InputEvent* event
                 return taken;
             }
             if (prefix != 0) return taken;
+            if (c == '~' && (parameters[0] == 200 || parameters[0] == 201)) {
+                event->kind = parameters[0] == 200 ? InputKind::kPasteStart : InputKind::kPasteEnd;
+                return taken;
+            }
             uint8_t key = c == '~' ? TildeKey(parameters[0]) : (c == 'M' ? 0 : FinalKey(c));
             if (key == 0) return taken;
             uint8_t modifiers = Modifiers(c == '~' || count >= 2 ? parameters[1] : 0);

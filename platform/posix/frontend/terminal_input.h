@@ -1,6 +1,6 @@
 // The terminal's input bytes turned into key and mouse events: control characters, CSI and SS3
 // key sequences (with xterm's modifier parameter), ESC-prefixed keys as Alt, SGR (1006) and legacy
-// (1000) mouse reports, and UTF-8 characters.
+// (1000) mouse reports, the marks of a bracketed paste (2004), and UTF-8 characters.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,11 @@ constexpr uint8_t kControl = 0x02;
 constexpr uint8_t kAlt = 0x04;
 
 enum class InputKind : uint8_t {
-    kNone,  // bytes consumed that mean nothing here (an unknown sequence, a wheel turn)
-    kKey,   // a key press
-    kMouse, // a button pressed or released
+    kNone,       // bytes consumed that mean nothing here (an unknown sequence, a wheel turn)
+    kKey,        // a key press
+    kMouse,      // a button pressed or released
+    kPasteStart, // bracketed paste: what follows up to kPasteEnd was pasted, not typed
+    kPasteEnd,
 };
 
 struct InputEvent {

@@ -16,10 +16,10 @@ namespace win::terminal {
 namespace {
 
 // Alternate screen, hidden cursor, no autowrap (a wide character at the right edge cannot scroll
-// the screen), button press/release reports in SGR form.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1006h";
+// the screen), button press/release reports in SGR form, pasted text marked as such.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[?2004h";
 // The reverse, in the reverse order; attributes reset first so the shell's prompt is plain.
-constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 struct termios savedSettings;
 volatile sig_atomic_t modeOn = 0;

@@ -13,6 +13,13 @@ namespace {
 
 constexpr WORD DC_HASDEFID = 0x534B;
 
+bool IsPushButton(HWND handle) {
+    Window* window = Find(handle);
+    if (window == nullptr || window->klass != kClassButton) return false;
+    DWORD type = window->style & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
 bool IsControlOf(HWND dialog, HWND window) {
     Window* control = Find(window);
     return window == dialog || (control != nullptr && control->parent == dialog);
@@ -171,6 +178,21 @@ void EndInnermostLoop(int result) {
 
 } // namespace
 
+void FollowFocus(HWND control) {
+    Window* window = Find(control);
+    HWND dialog = window != nullptr ? window->parent : 0;
+    Window* owner = Find(dialog);
+    if (owner == nullptr || owner->klass != kClassDialog) return;
+    // The focused push button is the one Enter presses, so it wears the frame; elsewhere the
+    // default button does.
+    HWND framed = IsPushButton(control) ? control : GetDlgItem(dialog, owner->defId);
+    for (HWND child = owner->firstChild; child != 0; child = Find(child)->next) {
+        if (!IsPushButton(child)) continue;
+        DWORD type = child == framed ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((Find(child)->style & BS_TYPEMASK) != type) SendMessage(child, BM_SETSTYLE, type, 1);
+    }
+}
+
 void DialogFocus(HWND control) {
     Window* window = Find(control);
     if (window != nullptr && window->klass == kClassEdit) {
@@ -235,6 +257,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     case WM_SETCURSOR:
         SetCursor(LoadCursor(0, IDC_ARROW));
         return TRUE;
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTSYSMENU) SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
         return 0;

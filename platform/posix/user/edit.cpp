@@ -1,6 +1,8 @@
-// The EDIT class, one line: typing, Backspace, Delete, Home, End, the arrows, a caret, a limit and
-// the whole-text selection that a field reached by the keyboard gets. Text is UTF-8; the caret
-// only ever stands between characters.
+// The EDIT class, one line: typing, Backspace, Delete, Home, End, the arrows, a caret and a limit;
+// selection with Shift and the keys that move the caret, Ctrl+A, a drag and a double click (a
+// word); the clipboard through the front end (Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+Insert,
+// Shift+Delete, Shift+Insert). Text is UTF-8; the caret only ever stands between characters, at
+// one end of the selection.
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +45,45 @@ void MoveCaret(Window* window, int at) {
     Invalidate(window->handle);
 }
 
+// The selection's end that stays where it is while the caret moves its other end.
+int Anchor(const Window* window) {
+    if (!HasSelection(window)) return window->caret;
+    return window->caret == window->selStart ? window->selEnd : window->selStart;
+}
+
+// Selects from anchor to at, the caret at at. Deliberate difference from Windows: what is
+// selected is offered as X11's primary selection, as X programs do.
+void Select(Window* window, int anchor, int at) {
+    window->caret = static_cast<uint16_t>(at);
+    window->selStart = static_cast<uint16_t>(anchor < at ? anchor : at);
+    window->selEnd = static_cast<uint16_t>(anchor < at ? at : anchor);
+    Invalidate(window->handle);
+    if (HasSelection(window) && Screen() != nullptr) {
+        Screen()->OfferText(window->text + window->selStart, window->selEnd - window->selStart,
+                            true);
+    }
+}
+
+// Moves the caret to at; with extend (Shift held), the selection goes along.
+void MoveOrExtend(Window* window, int at, bool extend) {
+    if (extend) {
+        Select(window, Anchor(window), at);
+    } else {
+        MoveCaret(window, at);
+    }
+}
+
+// The word around at (a double click): the characters up to a blank or a separator on each side.
+void SelectWord(Window* window, int at) {
+    auto inWord = [&](int i) { return window->text[i] != ' ' && window->text[i] != '/'; };
+    int from = at, to = at, length = Length(window);
+    while (from > 0 && inWord(from - 1))
+        --from;
+    while (to < length && inWord(to))
+        ++to;
+    Select(window, from, to);
+}
+
 // Replaces the bytes from..to with insert; false when the result would pass the limit.
 bool Replace(Window* window, int from, int to, const char* insert, int count) {
     int length = Length(window);
@@ -74,6 +115,32 @@ void Delete(Window* window, bool backwards) {
         to = NextCharacter(window, to);
     }
     if (to > from) Replace(window, from, to, "", 0);
+}
+
+void Copy(Window* window) {
+    if (HasSelection(window) && Screen() != nullptr) {
+        Screen()->OfferText(window->text + window->selStart, window->selEnd - window->selStart,
+                            false);
+    }
+}
+
+// The clipboard's text, or with primary the selection's, in place of the selection. Control
+// characters (a line feed at the end of a copied line) are dropped, and what passes the limit.
+void Paste(Window* window, bool primary) {
+    char text[1024];
+    int length = Screen() != nullptr ? Screen()->TakeText(text, sizeof text, primary) : 0;
+    int kept = 0;
+    for (int i = 0; i < length; ++i) {
+        auto c = static_cast<uint8_t>(text[i]);
+        if (c >= 0x20 && c != 0x7F) text[kept++] = text[i];
+    }
+    int from = HasSelection(window) ? window->selStart : window->caret;
+    int to = HasSelection(window) ? window->selEnd : window->caret;
+    int room = window->limit - (Length(window) - (to - from));
+    if (kept > room) kept = room > 0 ? room : 0;
+    while (kept > 0 && IsContinuation(text[kept])) // whole characters only
+        --kept;
+    if (kept > 0) Replace(window, from, to, text, kept);
 }
 
 void Type(Window* window, char c) {
@@ -189,8 +256,10 @@ void Paint(Window* window) {
     }
 }
 
-// The caret's byte for a click at x inside the field: the nearest boundary between characters.
+// The caret's byte for a click at x inside the field: the nearest boundary between characters;
+// left of the field, the character before the first shown, so that a drag scrolls.
 int CaretAt(Window* window, int x) {
+    if (x < 0) return PreviousCharacter(window, window->scroll);
     int at = window->scroll;
     int length = Length(window);
     while (at < length) {
@@ -241,41 +310,86 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        SetFocus(edit);
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+        if (message == WM_MOUSEMOVE && (GetCapture() != edit || !(wParam & MK_LBUTTON))) return 0;
+        if (message != WM_MOUSEMOVE) SetFocus(edit);
         window = Find(edit);
         RECT area = TextArea(edit);
         RECT rect = ScreenRect(edit);
-        MoveCaret(window,
-                  CaretAt(window, static_cast<int16_t>(LowWord(lParam)) - (area.left - rect.left)));
+        int at = CaretAt(window, static_cast<int16_t>(LowWord(lParam)) - (area.left - rect.left));
+        if (message == WM_LBUTTONDBLCLK) {
+            SelectWord(window, at);
+        } else if (message == WM_MBUTTONDOWN) {
+            // Deliberate difference from Windows: the middle button pastes the primary
+            // selection where it is clicked, as in X programs.
+            MoveCaret(window, at);
+            Paste(window, true);
+        } else {
+            // A press starts a selection that the drag carries; with Shift it extends the one
+            // there is.
+            MoveOrExtend(window, at, message == WM_MOUSEMOVE || (wParam & MK_SHIFT));
+            SetCapture(edit);
+        }
         return 0;
     }
-    case WM_KEYDOWN:
+    case WM_LBUTTONUP:
+        if (GetCapture() == edit) ReleaseCapture();
+        return 0;
+    case WM_KEYDOWN: {
+        bool shift = GetKeyState(VK_SHIFT) < 0;
+        bool selected = HasSelection(window) && !shift;
         switch (wParam) {
         case VK_LEFT:
-            MoveCaret(window, HasSelection(window) ? window->selStart
-                                                   : PreviousCharacter(window, window->caret));
+            MoveOrExtend(window,
+                         selected ? window->selStart : PreviousCharacter(window, window->caret),
+                         shift);
             break;
         case VK_RIGHT:
-            MoveCaret(window,
-                      HasSelection(window) ? window->selEnd : NextCharacter(window, window->caret));
+            MoveOrExtend(window, selected ? window->selEnd : NextCharacter(window, window->caret),
+                         shift);
             break;
         case VK_HOME:
-            MoveCaret(window, 0);
+            MoveOrExtend(window, 0, shift);
             break;
         case VK_END:
-            MoveCaret(window, length);
+            MoveOrExtend(window, length, shift);
             break;
         case VK_DELETE:
+            if (shift) Copy(window);
             Delete(window, false);
+            break;
+        case VK_INSERT:
+            if (shift) {
+                Paste(window, false);
+            } else if (GetKeyState(VK_CONTROL) < 0) {
+                Copy(window);
+            }
             break;
         }
         return 0;
+    }
     case WM_CHAR:
-        if (wParam == VK_BACK) {
+        switch (wParam) {
+        case VK_BACK:
             Delete(window, true);
-        } else if (wParam >= 0x20 && wParam != 0x7F) {
-            Type(window, static_cast<char>(wParam));
+            break;
+        case 'A' & 0x1F:
+            Select(window, 0, length);
+            break;
+        case 'C' & 0x1F:
+            Copy(window);
+            break;
+        case 'X' & 0x1F:
+            Copy(window);
+            if (HasSelection(window)) Delete(window, false);
+            break;
+        case 'V' & 0x1F:
+            Paste(window, false);
+            break;
+        default:
+            if (wParam >= 0x20 && wParam != 0x7F) Type(window, static_cast<char>(wParam));
         }
         return 0;
     case WM_SETFOCUS:

@@ -157,6 +157,7 @@ int MessageBox(HWND owner, const char* text, const char* title, UINT flags) {
                                                                                  : 0);
     window->focusBefore = focusBefore;
     window->style |= WS_VISIBLE;
+    MarkInvalid(window);
     DialogFocus(GetDlgItem(box, window->defId));
     if (screen != nullptr) screen->BoxStarted(box, owner, text, title, flags);
     return RunModal(box);

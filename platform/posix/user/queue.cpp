@@ -45,6 +45,8 @@ struct RawEvent {
     DWORD time;
 };
 Ring<RawEvent, 2048> input;
+// The action of DeliverClose's event, which waits in turn with the mouse's.
+constexpr uint8_t kCloseAction = 0xFF;
 // The messages made from the latest raw event (a mouse event makes two).
 Entry made[2];
 int madeCount, madeTaken;
@@ -70,6 +72,7 @@ HCURSOR cursor = 1;
 bool drawn; // something was painted since the last Present
 
 HWND FindInvalid() {
+    if (!PaintsMayBePending()) return 0;
     // Bottom to top, each window before its children: a paint never covers what was painted after
     // it in the same pass.
     for (HWND top = FirstTopLevel(); top != 0; top = Find(top)->next) {
@@ -81,6 +84,8 @@ HWND FindInvalid() {
             if (control->invalid && (control->style & WS_VISIBLE)) return child;
         }
     }
+    // A hidden window keeps its mark; showing it marks again.
+    NoPaintsPending();
     return 0;
 }
 
@@ -118,7 +123,7 @@ RECT BeginPaint(HWND handle) {
     } else {
         // The parent's background covers its controls.
         for (HWND child = window->firstChild; child != 0; child = Find(child)->next) {
-            Find(child)->invalid = true;
+            MarkInvalid(Find(child));
         }
     }
     // Whatever lies above and overlaps is painted again after this.
@@ -252,6 +257,14 @@ void MakeMouseMessages(const RawEvent& raw) {
     int x = raw.x, y = raw.y;
     uint8_t modifiers = raw.modifiers;
     DWORD when = raw.time;
+    if (raw.action == kCloseAction) {
+        // As a double click on the system-menu box of Windows 3.x, which is what a close button
+        // was there: the window closes, or during an unzip run the poll takes it for a click on
+        // the dialog and asks whether to stop.
+        HWND active = ActiveWindow();
+        if (active != 0) Queue(active, WM_NCLBUTTONDBLCLK, HTSYSMENU, 0, modifiers, x, y);
+        return;
+    }
     auto action = static_cast<MouseAction>(raw.action);
     if (action == kMouseLeftDown || action == kMouseLeftUp) leftDown = action == kMouseLeftDown;
     if (action == kMouseRightDown || action == kMouseRightUp) rightDown = action == kMouseRightDown;
@@ -309,6 +322,9 @@ void MakeMouseMessages(const RawEvent& raw) {
     case kMouseRightUp:
         message = client ? WM_RBUTTONUP : 0;
         break;
+    case kMouseMiddleDown:
+        message = client ? WM_MBUTTONDOWN : 0;
+        break;
     }
     if (message == 0) return;
 
@@ -336,8 +352,11 @@ void MakeMouseMessages(const RawEvent& raw) {
 namespace win::frontend {
 
 void DeliverClose() {
-    HWND active = ActiveWindow();
-    if (active != 0) PostMessage(active, WM_SYSCOMMAND, SC_CLOSE, 0);
+    RawEvent raw{};
+    raw.mouse = true;
+    raw.action = kCloseAction;
+    raw.time = time;
+    input.Push(raw);
 }
 
 } // namespace win::frontend

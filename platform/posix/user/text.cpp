@@ -19,6 +19,10 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
         const char* breakAt = nullptr;
         int charLength = 0; // where the latest character starts, in line and in text
         const char* charAt = p;
+        // The width of the whole characters so far, one character added at a time: widths add
+        // up, and measuring the whole line again at every character made a long text cost the
+        // square of its length.
+        int widthSoFar = 0;
         while (*p != 0 && *p != '\n') {
             char c = *p;
             const char* next = p + 1;
@@ -45,8 +49,9 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
             line[length++] = c;
             p = next;
             bool whole = !utf8::IsContinuation(static_cast<uint8_t>(*p));
-            if (length == sizeof line - 4 || (whole && width > 0 && screen != nullptr &&
-                                              screen->TextWidth(line, length) > width)) {
+            if (whole && width > 0 && screen != nullptr)
+                widthSoFar += screen->TextWidth(line + charLength, length - charLength);
+            if (length == sizeof line - 4 || (whole && width > 0 && widthSoFar > width)) {
                 if (breakLength > 0) {
                     length = breakLength;
                     p = breakAt;

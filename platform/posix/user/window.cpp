@@ -48,6 +48,23 @@ void NotifyText(Window* window) {
 
 } // namespace
 
+namespace {
+bool paintsPending;
+} // namespace
+
+void MarkInvalid(Window* window) {
+    window->invalid = true;
+    paintsPending = true;
+}
+
+bool PaintsMayBePending() {
+    return paintsPending;
+}
+
+void NoPaintsPending() {
+    paintsPending = false;
+}
+
 Window* Find(HWND handle) {
     if (handle == 0) return nullptr;
     Window* window = &slots[(handle - 1) & (kSlots - 1)];
@@ -91,7 +108,7 @@ HWND Create(uint8_t klass, HWND parentOrOwner, int id, DWORD style, int x, int y
         }
         HWND handle = window.handle;
         StoreText(&window, text != nullptr ? text : "", -1);
-        window.invalid = true;
+        MarkInvalid(&window);
         return handle;
     }
     return 0;
@@ -126,7 +143,9 @@ bool StoreText(Window* window, const char* text, int length) {
     copy[length] = 0;
     free(window->text);
     window->text = copy;
-    Invalidate(window->handle);
+    // A top-level window shows its text only in a caption of its own: where a window manager
+    // draws the titles, a new caption (a run's progress) repaints nothing.
+    if (window->parent != 0 || Metrics().captionHeight > 0) Invalidate(window->handle);
     NotifyText(window);
     return true;
 }
@@ -181,7 +200,7 @@ RECT ScreenClientRect(HWND handle) {
 void Invalidate(HWND handle) {
     Window* window = Find(handle);
     if (window == nullptr) return;
-    window->invalid = true;
+    MarkInvalid(window);
     for (HWND child = window->firstChild; child != 0; child = Find(child)->next)
         Invalidate(child);
 }
@@ -260,9 +279,9 @@ using user::Window;
 
 HWND GetDlgItem(HWND dialog, int id) {
     Window* window = Find(dialog);
-    for (HWND child = window != nullptr ? window->firstChild : 0; child != 0;
-         child = Find(child)->next) {
-        if (Find(child)->id == id) return child;
+    for (Window* child = window != nullptr ? Find(window->firstChild) : nullptr; child != nullptr;
+         child = Find(child->next)) {
+        if (child->id == id) return child->handle;
     }
     return 0;
 }
@@ -404,6 +423,7 @@ HWND SetFocus(HWND handle) {
     user::focus = handle;
     if (old != 0) SendMessage(old, WM_KILLFOCUS, handle, 0);
     if (handle != 0 && user::focus == handle) SendMessage(handle, WM_SETFOCUS, old, 0);
+    user::FollowFocus(user::focus);
     return old;
 }
 

@@ -52,6 +52,13 @@ struct Window {
 
 // The window of handle, or null when it is not (or no longer) a window.
 Window* Find(HWND handle);
+// Marks the window as needing WM_PAINT. The queue looks for such windows only after a mark, so
+// that a poll with nothing to paint costs no walk through the windows; a window that is shown
+// is marked again, as one that was marked while hidden waits for that.
+void MarkInvalid(Window* window);
+// Whether a window may have been marked since the queue last found no shown window marked.
+bool PaintsMayBePending();
+void NoPaintsPending();
 // Makes a window at x, y of size cx, cy in device units: for a child, its place in the parent's
 // client area; for a top-level window, its client area on the screen, the frame and caption
 // going around it. Returns 0 when no slot is left.
@@ -111,6 +118,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int RunModal(HWND dialog);
 // Gives the focus to a control as the keyboard does (an edit field selects all its text).
 void DialogFocus(HWND control);
+// The focus has gone to control: where it is a dialog's, the default button's frame follows it,
+// as in Windows dialogs (SetFocus calls it).
+void FollowFocus(HWND control);
 // Presses a button as a click does: a check box toggles, and the parent hears BN_CLICKED.
 void ClickButton(HWND button);
 // Dialog units to device units.

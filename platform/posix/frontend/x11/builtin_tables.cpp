@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "archive/buffered_io.h"
 #include "inflate/inflate.h"
 #include "startup/abort.h"
 
@@ -15,27 +14,13 @@ uint8_t* tables;
 // Unpacks one stream into exactly length bytes at into, with the window given; false when it is
 // damaged, of another length, or the decoder cannot get memory.
 bool Unpack(const uint8_t* packed, unsigned size, uint8_t* into, unsigned length, uint8_t* window) {
-    uint8_t* savedWindow = sfx::slidingWindow;
-    sfx::slidingWindow = window;
-    sfx::inputPos = packed;
-    sfx::inputLeft = static_cast<uint16_t>(size);
-    sfx::outputPos = into;
-    sfx::outputEnd = into + length;
-    sfx::MemoryOutputMode = 1;
-    int result = sfx::kInflateDataError;
+    sfx::MemoryInflation unpacked{sfx::kInflateDataError, 0};
     // A table the decoder cannot get memory for aborts; no box can be shown yet.
-    if (sfx::WithAbortFrame([&] { result = sfx::Inflate(); }) != 0) {
-        result = sfx::kInflateDataError;
-    }
-    bool whole = result == sfx::kInflateOk && sfx::outputPos == into + length;
-    sfx::MemoryOutputMode = 0;
-    sfx::inputPos = nullptr;
-    sfx::inputLeft = 0;
-    sfx::outputPos = nullptr;
-    sfx::outputEnd = nullptr;
-    sfx::outputCount = 0;
-    sfx::slidingWindow = savedWindow;
-    return whole;
+    int code = sfx::WithAbortFrame([&] {
+        unpacked = sfx::InflateInMemory(packed, static_cast<uint16_t>(size), into, length, window);
+    });
+    return code == sfx::kNoAbort && unpacked.result == sfx::kInflateOk &&
+           unpacked.produced == length;
 }
 
 } // namespace
@@ -44,8 +29,8 @@ bool UnpackBuiltinTables() {
     if (tables != nullptr) return true;
     static_assert(kPackedGlyphRowsSize <= 0xFFFF && kPackedKeysymsSize <= 0xFFFF,
                   "the decoder's input count is 16 bits wide");
-    // The sliding window is allocated by start-up, which comes later; this unpack borrows one of
-    // its own and gives the decoder back as it found it.
+    // The sliding window is allocated by start-up, which comes later: this unpack brings one of
+    // its own.
     uint8_t* unpacked = static_cast<uint8_t*>(calloc(1, kUnpackedTablesSize));
     uint8_t* window = static_cast<uint8_t*>(calloc(1, sfx::kWindowBlockSize));
     bool unpackedAll = unpacked != nullptr && window != nullptr &&

@@ -338,6 +338,25 @@ bool NextEvent(uint8_t* event, int timeoutMs) {
     }
 }
 
+bool AwaitEvent(uint8_t type, uint8_t* event, int timeoutMs) {
+    Flush();
+    uint32_t deadline = Milliseconds() + static_cast<uint32_t>(timeoutMs);
+    while (fd >= 0) {
+        while (const uint8_t* message = TakeMessage()) {
+            uint8_t got = message[kMessageType] & kTypeMask;
+            if (got == type) {
+                memcpy(event, message, kMessageSize);
+                return true;
+            }
+            if (got > kReply) QueueEvent(message);
+        }
+        int left = Left(deadline);
+        if (fd < 0 || left == 0) break;
+        ReadMore(left);
+    }
+    return false;
+}
+
 uint32_t Milliseconds() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -90,6 +90,10 @@ inline unsigned ReplySize(const uint8_t* reply) {
 // only what has arrived). Returns false when none came.
 bool NextEvent(uint8_t* event, int timeoutMs);
 
+// Waits up to timeoutMs for an event of type into event, keeping the others for NextEvent;
+// false when none came.
+bool AwaitEvent(uint8_t type, uint8_t* event, int timeoutMs);
+
 // A steady clock, in milliseconds.
 uint32_t Milliseconds();
 

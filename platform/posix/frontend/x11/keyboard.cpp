@@ -35,7 +35,8 @@ constexpr KeyName kKeys[] = {
     {0xFF96, VK_LEFT, 0},      {0xFF52, VK_UP, 0},        {0xFF97, VK_UP, 0},
     {0xFF53, VK_RIGHT, 0},     {0xFF98, VK_RIGHT, 0},     {0xFF54, VK_DOWN, 0},
     {0xFF99, VK_DOWN, 0},      {0xFF57, VK_END, 0},       {0xFF9C, VK_END, 0},
-    {0xFFFF, VK_DELETE, 0},    {0xFF9F, VK_DELETE, 0},
+    {0xFFFF, VK_DELETE, 0},    {0xFF9F, VK_DELETE, 0},    {0xFF63, VK_INSERT, 0},
+    {0xFF9E, VK_INSERT, 0},    {0xFFC1, VK_F4, 0},
 };
 
 bool IsKeypadDigitOrPoint(uint32_t keysym) {

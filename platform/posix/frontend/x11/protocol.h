@@ -88,8 +88,13 @@ constexpr uint8_t kKeyRelease = 3;
 constexpr uint8_t kButtonPress = 4;
 constexpr uint8_t kButtonRelease = 5;
 constexpr uint8_t kMotionNotify = 6;
+constexpr uint8_t kFocusIn = 9;
+constexpr uint8_t kFocusOut = 10;
 constexpr uint8_t kExpose = 12;
 constexpr uint8_t kMapNotify = 19;
+constexpr uint8_t kSelectionClear = 29;
+constexpr uint8_t kSelectionRequest = 30;
+constexpr uint8_t kSelectionNotify = 31;
 constexpr uint8_t kClientMessage = 33;
 constexpr uint8_t kMappingNotify = 34;
 
@@ -101,6 +106,10 @@ constexpr unsigned kInputEventX = 24;
 constexpr unsigned kInputEventY = 26;
 constexpr unsigned kInputState = 28;
 
+constexpr unsigned kFocusDetail = 1;
+constexpr uint8_t kNotifyPointer = 5;
+constexpr unsigned kFocusWindow = 4;
+
 constexpr unsigned kExposeWindow = 4;
 constexpr unsigned kExposeX = 8;
 constexpr unsigned kExposeY = 10;
@@ -108,6 +117,20 @@ constexpr unsigned kExposeWidth = 12;
 constexpr unsigned kExposeHeight = 14;
 
 constexpr unsigned kMapNotifyWindow = 8;
+
+constexpr unsigned kSelectionClearSelection = 12;
+
+// SelectionRequest and the SelectionNotify that answers it.
+constexpr unsigned kSelectionRequestTime = 4;
+constexpr unsigned kSelectionRequestRequestor = 12;
+constexpr unsigned kSelectionRequestSelection = 16;
+constexpr unsigned kSelectionRequestTarget = 20;
+constexpr unsigned kSelectionRequestProperty = 24;
+constexpr unsigned kSelectionNotifyTime = 4;
+constexpr unsigned kSelectionNotifyRequestor = 8;
+constexpr unsigned kSelectionNotifySelection = 12;
+constexpr unsigned kSelectionNotifyTarget = 16;
+constexpr unsigned kSelectionNotifyProperty = 20; // 0: the owner refused
 
 constexpr unsigned kClientMessageWindow = 4;
 constexpr unsigned kClientMessageType = 8;
@@ -167,7 +190,7 @@ constexpr unsigned kChangePropertyCount = 20; // in units of the format
 static_assert(kChangePropertyCount + 4 == kChangePropertySize);
 
 constexpr uint8_t kGetProperty = 20;
-constexpr unsigned kGetPropertySize = 24;
+constexpr unsigned kGetPropertySize = 24; // delete in the data byte
 constexpr unsigned kGetPropertyProperty = 8;
 constexpr unsigned kGetPropertyType = 12;
 constexpr unsigned kGetPropertyOffset = 16; // in 4-byte units
@@ -178,6 +201,24 @@ constexpr unsigned kPropertyReplyType = 8;
 constexpr unsigned kPropertyReplyBytesAfter = 12;
 constexpr unsigned kPropertyReplyValueLength = 16; // in units of the format
 constexpr unsigned kPropertyReplyValue = 32;
+
+constexpr uint8_t kSetSelectionOwner = 22;
+constexpr unsigned kSetSelectionOwnerSize = 16;
+constexpr unsigned kSetSelectionOwnerSelection = 8;
+constexpr unsigned kSetSelectionOwnerTime = 12;
+
+constexpr uint8_t kConvertSelection = 24;
+constexpr unsigned kConvertSelectionSize = 24; // the requestor at 4
+constexpr unsigned kConvertSelectionSelection = 8;
+constexpr unsigned kConvertSelectionTarget = 12;
+constexpr unsigned kConvertSelectionProperty = 16;
+constexpr unsigned kConvertSelectionTime = 20;
+
+constexpr uint8_t kSendEvent = 25;
+constexpr unsigned kSendEventSize = 44; // propagate in the data byte, the destination at 4
+constexpr unsigned kSendEventMask = 8;
+constexpr unsigned kSendEventEvent = 12;
+static_assert(kSendEventEvent + kMessageSize == kSendEventSize);
 
 constexpr uint8_t kTranslateCoordinates = 40;
 constexpr unsigned kTranslateCoordinatesSize = 16;
@@ -240,6 +281,8 @@ constexpr unsigned kModifierReplyPerModifier = 1; // keycodes per modifier; 8 mo
 constexpr unsigned kModifierReplyKeycodes = 32;
 
 // Predefined atoms.
+constexpr uint32_t kAtomAny = 0; // as a type asked for: any
+constexpr uint32_t kAtomPrimary = 1;
 constexpr uint32_t kAtomAtom = 4;
 constexpr uint32_t kAtomCardinal = 6;
 constexpr uint32_t kAtomString = 31;
@@ -261,6 +304,7 @@ constexpr uint32_t kButtonReleaseMask = 0x0008;
 constexpr uint32_t kPointerMotionMask = 0x0040;
 constexpr uint32_t kExposureMask = 0x8000;
 constexpr uint32_t kStructureNotifyMask = 0x20000;
+constexpr uint32_t kFocusChangeMask = 0x200000;
 constexpr uint32_t kSubstructureRedirectMask = 0x100000;
 
 } // namespace win::frontend::x11::protocol

@@ -75,6 +75,26 @@ void SetInputFocus(uint32_t window) {
     WithWindow(kSetInputFocus, kRevertToParent, kSetInputFocusSize, window);
 }
 
+void SetSelectionOwner(uint32_t owner, uint32_t selection, uint32_t time) {
+    uint8_t* request = WithWindow(kSetSelectionOwner, 0, kSetSelectionOwnerSize, owner);
+    Put32(request + kSetSelectionOwnerSelection, selection);
+    Put32(request + kSetSelectionOwnerTime, time);
+}
+
+void ConvertSelection(uint32_t requestor, uint32_t selection, uint32_t target, uint32_t property,
+                      uint32_t time) {
+    uint8_t* request = WithWindow(kConvertSelection, 0, kConvertSelectionSize, requestor);
+    Put32(request + kConvertSelectionSelection, selection);
+    Put32(request + kConvertSelectionTarget, target);
+    Put32(request + kConvertSelectionProperty, property);
+    Put32(request + kConvertSelectionTime, time);
+}
+
+void SendEvent(uint32_t destination, const uint8_t* event) {
+    uint8_t* request = WithWindow(kSendEvent, 0, kSendEventSize, destination);
+    memcpy(request + kSendEventEvent, event, kMessageSize);
+}
+
 void CreateGC(uint32_t gc, uint32_t drawable) {
     uint8_t* request = WithWindow(kCreateGC, 0, kCreateGCSize + 4, gc);
     Put32(request + kCreateGCDrawable, drawable);
@@ -124,8 +144,8 @@ uint16_t InternAtom(const char* name) {
 }
 
 const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, uint32_t offset,
-                           unsigned words) {
-    uint8_t* request = WithWindow(kGetProperty, 0, kGetPropertySize, window);
+                           unsigned words, bool remove) {
+    uint8_t* request = WithWindow(kGetProperty, remove, kGetPropertySize, window);
     Put32(request + kGetPropertyProperty, property);
     Put32(request + kGetPropertyType, type);
     Put32(request + kGetPropertyOffset, offset);

@@ -19,6 +19,11 @@ void MapWindow(uint32_t window);
 void ChangeProperty(uint32_t window, uint32_t property, uint32_t type, int format, const void* data,
                     unsigned count);
 void SetInputFocus(uint32_t window);
+void SetSelectionOwner(uint32_t owner, uint32_t selection, uint32_t time);
+void ConvertSelection(uint32_t requestor, uint32_t selection, uint32_t target, uint32_t property,
+                      uint32_t time);
+// Sends the 32 bytes of event to destination's owner, with no event mask.
+void SendEvent(uint32_t destination, const uint8_t* event);
 void CreateGC(uint32_t gc, uint32_t drawable);
 void OpenFont(uint32_t font, const char* name);
 void CloseFont(uint32_t font);
@@ -31,9 +36,10 @@ uint8_t* PutImage(uint32_t drawable, uint32_t gc, int x, int y, int width, int h
 // Those that return a sequence number are sent at once and answered by connection::Reply, so
 // that several go out before the first answer is awaited.
 uint16_t InternAtom(const char* name);
-// offset and words in 4-byte units of the value.
+// offset and words in 4-byte units of the value; with remove, the property is deleted once it
+// has been read whole.
 const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, uint32_t offset,
-                           unsigned words);
+                           unsigned words, bool remove = false);
 const uint8_t* GetWindowAttributes(uint32_t window);
 const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to);
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);

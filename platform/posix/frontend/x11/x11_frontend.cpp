@@ -18,8 +18,10 @@ namespace x11 {
 namespace {
 
 constexpr const char* kAtomNames[kAtomCount] = {
-    "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "_NET_WM_NAME", "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_PID",
+    "WM_PROTOCOLS",     "WM_DELETE_WINDOW",    "_NET_WM_NAME",
+    "UTF8_STRING",      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_PID",      "CLIPBOARD",           "TARGETS",
+    "TARVEL_SELECTION",
 };
 
 // The colours of the inks: the Windows 3.x defaults.
@@ -243,32 +245,61 @@ void X11FrontEnd::DrawIcon(int x, int y, Icon icon) {
 }
 
 void X11FrontEnd::Caret(int x, int y, int height) {
-    caretWindow_ = nullptr;
-    if (height <= 0) return;
+    TopWindow* at = nullptr;
+    Box box = {};
     for (TopWindow& window : windows_) {
         POINT origin = Origin(window);
-        if (window.handle != 0 && x >= origin.x && x < origin.x + kRegionWidth) {
-            caretWindow_ = &window;
-            caret_ = Box{x - origin.x, y - origin.y, x - origin.x + scale_, y - origin.y + height};
+        if (height > 0 && window.handle != 0 && x >= origin.x && x < origin.x + kRegionWidth) {
+            at = &window;
+            // x is where the next character starts: the caret stands in the blank column that
+            // ends every glyph's advance, between the characters, not on the next one.
+            box = Box{x - origin.x - scale_, y - origin.y, x - origin.x, y - origin.y + height};
         }
     }
+    // A caret that moved shows at once and blinks from there.
+    if (at != caretWindow_ || memcmp(&box, &caret_, sizeof box) != 0) {
+        caretOn_ = true;
+        caretSince_ = connection::Milliseconds();
+    }
+    caretWindow_ = at;
+    caret_ = box;
 }
 
 void X11FrontEnd::Present() {
-    bool caretMoved =
-        caretWindow_ != shownCaretWindow_ || memcmp(&caret_, &shownCaret_, sizeof caret_) != 0;
-    TopWindow* oldWindow = shownCaretWindow_;
-    Box oldCaret = shownCaret_;
-    shownCaretWindow_ = caretWindow_;
-    shownCaret_ = caret_;
     for (TopWindow& window : windows_) {
         if (window.handle == 0) continue;
-        Box box = window.canvas.dirty;
-        if (caretMoved && &window == oldWindow) box = Unite(box, oldCaret);
-        if (caretMoved && &window == caretWindow_) box = Unite(box, caret_);
-        Send(&window, box);
+        Send(&window, window.canvas.dirty);
         window.canvas.dirty = Box{};
     }
+    ShowCaret();
+    connection::Flush();
+}
+
+void X11FrontEnd::ShowCaret() {
+    // Shown in its blinking phase, in a window that has the keyboard.
+    TopWindow* window = caretOn_ && caretWindow_ != nullptr && caretWindow_->id == focusId_
+                            ? caretWindow_
+                            : nullptr;
+    if (window == shownCaretWindow_ && memcmp(&caret_, &shownCaret_, sizeof caret_) == 0) return;
+    TopWindow* oldWindow = shownCaretWindow_;
+    Box oldCaret = shownCaret_;
+    shownCaretWindow_ = window;
+    shownCaret_ = caret_;
+    if (oldWindow != nullptr) Send(oldWindow, oldCaret);
+    if (window != nullptr) Send(window, caret_);
+}
+
+int X11FrontEnd::BlinkWait() {
+    if (caretWindow_ == nullptr || caretWindow_->id != focusId_) return -1;
+    uint32_t since = connection::Milliseconds() - caretSince_;
+    return since < kBlinkMs ? static_cast<int>(kBlinkMs - since) : 0;
+}
+
+void X11FrontEnd::Blink() {
+    if (BlinkWait() != 0) return;
+    caretOn_ = !caretOn_;
+    caretSince_ = connection::Milliseconds();
+    ShowCaret();
     connection::Flush();
 }
 

@@ -17,6 +17,8 @@ namespace win::frontend::x11 {
 
 constexpr int kMaxWindows = 4;
 constexpr int kRegionWidth = 8192;
+// Half the caret's blinking period, as GTK's desktops have it (1200 ms a period).
+constexpr uint32_t kBlinkMs = 600;
 
 enum AtomName : uint8_t {
     kWmProtocols,
@@ -26,6 +28,9 @@ enum AtomName : uint8_t {
     kNetWmWindowType,
     kNetWmWindowTypeDialog,
     kNetWmPid,
+    kClipboard,
+    kTargets,
+    kTarvelSelection, // where the text to paste is put for us
     kAtomCount,
 };
 
@@ -62,6 +67,8 @@ class X11FrontEnd final : public FrontEnd {
     void BoxEnded(HWND box, int) override { RemoveWindow(box); }
     void TextChanged(HWND window) override;
     void Finish(int) override;
+    void OfferText(const char* text, int length, bool primary) override;
+    int TakeText(char* buffer, int size, bool primary) override;
 
   private:
     // x11_windows.cpp
@@ -79,8 +86,19 @@ class X11FrontEnd final : public FrontEnd {
     void SetUpCursors();
     void ReadScale();
     Box Local(const RECT& rect) const;
+    // Shows or hides the caret as it is now to be seen.
+    void ShowCaret();
+    // Milliseconds until the caret blinks next, -1 when it does not blink.
+    int BlinkWait();
+    // The caret's next phase, when it is due.
+    void Blink();
     // Sends the part box of window's picture, the caret drawn in.
     void Send(TopWindow* window, Box box);
+
+    // x11_selections.cpp
+    uint32_t SelectionAtom(bool primary) const;
+    void AnswerSelectionRequest(const uint8_t* request);
+    void SelectionLost(uint32_t selection);
 
     // x11_input.cpp
     // Handles one event; true when it delivered input to the window system.
@@ -100,11 +118,24 @@ class X11FrontEnd final : public FrontEnd {
     uint32_t lastLook_ = 0; // when a poll last looked at the socket, in milliseconds
     TopWindow windows_[kMaxWindows] = {};
     TopWindow* current_ = nullptr; // the window being painted, null when none
-    // The caret as painted (pending) and as last shown, in picture pixels.
+    // The caret as painted and as last shown (null: not shown), in picture pixels. It blinks,
+    // kBlinkMs on and as long off, while its window has the keyboard (focusId_).
     TopWindow* caretWindow_ = nullptr;
     Box caret_ = {};
     TopWindow* shownCaretWindow_ = nullptr;
     Box shownCaret_ = {};
+    bool caretOn_ = false;
+    uint32_t caretSince_ = 0; // when the caret last moved or blinked, in milliseconds
+    uint32_t focusId_ = 0;    // the X window that has the keyboard, 0 for none of ours
+    uint32_t inputTime_ = 0;  // the server's time of the latest key or button event
+    // What the field offered, by clipboard (0) and primary selection (1); owner 0 when another
+    // program's text is the selection now.
+    struct Offer {
+        uint32_t owner;
+        int length;
+        char text[1024];
+    };
+    Offer offers_[2] = {};
 };
 
 } // namespace win::frontend::x11

@@ -11,7 +11,7 @@ namespace {
 
 using namespace protocol;
 
-constexpr unsigned kLeftButton = 1, kRightButton = 3;
+constexpr unsigned kLeftButton = 1, kMiddleButton = 2, kRightButton = 3;
 constexpr uint32_t kLookIntervalMs = 10;
 // Events taken at most in one go: a server that floods them cannot keep the program from its work.
 constexpr int kMostEvents = 256;
@@ -33,9 +33,15 @@ void X11FrontEnd::PumpInput(bool wait) {
     }
     bool delivered = false;
     uint8_t event[kMessageSize];
-    for (int taken = 0;
-         taken < kMostEvents && connection::NextEvent(event, wait && !delivered ? -1 : 0);
-         ++taken) {
+    for (int taken = 0; taken < kMostEvents;) {
+        Blink();
+        // A wait lasts until input comes, the caret blinking meanwhile.
+        int timeout = wait && !delivered ? BlinkWait() : 0;
+        if (!connection::NextEvent(event, timeout)) {
+            if (timeout == 0 || connection::IsLost()) break;
+            continue;
+        }
+        ++taken;
         if (HandleEvent(event)) delivered = true;
     }
 }
@@ -55,8 +61,14 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
     switch (type) {
     case kKeyPress:
     case kKeyRelease: {
+        inputTime_ = Get32(event + kInputTime);
         Keystroke stroke = TranslateKey(event[kInputDetail], Get16(event + kInputState));
         if (stroke.virtualKey == 0 && stroke.character == 0) return false;
+        // Alt+F4 closes, as a window manager makes it do where there is one.
+        if (stroke.virtualKey == VK_F4) {
+            if (type == kKeyPress && stroke.modifiers == kAlt) DeliverClose();
+            return type == kKeyPress;
+        }
         DeliverKey(stroke.virtualKey, stroke.character, type == kKeyPress, stroke.modifiers,
                    Get32(event + kInputTime));
         return true;
@@ -64,6 +76,10 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
     case kButtonPress:
     case kButtonRelease: {
         bool press = type == kButtonPress;
+        inputTime_ = Get32(event + kInputTime);
+        if (event[kInputDetail] == kMiddleButton) {
+            return press && DeliverPointer(event, kMouseMiddleDown);
+        }
         if (event[kInputDetail] == kLeftButton) {
             return DeliverPointer(event, press ? kMouseLeftDown : kMouseLeftUp);
         }
@@ -79,6 +95,21 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
             int x = Get16(event + kExposeX), y = Get16(event + kExposeY);
             Send(window, Box{x, y, x + static_cast<int>(Get16(event + kExposeWidth)),
                              y + static_cast<int>(Get16(event + kExposeHeight))});
+        }
+        return false;
+    case kFocusIn:
+    case kFocusOut:
+        // The pointer's own focus events say nothing of where the keyboard is.
+        if (event[kFocusDetail] != kNotifyPointer) {
+            uint32_t id = Get32(event + kFocusWindow);
+            if (type == kFocusIn) {
+                focusId_ = id;
+            } else if (focusId_ == id) {
+                focusId_ = 0;
+            }
+            caretOn_ = true;
+            caretSince_ = connection::Milliseconds();
+            ShowCaret();
         }
         return false;
     case kMapNotify:
@@ -97,6 +128,12 @@ bool X11FrontEnd::HandleEvent(const uint8_t* event) {
                 return true;
             }
         }
+        return false;
+    case kSelectionRequest:
+        AnswerSelectionRequest(event);
+        return false;
+    case kSelectionClear:
+        SelectionLost(Get32(event + kSelectionClearSelection));
         return false;
     case kMappingNotify:
         // The keyboard or its modifiers changed.

@@ -18,7 +18,7 @@ using namespace protocol;
 
 constexpr uint32_t kEventMask = kKeyPressMask | kKeyReleaseMask | kButtonPressMask |
                                 kButtonReleaseMask | kPointerMotionMask | kExposureMask |
-                                kStructureNotifyMask;
+                                kStructureNotifyMask | kFocusChangeMask;
 
 int Clamp(int value, int low, int high) {
     return value > high ? high : value < low ? low : value;
@@ -97,6 +97,11 @@ void X11FrontEnd::RemoveWindow(HWND handle) {
     if (current_ == window) current_ = nullptr;
     if (caretWindow_ == window) caretWindow_ = nullptr;
     if (shownCaretWindow_ == window) shownCaretWindow_ = nullptr;
+    if (focusId_ == window->id) focusId_ = 0;
+    // The server gives up what a destroyed window owned.
+    for (Offer& offer : offers_) {
+        if (offer.owner == window->id) offer.owner = 0;
+    }
     *window = TopWindow{};
     // The keyboard goes back to the window that takes input now.
     if (TopWindow* active = WindowOf(ActiveWindow())) requests::SetInputFocus(active->id);
