@@ -221,6 +221,7 @@ namespace {
 struct Temporary {
     HANDLE handle; // null while the slot is free
     Folder* folder;
+    bool marked;      // for deletion with its last handle
     wchar_t name[40]; // ".tarvel-PROCESS-COUNT.tmp"
     wchar_t target[kWideName];
 };
@@ -230,6 +231,14 @@ Temporary* FindTemporary(int file) {
     for (Temporary& temporary : temporaries)
         if (temporary.handle != nullptr && temporary.handle == FileHandle(file)) return &temporary;
     return nullptr;
+}
+
+// A file marked for deletion goes with its last handle, however the process ends: killed, or by
+// Ctrl+C in the console it attached to, where no code of the program runs.
+bool MarkForDeletion(HANDLE file, bool marked) {
+    FILE_DISPOSITION_INFO disposition = {static_cast<BOOLEAN>(marked)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
 }
 
 } // namespace
@@ -247,9 +256,12 @@ int CreateTemporary(Folder* folder, const char* name) {
         wchar_t path[kWidePath];
         if (!Join(folder, slot->name, path)) return -1;
         HANDLE handle =
-            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            // Where the file system cannot mark it, the file is still removed on every ending
+            // the program sees.
+            slot->marked = MarkForDeletion(handle, true);
             slot->handle = handle;
             slot->folder = folder;
             return static_cast<int>(reinterpret_cast<intptr_t>(handle));
@@ -264,9 +276,11 @@ Named NameTemporary(int file, bool replace) {
     if (temporary == nullptr) return Named::kCloseFailed;
     wchar_t from[kWidePath], to[kWidePath];
     Join(temporary->folder, temporary->name, from); // fits: the file was made there
+    // Kept from here on: between this and the move, a killed program would leave it.
+    bool kept = !temporary->marked || MarkForDeletion(temporary->handle, false);
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
-    if (closed && Join(temporary->folder, temporary->target, to) &&
+    if (kept && closed && Join(temporary->folder, temporary->target, to) &&
         MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
         return Named::kDone;
     DWORD error = GetLastError();
