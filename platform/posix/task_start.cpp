@@ -62,7 +62,7 @@ FrontEnd* ChooseFrontEnd() {
     for (const FrontEndChoice& choice : kFrontEnds) {
         if (IsSet(forced) ? strcmp(choice.name, forced) != 0 : !choice.applies()) continue;
         known = true;
-        if (FrontEnd* frontEnd = choice.open()) return frontEnd;
+        if (FrontEnd* opened = choice.open()) return opened;
     }
     const char* advice =
         "; --unzip-to DIR unzips without it, and any unzip tool can open this file";
@@ -75,10 +75,12 @@ FrontEnd* ChooseFrontEnd() {
     return nullptr;
 }
 
+// The front end lives as long as the program, whichever way it ends.
+FrontEnd* frontEnd;
+
 } // namespace
 
 int main(int argc, char** argv) {
-    FrontEnd* frontEnd = nullptr;
     if (argc > 1) {
         int status;
         frontEnd = win::frontend::OpenCommandLineFrontEnd(argv[0], argc - 1, argv + 1, &status);
