@@ -121,6 +121,14 @@ TEST(DesktopWindow, DrawsTheWholeDialogAndMovesTheFocusMarkWithTab) {
                           [&](const Image& image) { return HasDottedLine(image, layout.Unzip()); });
     EXPECT_FALSE(HasDottedLine(shot, layout.Overwrite()));
     EXPECT_TRUE(HasDottedLine(shot, layout.Unzip())) << "Tab did not reach Unzip";
+    // The heavy frame goes with the focus to the button that Enter now presses.
+    Keys(desktop.server, "Tab");
+    shot = ScreenshotWhen(
+        desktop.server, window, desktop.folder / "tab3.xwd",
+        [&](const Image& image) { return HasDottedLine(image, layout.RunTarvel()); });
+    EXPECT_EQ(shot.At(layout.RunTarvel().left + 1, layout.RunTarvel().CentreY()), kBlack);
+    EXPECT_EQ(shot.At(layout.Unzip().left + 1, layout.Unzip().CentreY()), kFace)
+        << "Unzip kept the frame while Run Tarvel has the focus";
     Keys(desktop.server, "Escape");
     EXPECT_NE(run.Wait(), -1) << "Escape, which is Close, did not end the program";
 }
