@@ -182,6 +182,17 @@ def utf8_marked(archive):
     return bytes(archive)
 
 
+def signed_directory(archive):
+    """The archive with an empty digital signature record (APPNOTE 4.3.13) closing its central
+    directory, counted in the directory's size."""
+    end = archive.rindex(b'PK\x05\x06')
+    archive = bytearray(archive[:end] + b'PK\x05\x05' + struct.pack('<H', 0) + archive[end:])
+    end += 6
+    size, = struct.unpack_from('<I', archive, end + 12)
+    struct.pack_into('<I', archive, end + 12, size + 6)
+    return bytes(archive)
+
+
 def three_entries():
     return raw_zip([raw_entry(name, name.encode() + b'\n') for name in ('a.txt', 'b.txt', 'c.txt')])
 
@@ -270,6 +281,8 @@ RAW = {
     'nul-name': lambda: raw_zip([raw_entry('test.txt\0.exe', b'x\n')]),
     'count-fewer': lambda: recount(three_entries(), 2),
     'count-more': lambda: recount(three_entries(), 4),
+    'signed-directory': lambda: signed_directory(three_entries()),
+    'signed-count-fewer': lambda: recount(signed_directory(three_entries()), 2),
     'zip64-zero-disks': lambda: zip64_locator(three_entries(), 0),
     'folder-holds': lambda: raw_zip([raw_entry('dir/', b'', 8, packed=deflate(b'hello'))]),
 }
