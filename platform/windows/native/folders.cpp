@@ -232,10 +232,44 @@ Temporary* FindTemporary(int file) {
     return nullptr;
 }
 
-} // namespace
+// Ctrl+C, Ctrl+Break or the console closing ends the program on a thread of its own, while the
+// program's thread may be in the middle of a file. The files then open under temporary names are
+// marked to go when their handles close, which ending the process does, and the program ends
+// as an interrupted one. Making, naming and dropping a temporary file is one step that the
+// interruption waits for; a step that finds it already under way ends the program itself.
+constexpr UINT kExitInterrupted = 130; // as a shell reports a program that Ctrl+C ended
+volatile LONG interrupted;
+volatile LONG stepping;
 
-// The counter keeps the names of one run apart, the process those of programs run at once.
-int CreateTemporary(Folder* folder, const char* name) {
+[[noreturn]] void EndInterrupted() {
+    for (Temporary& temporary : temporaries) {
+        HANDLE handle = temporary.handle;
+        FILE_DISPOSITION_INFO gone = {TRUE};
+        if (handle != nullptr)
+            SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+    }
+    ExitProcess(kExitInterrupted);
+}
+
+BOOL WINAPI Interrupt(DWORD) {
+    InterlockedExchange(&interrupted, 1);
+    while (InterlockedCompareExchange(&stepping, 0, 0) != 0)
+        YieldProcessor();
+    EndInterrupted();
+}
+
+void BeginStep() {
+    InterlockedExchange(&stepping, 1);
+    if (InterlockedCompareExchange(&interrupted, 0, 0) != 0) EndInterrupted();
+}
+
+void EndStep() {
+    InterlockedExchange(&stepping, 0);
+}
+
+// The counter keeps the names of one run apart, the process those of programs run at once. DELETE
+// access lets an interruption mark the file to go while it is open.
+int MakeTemporary(Folder* folder, const char* name) {
     static unsigned counter;
     Temporary* slot = nullptr;
     for (Temporary& temporary : temporaries)
@@ -247,8 +281,8 @@ int CreateTemporary(Folder* folder, const char* name) {
         wchar_t path[kWidePath];
         if (!Join(folder, slot->name, path)) return -1;
         HANDLE handle =
-            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             slot->handle = handle;
             slot->folder = folder;
@@ -259,9 +293,7 @@ int CreateTemporary(Folder* folder, const char* name) {
     return -1;
 }
 
-Named NameTemporary(int file, bool replace) {
-    Temporary* temporary = FindTemporary(file);
-    if (temporary == nullptr) return Named::kCloseFailed;
+Named NameTemporaryStep(Temporary* temporary, bool replace) {
     wchar_t from[kWidePath], to[kWidePath];
     Join(temporary->folder, temporary->name, from); // fits: the file was made there
     bool closed = CloseHandle(temporary->handle) != 0;
@@ -276,14 +308,38 @@ Named NameTemporary(int file, bool replace) {
     return taken && !replace ? Named::kNameTaken : Named::kNameFailed;
 }
 
+} // namespace
+
+void CatchInterruptions() {
+    SetConsoleCtrlHandler(Interrupt, TRUE);
+}
+
+int CreateTemporary(Folder* folder, const char* name) {
+    BeginStep();
+    int file = MakeTemporary(folder, name);
+    EndStep();
+    return file;
+}
+
+Named NameTemporary(int file, bool replace) {
+    Temporary* temporary = FindTemporary(file);
+    if (temporary == nullptr) return Named::kCloseFailed;
+    BeginStep();
+    Named named = NameTemporaryStep(temporary, replace);
+    EndStep();
+    return named;
+}
+
 void DropTemporary(int file) {
     Temporary* temporary = FindTemporary(file);
     if (temporary == nullptr) return;
     wchar_t path[kWidePath];
     Join(temporary->folder, temporary->name, path);
+    BeginStep();
     CloseHandle(temporary->handle);
     temporary->handle = nullptr;
     DeleteFileW(path);
+    EndStep();
 }
 
 } // namespace native
