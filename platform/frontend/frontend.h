@@ -70,6 +70,7 @@ struct Metrics {
     int16_t iconSize;                  // the square of a message-box icon
     int16_t checkSize;                 // the square of a check box
     int16_t bevelWidth;                // what a bevel or plain frame takes from each side
+    int16_t captionInset;              // kept free at each end of a caption (the front end's boxes)
 };
 
 class FrontEnd {

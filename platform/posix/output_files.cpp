@@ -84,7 +84,7 @@ using TemporaryName = char[32];
 
 // A name of this process's own beside the target; the number keeps the names of one run apart.
 void FormatTemporaryName(TemporaryName& name, unsigned number) {
-    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
+    wsprintf(name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
 }
 
 // Reads the digits at text into number; the first character after them, or nullptr when there
@@ -253,7 +253,7 @@ bool LinkAt(OutputFile& file, const char* name) {
         throughProc = true;
     }
     char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    wsprintf(self, "/proc/self/fd/%d", file.fd);
     return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 

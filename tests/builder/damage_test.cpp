@@ -2,6 +2,7 @@
 // program refuse to start with the header-corrupt text, a cut end record with message 27, other
 // changes in the archive do not, and --test finds every kind of damage with a line that names it
 // and exit status 1.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,13 @@ const Damage kDamages[] = {
      "FAILED  entry \"zero.txt\": CRC-32"},
     {"LocalMethod", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 8] = 12; }, kStarts,
      "FAILED  entry \"zero.txt\": compression method 12 (bzip2) cannot be extracted"},
+    {"LocalSizeMarkerWithoutZip64",
+     [](auto& b, auto& i) {
+         std::fill_n(b.begin() + EntryNamed(i, "zero.txt").offset + 18, 4, 0xFF);
+     },
+     kStarts,
+     "entry \"zero.txt\" has the ZIP64 marker in its sizes or offset but no ZIP64 extra field; "
+     "the program stops there with \"Invalid ZIP header\""},
     {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, kStarts,
      "bytes that begin no ZIP record"},
     {"CutInsideEndRecord", [](auto& b, auto&) { b.erase(b.end() - 10, b.end()); }, kChanged,

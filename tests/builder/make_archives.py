@@ -60,12 +60,12 @@ def stored(output, entries):
         f.write(body + central + end)
 
 
-def huge_entry(output, zip64_field=True):
-    """One entry whose headers claim 4 GiB through a ZIP64 extra field, or hold the ZIP64 marker
-    without one."""
+def huge_entry(output, values=2):
+    """One entry whose headers claim 4 GiB through a ZIP64 extra field of that many values: two
+    for its two marked sizes, fewer for a damaged field, none for the markers without a field."""
     name = b'huge.bin'
     size = 1 << 32
-    extra = struct.pack('<HHQQ', 1, 16, size, size) if zip64_field else b''
+    extra = struct.pack('<HH', 1, 8 * values) + struct.pack('<Q', size) * values if values else b''
     local = struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
                         len(name), len(extra)) + name + extra
     central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF,
@@ -265,7 +265,9 @@ elif kind == 'empty-name':
 elif kind == 'huge':
     huge_entry(output)
 elif kind == 'zip64-marker-only':
-    huge_entry(output, zip64_field=False)
+    huge_entry(output, values=0)
+elif kind == 'zip64-short-field':
+    huge_entry(output, values=1)
 elif kind == 'zip64-local':
     with zipfile.ZipFile(output, 'w', zipfile.ZIP_DEFLATED) as z:
         with z.open('forced.txt', 'w', force_zip64=True) as f:

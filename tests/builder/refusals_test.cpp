@@ -47,6 +47,9 @@ const Refusal kRefusals[] = {
      "out.sfx in.zip",
      "entry \"huge.bin\" has the ZIP64 marker in its sizes or offset but no ZIP64 extra field; "
      "the archive is damaged"},
+    {"Zip64FieldShorterThanItsMarkers",
+     "python3 \"$SOURCE/make_archives.py\" zip64-short-field in.zip", "out.sfx in.zip",
+     "entry \"huge.bin\" has a damaged ZIP64 extra field; the archive is damaged"},
     {"ParentComponent", "python3 \"$SOURCE/make_archives.py\" parent in.zip", "out.sfx in.zip",
      "entry \"a/../../escape.txt\" has a \"..\" component"},
     {"LongName", "python3 \"$SOURCE/make_archives.py\" longname in.zip", "out.sfx in.zip",

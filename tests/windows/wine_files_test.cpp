@@ -1,7 +1,7 @@
 // The Windows program under Wine writes only complete files, each under its own name inside the
-// Unzip To folder: a failed entry or Ctrl+C on the command line leaves the older file as it was
-// and no temporary file, and a link or junction planted below the folder is never written
-// through.
+// Unzip To folder: a failed entry, a killed program or Ctrl+C on the command line leaves the older
+// file as it was and no temporary file, and a link or junction planted below the folder is never
+// written through.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -74,6 +74,37 @@ TEST_F(WindowsFiles, AFailedEntryLeavesTheOlderFileAndNoTemporaryFile) {
     EXPECT_NE(boxes[0].find("Unsupported compression method"), std::string::npos) << boxes[0];
     EXPECT_EQ(ReadText(out + "/notes.txt"), "older");
     EXPECT_EQ(Listing(out), std::vector<std::string>{"notes.txt"});
+}
+
+// A program killed outright while it writes a file, where no code of its own runs, leaves the
+// older file and no temporary file: the temporary is marked to go with its last handle until it
+// is complete.
+TEST_F(WindowsFiles, AKilledProgramLeavesTheOlderFileAndNoTemporaryFile) {
+    PutFile(tree + "/big.bin", std::string(size_t{256} << 20, 'k')); // long enough to be caught
+    std::string program = Build("setup.exe", {"--folder", WindowsPath(out)}, {tree});
+    PutFile(out + "/big.bin", "older");
+    PutFile(folder / "steps", "wait dialog\nclick 1\n");
+    // Killed as soon as the temporary file shows; exit status 3 where it never did.
+    PutFile(folder / "kill.sh",
+            "cd " + Quoted(folder.path().string()) +
+                " || exit 2\n"
+                "TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=steps TARVEL_SFX_TRANSCRIPT=transcript "
+                "wine setup.exe & pid=$!\n"
+                "seen=\n"
+                "for i in $(seq 3000); do\n"
+                "  if ls out/.tarvel-*.tmp >/dev/null 2>&1; then seen=1; break; fi\n"
+                "  sleep 0.01\n"
+                "done\n"
+                "kill -9 $pid\n"
+                "wait $pid\n"
+                "[ -n \"$seen\" ] || exit 3\n");
+    ASSERT_EQ(Session().Run("sh " + Quoted(folder / "kill.sh")), 0)
+        << "no temporary file showed while the program wrote";
+    // Wine's server closes the killed program's handles a moment later.
+    for (int wait = 0; wait < 100 && Listing(out).size() > 1; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Listing(out), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadText(out + "/big.bin"), "older");
 }
 
 // The host's symbolic links are what Wine shows as reparse points (Wine 8 makes no junction).

@@ -221,6 +221,7 @@ namespace {
 struct Temporary {
     HANDLE handle; // null while the slot is free
     Folder* folder;
+    bool marked;      // for deletion with its last handle
     wchar_t name[40]; // ".tarvel-PROCESS-COUNT.tmp"
     wchar_t target[kWideName];
 };
@@ -232,43 +233,60 @@ Temporary* FindTemporary(int file) {
     return nullptr;
 }
 
-// Ctrl+C, Ctrl+Break or the console closing ends the program on a thread of its own, while the
-// program's thread may be in the middle of a file. The files then open under temporary names are
-// marked to go when their handles close, which ending the process does, and the program ends
-// as an interrupted one. Making, naming and dropping a temporary file is one step that the
-// interruption waits for; a step that finds it already under way ends the program itself.
-constexpr UINT kExitInterrupted = 130; // as a shell reports a program that Ctrl+C ended
+// A file marked for deletion goes with its last handle, however the process ends: killed, or by
+// Ctrl+C in the console it attached to, where no code of the program runs.
+bool MarkForDeletion(HANDLE file, bool marked) {
+    FILE_DISPOSITION_INFO disposition = {static_cast<BOOLEAN>(marked)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Ctrl+C, Ctrl+Break or the console closing ends the command line's run on a thread of its own,
+// as an interrupted run: with 130, as a shell reports a program that Ctrl+C ended (the default
+// handler's status reads as success under Wine). A temporary file goes with its handle, but not
+// while it is being made or named: the interruption waits for those steps, and a step that finds
+// it under way ends the program itself. A file that could not be marked is removed here.
+constexpr UINT kExitInterrupted = 130;
 volatile LONG interrupted;
 volatile LONG stepping;
-
-[[noreturn]] void EndInterrupted() {
-    for (Temporary& temporary : temporaries) {
-        HANDLE handle = temporary.handle;
-        FILE_DISPOSITION_INFO gone = {TRUE};
-        if (handle != nullptr)
-            SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
-    }
-    ExitProcess(kExitInterrupted);
-}
 
 BOOL WINAPI Interrupt(DWORD) {
     InterlockedExchange(&interrupted, 1);
     while (InterlockedCompareExchange(&stepping, 0, 0) != 0)
         YieldProcessor();
-    EndInterrupted();
+    for (Temporary& temporary : temporaries) {
+        wchar_t path[kWidePath];
+        if (temporary.handle == nullptr || temporary.marked ||
+            !Join(temporary.folder, temporary.name, path))
+            continue;
+        CloseHandle(temporary.handle);
+        DeleteFileW(path);
+    }
+    ExitProcess(kExitInterrupted);
 }
 
 void BeginStep() {
     InterlockedExchange(&stepping, 1);
-    if (InterlockedCompareExchange(&interrupted, 0, 0) != 0) EndInterrupted();
+    if (InterlockedCompareExchange(&interrupted, 0, 0) != 0) {
+        InterlockedExchange(&stepping, 0);
+        for (;;)
+            YieldProcessor(); // the interruption ends the program
+    }
 }
 
 void EndStep() {
     InterlockedExchange(&stepping, 0);
 }
 
-// The counter keeps the names of one run apart, the process those of programs run at once. DELETE
-// access lets an interruption mark the file to go while it is open.
+} // namespace
+
+void CatchInterruptions() {
+    SetConsoleCtrlHandler(Interrupt, TRUE);
+}
+
+namespace {
+
+// The counter keeps the names of one run apart, the process those of programs run at once.
 int MakeTemporary(Folder* folder, const char* name) {
     static unsigned counter;
     Temporary* slot = nullptr;
@@ -284,6 +302,9 @@ int MakeTemporary(Folder* folder, const char* name) {
             CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            // Where the file system cannot mark it, the file is still removed on every ending
+            // the program sees.
+            slot->marked = MarkForDeletion(handle, true);
             slot->handle = handle;
             slot->folder = folder;
             return static_cast<int>(reinterpret_cast<intptr_t>(handle));
@@ -293,12 +314,14 @@ int MakeTemporary(Folder* folder, const char* name) {
     return -1;
 }
 
-Named NameTemporaryStep(Temporary* temporary, bool replace) {
+Named CommitTemporary(Temporary* temporary, bool replace) {
     wchar_t from[kWidePath], to[kWidePath];
     Join(temporary->folder, temporary->name, from); // fits: the file was made there
+    // Kept from here on: between this and the move, a killed program would leave it.
+    bool kept = !temporary->marked || MarkForDeletion(temporary->handle, false);
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
-    if (closed && Join(temporary->folder, temporary->target, to) &&
+    if (kept && closed && Join(temporary->folder, temporary->target, to) &&
         MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
         return Named::kDone;
     DWORD error = GetLastError();
@@ -309,10 +332,6 @@ Named NameTemporaryStep(Temporary* temporary, bool replace) {
 }
 
 } // namespace
-
-void CatchInterruptions() {
-    SetConsoleCtrlHandler(Interrupt, TRUE);
-}
 
 int CreateTemporary(Folder* folder, const char* name) {
     BeginStep();
@@ -325,7 +344,7 @@ Named NameTemporary(int file, bool replace) {
     Temporary* temporary = FindTemporary(file);
     if (temporary == nullptr) return Named::kCloseFailed;
     BeginStep();
-    Named named = NameTemporaryStep(temporary, replace);
+    Named named = CommitTemporary(temporary, replace);
     EndStep();
     return named;
 }
@@ -335,11 +354,9 @@ void DropTemporary(int file) {
     if (temporary == nullptr) return;
     wchar_t path[kWidePath];
     Join(temporary->folder, temporary->name, path);
-    BeginStep();
     CloseHandle(temporary->handle);
     temporary->handle = nullptr;
     DeleteFileW(path);
-    EndStep();
 }
 
 } // namespace native

@@ -133,6 +133,7 @@ bool X11FrontEnd::Open() {
     metrics_.checkSize = static_cast<int16_t>(13 * s);
     // Without a window manager the window draws its own caption.
     metrics_.captionHeight = static_cast<int16_t>(managed_ ? 0 : metrics_.lineHeight + 5 * s);
+    metrics_.captionInset = static_cast<int16_t>(3 * s);
     return true;
 }
 
