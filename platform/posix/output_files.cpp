@@ -31,6 +31,8 @@ namespace posix {
 
 namespace {
 
+int createFailure; // errno of the latest failed creation, 0 after one that succeeded
+
 constexpr size_t kGatherSize = 64 * 1024;
 constexpr int kNameAttempts = 100;
 
@@ -325,6 +327,11 @@ void ForgetFolder(int folder) {
     if (folder == lastSwept) lastSwept = -1;
 }
 
+int NotedCreate(int result) {
+    createFailure = result < 0 ? errno : 0;
+    return result;
+}
+
 } // namespace posix
 
 using posix::OutputFile;
@@ -332,6 +339,28 @@ using posix::OutputFile;
 void testing::MakeNamedFiles(bool named) {
     posix::namedOnly = named;
 }
+
+namespace frontend {
+
+const char* CreateFailureReason() {
+    switch (posix::createFailure) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOSPC:
+    case EDQUOT:
+        return "no space left";
+    case EROFS:
+        return "read-only file system";
+    case ENAMETOOLONG:
+        return "name too long";
+    default: // too many open files has a message of its own
+
+        return nullptr;
+    }
+}
+
+} // namespace frontend
 
 HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand) {
     if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
@@ -351,7 +380,7 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     int fd = posix::CreateUnnamed(folder, mode);
     file->unnamed = fd >= 0;
     if (fd < 0) fd = posix::CreateNamed(*file, mode);
-    fd = posix::KeptOffZero(fd);
+    fd = posix::NotedCreate(posix::KeptOffZero(fd));
     if (fd < 0) {
         if (file->temporary[0] != '\0') unlinkat(folder, file->temporary, 0);
         return HFILE_ERROR;

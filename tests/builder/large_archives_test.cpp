@@ -2,6 +2,7 @@
 // entries, and offsets past 4 GiB. Each becomes a self-extracting file that unzip, 7z, bsdtar and
 // Python's zipfile open, that the builder lists and tests, and that the program unpacks.
 #include <fcntl.h>
+#include <sstream>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -305,6 +306,18 @@ std::string MakeSparseFile(const std::string& folder, const std::string& program
     return path;
 }
 
+// The largest share of the archive read that the caption showed during the run; -1 for none.
+int LargestPercentShown(const std::string& transcript) {
+    int largest = -1;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string lead = "caption \"";
+        if (line.rfind(lead, 0) != 0 || line.find("% - ") == std::string::npos) continue;
+        largest = std::max(largest, std::stoi(line.substr(lead.size())));
+    }
+    return largest;
+}
+
 // What the builder (and with otherTools, every other tool) sees in the sparse file, and what the
 // program makes of it: the overwrite question for zeros.bin is answered No, so it is passed over
 // by seeking 4.5 GiB, and the file behind it is unzipped.
@@ -330,7 +343,9 @@ void ExpectSparseFileUnpacks(const std::string& folder, const std::string& path,
 
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
     WriteFile(out + "/zeros.bin", "older\n");
-    Unzip(program, folder, "1", true);
+    std::string transcript = Unzip(program, folder, "1", true);
+    // The caption's share counts in 64 bits: behind.txt is read past 4 GiB, almost at the end.
+    EXPECT_GE(LargestPercentShown(transcript), 99) << transcript;
     EXPECT_EQ(ReadText(out + "/zeros.bin"), "older\n");
     EXPECT_EQ(ReadText(out + "/behind.txt"), "behind the hole\n");
 }

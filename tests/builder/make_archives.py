@@ -151,6 +151,29 @@ def wrong_central_size():
     return bytes(archive)
 
 
+def recount(archive, entries):
+    """The archive with its end record counting entries, however many its directory holds."""
+    archive = bytearray(archive)
+    end = archive.rindex(b'PK\x05\x06')
+    struct.pack_into('<HH', archive, end + 8, entries, entries)
+    return bytes(archive)
+
+
+def zip64_locator(archive, disks):
+    """The archive with a ZIP64 end record and a locator that gives the number of disks, put in
+    front of its end record."""
+    end = archive.rindex(b'PK\x05\x06')
+    entries, size, offset = struct.unpack_from('<HII', archive, end + 10)
+    record = struct.pack('<IQHHIIQQQQ', 0x06064B50, 44, 45, 45, 0, 0, entries, entries, size,
+                         offset)
+    locator = struct.pack('<IIQI', 0x07064B50, 0, end, disks)
+    return archive[:end] + record + locator + archive[end:]
+
+
+def three_entries():
+    return raw_zip([raw_entry(name, name.encode() + b'\n') for name in ('a.txt', 'b.txt', 'c.txt')])
+
+
 def seal(program, archive_at, output):
     """A self-extracting file made without the builder: the program, then the archive that
     archive_at(base) writes with its offsets counted from the start of the file, then the
@@ -231,6 +254,10 @@ RAW = {
     'bad-crc': lambda: raw_zip([raw_entry('a.txt', b'hello\n', packed=b'hellx\n')]),
     'bad-deflate': lambda: raw_zip([raw_entry('a.txt', b'hello\n', 8, packed=b'\xff\xff\xff\xff')]),
     'wrong-central-size': lambda: wrong_central_size(),
+    'nul-name': lambda: raw_zip([raw_entry('test.txt\0.exe', b'x\n')]),
+    'count-fewer': lambda: recount(three_entries(), 2),
+    'count-more': lambda: recount(three_entries(), 4),
+    'zip64-zero-disks': lambda: zip64_locator(three_entries(), 0),
     'folder-holds': lambda: raw_zip([raw_entry('dir/', b'', 8, packed=deflate(b'hello'))]),
 }
 

@@ -117,10 +117,11 @@ void ExpectCommandRanThere(Stage& stage, const ScriptRun& run) {
 // The last byte that the self-check covers changed, where the archive begins.
 void ChangeCoveredByte(Stage& stage) {
     ShellRun list = Shell("/", Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(stage.file));
-    size_t at = list.out.find("zipStart ");
+    const std::string covered = "program and settings: ";
+    size_t at = list.out.find(covered);
     ASSERT_NE(at, std::string::npos) << list.out;
     std::vector<uint8_t> bytes = ReadBytes(stage.file);
-    bytes[std::stoul(list.out.substr(at + 9)) - 1] ^= 0x21;
+    bytes[std::stoul(list.out.substr(at + covered.size())) - 1] ^= 0x21;
     WriteFile(stage.file, bytes);
 }
 

@@ -113,6 +113,9 @@ void ClampTimes(ArchiveEntry& entry, time_t latest) {
 // file given as the output by mistake, or an archive named before its self-extracting file, stays.
 void CheckReplaceable(const std::string& output, bool force) {
     struct stat info;
+    if (stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw BuildError(output, "is a folder; name the file to write, such as " + output +
+                                     (output.back() == '/' ? "" : "/") + "setup.sfx");
     if (force || lstat(output.c_str(), &info) != 0) return;
     const std::string advice = "; give --force to replace it";
     if (!S_ISREG(info.st_mode))
@@ -185,7 +188,8 @@ std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& pl
             for (InputEntry& item : plan.archive.entries)
                 ClampTimes(item.entry, *settings.sourceDateEpoch);
     } else {
-        plan.files = PlanFileInputs(settings.inputs, settings.sourceDateEpoch);
+        plan.files = PlanFileInputs(settings.inputs, settings.sourceDateEpoch, settings.output,
+                                    settings.warn);
         for (const FileInput& file : plan.files) {
             if (!file.path.empty()) readFrom.push_back(file.path);
             plan.dataBytes += file.size;
