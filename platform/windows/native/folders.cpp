@@ -244,38 +244,14 @@ bool MarkForDeletion(HANDLE file, bool marked) {
 // Ctrl+C, Ctrl+Break or the console closing ends the command line's run on a thread of its own,
 // as an interrupted run: with 130, as a shell reports a program that Ctrl+C ended (the default
 // handler's status reads as success under Wine). A temporary file goes with its handle, but not
-// while it is being made or named: the interruption waits for those steps, and a step that finds
-// it under way ends the program itself. A file that could not be marked is removed here.
+// while it is being made or named: those steps hold the lock, which the interruption takes and
+// keeps, so that it waits for a step under way and no step begins after it.
 constexpr UINT kExitInterrupted = 130;
-volatile LONG interrupted;
-volatile LONG stepping;
+SRWLOCK steps = SRWLOCK_INIT;
 
 BOOL WINAPI Interrupt(DWORD) {
-    InterlockedExchange(&interrupted, 1);
-    while (InterlockedCompareExchange(&stepping, 0, 0) != 0)
-        YieldProcessor();
-    for (Temporary& temporary : temporaries) {
-        wchar_t path[kWidePath];
-        if (temporary.handle == nullptr || temporary.marked ||
-            !Join(temporary.folder, temporary.name, path))
-            continue;
-        CloseHandle(temporary.handle);
-        DeleteFileW(path);
-    }
+    AcquireSRWLockExclusive(&steps);
     ExitProcess(kExitInterrupted);
-}
-
-void BeginStep() {
-    InterlockedExchange(&stepping, 1);
-    if (InterlockedCompareExchange(&interrupted, 0, 0) != 0) {
-        InterlockedExchange(&stepping, 0);
-        for (;;)
-            YieldProcessor(); // the interruption ends the program
-    }
-}
-
-void EndStep() {
-    InterlockedExchange(&stepping, 0);
 }
 
 } // namespace
@@ -284,10 +260,8 @@ void CatchInterruptions() {
     SetConsoleCtrlHandler(Interrupt, TRUE);
 }
 
-namespace {
-
 // The counter keeps the names of one run apart, the process those of programs run at once.
-int MakeTemporary(Folder* folder, const char* name) {
+int CreateTemporary(Folder* folder, const char* name) {
     static unsigned counter;
     Temporary* slot = nullptr;
     for (Temporary& temporary : temporaries)
@@ -298,13 +272,15 @@ int MakeTemporary(Folder* folder, const char* name) {
                   ++counter);
         wchar_t path[kWidePath];
         if (!Join(folder, slot->name, path)) return -1;
+        AcquireSRWLockExclusive(&steps);
         HANDLE handle =
             CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // Where the file system cannot mark it, the file is still removed on every ending the
+        // program sees.
+        slot->marked = handle != INVALID_HANDLE_VALUE && MarkForDeletion(handle, true);
+        ReleaseSRWLockExclusive(&steps);
         if (handle != INVALID_HANDLE_VALUE) {
-            // Where the file system cannot mark it, the file is still removed on every ending
-            // the program sees.
-            slot->marked = MarkForDeletion(handle, true);
             slot->handle = handle;
             slot->folder = folder;
             return static_cast<int>(reinterpret_cast<intptr_t>(handle));
@@ -314,39 +290,27 @@ int MakeTemporary(Folder* folder, const char* name) {
     return -1;
 }
 
-Named CommitTemporary(Temporary* temporary, bool replace) {
+Named NameTemporary(int file, bool replace) {
+    Temporary* temporary = FindTemporary(file);
+    if (temporary == nullptr) return Named::kCloseFailed;
     wchar_t from[kWidePath], to[kWidePath];
     Join(temporary->folder, temporary->name, from); // fits: the file was made there
+    AcquireSRWLockExclusive(&steps);
     // Kept from here on: between this and the move, a killed program would leave it.
     bool kept = !temporary->marked || MarkForDeletion(temporary->handle, false);
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
     if (kept && closed && Join(temporary->folder, temporary->target, to) &&
-        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
+        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        ReleaseSRWLockExclusive(&steps);
         return Named::kDone;
+    }
     DWORD error = GetLastError();
     DeleteFileW(from);
+    ReleaseSRWLockExclusive(&steps);
     if (!closed) return Named::kCloseFailed;
     bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
     return taken && !replace ? Named::kNameTaken : Named::kNameFailed;
-}
-
-} // namespace
-
-int CreateTemporary(Folder* folder, const char* name) {
-    BeginStep();
-    int file = MakeTemporary(folder, name);
-    EndStep();
-    return file;
-}
-
-Named NameTemporary(int file, bool replace) {
-    Temporary* temporary = FindTemporary(file);
-    if (temporary == nullptr) return Named::kCloseFailed;
-    BeginStep();
-    Named named = CommitTemporary(temporary, replace);
-    EndStep();
-    return named;
 }
 
 void DropTemporary(int file) {
