@@ -60,7 +60,7 @@ constexpr char kNames[kOptionCount][sizeof "no-overwrite"] = {
     "overwrite", "no-overwrite", "run",  "no-run", "quiet",
 };
 
-// Behind "Usage: " and the program's name.
+// Behind "Usage: " and the program's name; the lines within 79 columns.
 constexpr char kHelpText[] =
     " [OPTION]...\n"
     "Unzips this file without its dialog, which opens without options.\n"
@@ -75,7 +75,8 @@ constexpr char kHelpText[] =
     "  -t, --test          check every file, writing nothing\n"
     "      --help, --version\n"
     "\n"
-    "Where no option says, the file's own settings hold; messages go to standard error.\n"
+    "Where no option says, the file's own settings hold; messages go to standard\n"
+    "error.\n"
     "Exit status: 0 done (after --run: the command's), 2 failed, 130 interrupted.\n";
 
 // An option's setting: as the file sets it, or as an option says.

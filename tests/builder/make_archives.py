@@ -94,10 +94,11 @@ def raw_zip(entries, base=0, central=None):
     """Writes the entries record by record with every offset counted from base. central, when
     given, lists (entry index, central name) pairs for the central directory instead of one
     header per entry; an index that is a pair (entry index, offset) points that header at offset
-    instead, for records that lie inside another entry's data."""
+    instead, for records that lie inside another entry's data. A name's lone surrogates
+    (U+DC80 to U+DCFF) stand for bytes that are not UTF-8."""
     body, offsets = b'', []
     for e in entries:
-        local, name = e['local'], e['name'].encode()
+        local, name = e['local'], e['name'].encode(errors="surrogateescape")
         stored = e['packed'] + local.get('tail', b'')
         crc = zlib.crc32(e['data'])
         e.update(crc=crc, csize=len(stored), usize=len(e['data']))
@@ -106,14 +107,14 @@ def raw_zip(entries, base=0, central=None):
                             local.get('local_method', e['method']), 0, 0x5A21,
                             local.get('crc', crc), local.get('csize', len(stored)),
                             local.get('usize', len(e['data'])),
-                            len(local.get('local_name', e['name']).encode()), 0)
-        body += local.get('local_name', e['name']).encode() + stored
+                            len(local.get('local_name', e['name']).encode(errors="surrogateescape")), 0)
+        body += local.get('local_name', e['name']).encode(errors="surrogateescape") + stored
     if central is None:
         central = [(i, e['name']) for i, e in enumerate(entries)]
     directory = b''
     for index, name in central:
         index, offset = index if isinstance(index, tuple) else (index, offsets[index])
-        e, name = entries[index], name.encode()
+        e, name = entries[index], name.encode(errors="surrogateescape")
         directory += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, e['method'], 0,
                                  0x5A21, e['crc'], e['csize'], e['usize'], len(name), 0, 0, 0,
                                  0, 0, offset) + name
@@ -168,6 +169,28 @@ def zip64_locator(archive, disks):
                          offset)
     locator = struct.pack('<IIQI', 0x07064B50, 0, end, disks)
     return archive[:end] + record + locator + archive[end:]
+
+
+def utf8_marked(archive):
+    """The archive with every local and central header marked as holding a UTF-8 name."""
+    archive = bytearray(archive)
+    for signature, at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+        found = archive.find(signature)
+        while found >= 0:
+            archive[found + at + 1] |= 0x08  # bit 11 of the flags
+            found = archive.find(signature, found + 4)
+    return bytes(archive)
+
+
+def signed_directory(archive):
+    """The archive with an empty digital signature record (APPNOTE 4.3.13) closing its central
+    directory, counted in the directory's size."""
+    end = archive.rindex(b'PK\x05\x06')
+    archive = bytearray(archive[:end] + b'PK\x05\x05' + struct.pack('<H', 0) + archive[end:])
+    end += 6
+    size, = struct.unpack_from('<I', archive, end + 12)
+    struct.pack_into('<I', archive, end + 12, size + 6)
+    return bytes(archive)
 
 
 def three_entries():
@@ -254,9 +277,12 @@ RAW = {
     'bad-crc': lambda: raw_zip([raw_entry('a.txt', b'hello\n', packed=b'hellx\n')]),
     'bad-deflate': lambda: raw_zip([raw_entry('a.txt', b'hello\n', 8, packed=b'\xff\xff\xff\xff')]),
     'wrong-central-size': lambda: wrong_central_size(),
+    'false-utf8-mark': lambda: utf8_marked(raw_zip([raw_entry('caf\udce9', b'x\n')])),
     'nul-name': lambda: raw_zip([raw_entry('test.txt\0.exe', b'x\n')]),
     'count-fewer': lambda: recount(three_entries(), 2),
     'count-more': lambda: recount(three_entries(), 4),
+    'signed-directory': lambda: signed_directory(three_entries()),
+    'signed-count-fewer': lambda: recount(signed_directory(three_entries()), 2),
     'zip64-zero-disks': lambda: zip64_locator(three_entries(), 0),
     'folder-holds': lambda: raw_zip([raw_entry('dir/', b'', 8, packed=deflate(b'hello'))]),
 }

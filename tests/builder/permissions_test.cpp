@@ -70,6 +70,10 @@ const WarningCase kWarnings[] = {
      "out.sfx tree",
      "warning: entry \"half\\xed\\xa0\\x80\" has a name that is not UTF-8; it is stored "
      "unmarked"},
+    {"FalseUtf8MarkInAnArchive", "python3 \"$SOURCE/make_archives.py\" false-utf8-mark in.zip",
+     "out.sfx in.zip",
+     "warning: entry \"caf\\xe9\" is marked as UTF-8, but its name is not UTF-8; Python's zipfile "
+     "and bsdtar refuse an archive that holds it"},
     {"InterpreterNamed", "mkdir tree && echo x > tree/install.sh",
      "-c 'sh install.sh' out.sfx tree", nullptr},
     {"ArchiveWithoutModes", "python3 \"$SOURCE/make_archives.py\" no-modes in.zip",

@@ -73,6 +73,8 @@ const Refusal kRefusals[] = {
      "archive is damaged"},
     {"EndRecordCountsMore", RAW("count-more"), "out.sfx in.zip",
      "in.zip: its end record counts 4 entries, but its central directory holds 3 entries"},
+    {"EndRecordCountsFewerBeforeASignature", RAW("signed-count-fewer"), "out.sfx in.zip",
+     "in.zip: its central directory holds more than the 2 entries its end record counts"},
     {"WrongCentralSize", RAW("wrong-central-size"), "out.sfx in.zip",
      "gives the central directory's size as 61 bytes, but the directory at offset 37 takes 51 "
      "bytes; the recorded size is wrong"},

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -195,6 +196,10 @@ TEST(WithoutDialog, WrongOptionsAreRefusedAndHelpAndVersionAnswered) {
          {"-d, --unzip-to=DIR", "-o, --overwrite", "-n, --no-overwrite", "--run", "--no-run",
           "-q, --quiet", "-l, --list", "-t, --test", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Within 79 columns but for the first line, which names the file as it was started.
+    std::istringstream lines(help.out.substr(help.out.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
 }
 
 // On a terminal one line shows the run, written over in place and taken away before the result;

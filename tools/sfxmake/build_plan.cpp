@@ -4,6 +4,9 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "archive/zip_records.h"
+#include "platform/common/utf8.h"
+
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/build_warnings.h"
 #include "tools/sfxmake/entry_names.h"
@@ -166,7 +169,10 @@ std::vector<EntryFacts> FactsOf(const BuildPlan& plan) {
     std::vector<EntryFacts> facts;
     auto add = [&](const ArchiveEntry& entry, bool symbolicLink) {
         std::optional<uint16_t> mode = FindAsiUnixMode(entry.localExtra);
-        facts.push_back({entry.name, entry.IsFolder(), mode && (*mode & 0100) != 0, symbolicLink});
+        bool falseMark =
+            (entry.flags & zip::kFlagUtf8) != 0 && !win::utf8::IsValid(entry.name.c_str());
+        facts.push_back(
+            {entry.name, entry.IsFolder(), mode && (*mode & 0100) != 0, symbolicLink, falseMark});
     };
     for (const InputEntry& item : plan.archive.entries)
         add(item.entry, item.symbolicLink);

@@ -96,6 +96,9 @@ std::vector<std::string> BuildWarnings(const std::vector<EntryFacts>& entries,
         if (entry.symbolicLink)
             warnings.push_back(label + "is a symbolic link; the self-extractor writes it as a "
                                        "plain file that holds the link's target");
+        if (entry.falseUtf8Mark)
+            warnings.push_back(label + "is marked as UTF-8, but its name is not UTF-8; Python's "
+                                       "zipfile and bsdtar refuse an archive that holds it");
         if (HasControl(entry.name))
             warnings.push_back(label + "has control characters in its name; the self-extractor "
                                        "writes each of them as _");

@@ -320,7 +320,7 @@ InputArchive ReadInputArchive(const InputFile& file) {
     uint64_t prefix = centralStart - directory.centralOffset;
     std::vector<uint8_t> central(directory.centralSize);
     file.ReadAt(centralStart, central.data(), central.size());
-    // A reader that trusts the count would take fewer entries than one that reads the headers.
+    // A reader that trusts the count takes other entries than one that reads the headers.
     int64_t headers = CountCentralHeaders(central);
     if (headers >= 0 && static_cast<uint64_t>(headers) != directory.entries)
         Refuse(file, "its end record counts " + Counted(directory.entries, "entry", "entries") +
@@ -345,7 +345,9 @@ InputArchive ReadInputArchive(const InputFile& file) {
         names.push_back(item.entry.name);
         archive.entries.push_back(std::move(item));
     }
-    if (at != central.size())
+    // Bytes behind the counted headers that are not one (a digital signature record) are passed
+    // over, as every reader does; another header is one that the count leaves out.
+    if (at + 4 <= central.size() && Load32(central.data() + at) == zip::kCentralSignature)
         Refuse(file, "its central directory holds more than the " +
                          Counted(directory.entries, "entry", "entries") +
                          " its end record counts; the archive is damaged");

@@ -81,6 +81,9 @@ enum class Named { kDone, kCloseFailed, kNameFailed, kNameTaken };
 Named NameTemporary(int file, bool replace);
 // Closes the file and removes it.
 void DropTemporary(int file);
+// From here on Ctrl+C, Ctrl+Break or the console closing ends the program with 130, and no file
+// open under a temporary name stays behind.
+void CatchInterruptions();
 
 // Which file on disk a path leads to, links followed: the volume and the file index.
 struct FileIdentity {
