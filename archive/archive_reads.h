@@ -7,7 +7,7 @@
 
 namespace sfx {
 
-// Reads exactly count bytes; anything less is a read error (message 24), which aborts.
+// Reads exactly count bytes; anything less is a read error (kMsgReadError), which aborts.
 void ReadArchive(void* buffer, win::UINT count);
 // Moves the position forward by length bytes, less than 2^63; a skip past the end shows at the
 // next read.

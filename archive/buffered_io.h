@@ -36,9 +36,9 @@ extern char messageText[kMessageTextSize];
 uint16_t FillInput();
 int NextByte(uint16_t& slot);
 void FlushOutput();
-// Writes the outputCount bytes at the start of OutputBuffer to outputFile: CRC-32, write, check,
+// Writes the outputCount bytes at the start of outputBlock to outputFile: CRC-32, write, check,
 // poll. Output past the entry's declared uncompressed size is not written: the entry is damaged
-// (message 19). Callers: FlushOutput, and ExtractEntry for an entry's last piece.
+// (kMsgBadCrc). Callers: FlushOutput, and ExtractEntry for an entry's last piece.
 void WriteOutputPiece();
 void CheckWrite(uint16_t written);
 [[noreturn]] void ReportReadError();

@@ -86,8 +86,8 @@ bool HasParentComponent(const char* name) {
 //
 // A target path longer than the platform takes, or a component of the name longer than a name
 // can be, cannot be written under its own name, and a name cut short could land as another file,
-// so it is refused with message 17 rather than passed over quietly: the user learns that the run
-// is incomplete.
+// so it is refused with kMsgCannotCreate rather than passed over quietly: the user learns that the
+// run is incomplete.
 int BuildTargetPath() {
     if (HasParentComponent(nameBuffer)) return kPassOver;
     char work[kPathSize];
@@ -219,7 +219,7 @@ int ConfirmOverwrite() {
 // size and its CRC-32 matched. Otherwise an older file at the name stays as it was; where there
 // was none, a file whose only fault is its CRC-32 is kept for the user to look at, and one that is
 // short or undecodable leaves nothing. (One that puts out more than it declares is stopped in
-// WriteOutputPiece and leaves nothing either.) Each is reported with message 19.
+// WriteOutputPiece and leaves nothing either.) Each is reported with kMsgBadCrc.
 void ExtractEntry() {
     CreateOutputFile();
     bool complete = DecodeEntryData();

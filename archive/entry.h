@@ -46,7 +46,7 @@ int BuildTargetPath();
 // kNotInUse or kInUse. Cancel aborts with kAbortCancelled.
 int CheckInUse(const char* path);
 // Makes every missing directory of the target path, shallowest first, and opens the target's
-// folder; returns kGoOn or aborts. A link where a folder goes is refused with message 21.
+// folder; returns kGoOn or aborts. A link where a folder goes is refused with kMsgCannotCreateDir.
 int CreateParentDirs();
 // Makes the Unzip To folder's missing folders; true when it made the folder itself.
 bool MakeUnzipToFolder();
@@ -56,11 +56,12 @@ int ConfirmOverwrite();
 void ExtractEntry();
 // Copies or decodes the entry's data through the output buffer, which writes it to outputFile
 // (nowhere without one, for a test), and ends runningCrc. True when the data came out complete:
-// decoded without error to exactly the declared size. An unsupported method shows message 18.
+// decoded without error to exactly the declared size. An unsupported method shows
+// kMsgUnsupportedMethod.
 bool DecodeEntryData();
 // Copies a stored entry's compressedSize bytes from the input to the output, piece by piece.
 void CopyStoredEntry();
-// Makes the file in targetFolder, refused with message 17 where something other than a plain
+// Makes the file in targetFolder, refused with kMsgCannotCreate where something other than a plain
 // file stands at its name.
 void CreateOutputFile();
 // The target's name inside targetFolder: the last component of the target path.

@@ -8,7 +8,7 @@ namespace sfx {
 
 // Makes the folder that the target path in nameBuffer names (BuildTargetPath has made it) and
 // every folder above it, and remembers its time. A plain file or anything else in the way, or a
-// folder that cannot be made, aborts with message 21.
+// folder that cannot be made, aborts with kMsgCannotCreateDir.
 void MakeFolderEntry();
 // Stamps every folder that MakeFolderEntry made with its entry's time, and forgets them.
 void SetFolderTimes();

@@ -29,4 +29,9 @@ inline void Store32(uint8_t* p, uint32_t value) {
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+inline void Store64(uint8_t* p, uint64_t value) {
+    Store32(p, static_cast<uint32_t>(value));
+    Store32(p + 4, static_cast<uint32_t>(value >> 32));
+}
+
 } // namespace sfx

@@ -13,10 +13,11 @@ namespace sfx {
 // its separator, which are opened as they stand), making those that are missing, shallowest first.
 // Returns the handle of the target's own folder, or 0 when a plain file (or anything else that is
 // no folder and no link) stands where a folder goes: it counts as present, and creating the file
-// then fails. A folder that cannot be made, or a link where a folder goes, aborts with message 21
-// (message 30 when too many files are open). An existing folder that another user controls
-// (win::IsFolderSafe) aborts with message 29, as check says: every one the run has not entered
-// before, all but the Unzip To folder (which the run has just made), or none.
+// then fails. A folder that cannot be made, or a link where a folder goes, aborts with
+// kMsgCannotCreateDir (kMsgTooManyFiles when too many files are open). An existing folder that
+// another user controls (win::IsFolderSafe) aborts with kMsgFolderNotSafe, as check says: every one
+// the run has not entered before, all but the Unzip To folder (which the run has just made), or
+// none.
 enum class FolderCheck { kAll, kBelowTheUnzipToFolder, kNone };
 win::HFOLDER OpenTargetFolder(const char* target, unsigned folderLength,
                               FolderCheck check = FolderCheck::kAll);

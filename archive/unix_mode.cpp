@@ -15,30 +15,23 @@ uint16_t localUnixMode;
 
 namespace {
 
-constexpr unsigned kBlockHeader = 4; // header ID, data size
-// The data's fixed part: CRC-32, mode, size or device, user ID, group ID.
-constexpr unsigned kAsiFixed = 14;
-constexpr unsigned kAsiCrc = 0;
-constexpr unsigned kAsiMode = 4;
-constexpr uint16_t kPermissionBits = 07777;
-
 // The mode of an ASi Unix block of size bytes whose data is next in the file, or 0 when its
 // CRC-32 does not match. Reads all size bytes. The running CRC of the entries is not in use
 // between entries, so it serves here.
 uint16_t ReadAsiUnix(uint16_t size) {
-    uint8_t fixed[kAsiFixed];
-    ReadArchive(fixed, kAsiFixed);
+    uint8_t fixed[zip::kAsiFixedSize];
+    ReadArchive(fixed, zip::kAsiFixedSize);
     runningCrc = 0xFFFFFFFF;
-    Crc32Update(fixed + kAsiMode, kAsiFixed - kAsiMode);
-    for (unsigned rest = size - kAsiFixed; rest > 0;) {
+    Crc32Update(fixed + zip::kAsiMode, zip::kAsiFixedSize - zip::kAsiMode);
+    for (unsigned rest = size - zip::kAsiFixedSize; rest > 0;) {
         uint8_t linkName[64];
         unsigned piece = rest < sizeof linkName ? rest : static_cast<unsigned>(sizeof linkName);
         ReadArchive(linkName, static_cast<uint16_t>(piece));
         Crc32Update(linkName, piece);
         rest -= piece;
     }
-    if (~runningCrc != Load32(fixed + kAsiCrc)) return 0;
-    return static_cast<uint16_t>(Load16(fixed + kAsiMode) & kPermissionBits);
+    if (~runningCrc != Load32(fixed + zip::kAsiCrc)) return 0;
+    return static_cast<uint16_t>(Load16(fixed + zip::kAsiMode) & zip::kAsiPermissionBits);
 }
 
 } // namespace
@@ -47,14 +40,14 @@ void ReadLocalExtraField(uint16_t length) {
     localUnixMode = 0;
     hasLocalInstant = false;
     unsigned left = length;
-    while (left >= kBlockHeader) {
-        uint8_t header[kBlockHeader];
-        ReadArchive(header, kBlockHeader);
-        left -= kBlockHeader;
-        uint16_t id = Load16(header);
-        uint16_t size = Load16(header + 2);
+    while (left >= zip::kExtraBlockHeaderSize) {
+        uint8_t header[zip::kExtraBlockHeaderSize];
+        ReadArchive(header, zip::kExtraBlockHeaderSize);
+        left -= zip::kExtraBlockHeaderSize;
+        uint16_t id = Load16(header + zip::kExtraBlockId);
+        uint16_t size = Load16(header + zip::kExtraBlockDataSize);
         if (size > left) break; // a block that runs past the field: the rest is not parsed
-        if (id == kAsiUnixId && size >= kAsiFixed && localUnixMode == 0) {
+        if (id == zip::kAsiUnixId && size >= zip::kAsiFixedSize && localUnixMode == 0) {
             localUnixMode = ReadAsiUnix(size);
         } else if (id == zip::kZip64ExtraId && !localHeader.zip64) {
             ReadZip64Sizes(size);

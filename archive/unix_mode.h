@@ -1,6 +1,5 @@
-// The permission bits that an entry's local extra field records, in its "ASi Unix" block (header
-// ID 0x756e, PKWARE's APPNOTE): the block's size, a CRC-32 of the rest, the 16-bit mode, the size
-// or device, user and group IDs, and a link name.
+// The permission bits that an entry's local extra field records, in its "ASi Unix" block (its
+// layout in archive/zip_records.h).
 //
 // The walk reads only the local extra field, and takes the mode only from a block that is whole
 // (its size within the field, at least the fixed 14 bytes) and whose CRC-32 matches; a field that
@@ -11,8 +10,6 @@
 #include <cstdint>
 
 namespace sfx {
-
-constexpr uint16_t kAsiUnixId = 0x756E;
 
 // The current entry's recorded permission bits (the mode's lower 12 bits), 0 when it has none.
 extern uint16_t localUnixMode;

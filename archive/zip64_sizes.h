@@ -8,11 +8,11 @@ namespace sfx {
 
 // Reads a ZIP64 block of size bytes, next in the file, into localHeader: the values of the sizes
 // whose fields hold the marker, the uncompressed size first. A block too short for them is a
-// damaged header (message 20).
+// damaged header (kMsgInvalidHeader).
 void ReadZip64Sizes(uint16_t size);
 // After the extra field: a size field that still holds the marker had no ZIP64 block, and a ZIP64
 // compressed size that reaches past the end of the file cannot be right; both are a damaged
-// header (message 20), before anything of the entry is made.
+// header (kMsgInvalidHeader), before anything of the entry is made.
 void CheckZip64Sizes();
 
 } // namespace sfx

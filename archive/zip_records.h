@@ -134,6 +134,19 @@ constexpr unsigned kNtfsTimesSize = 24;
 constexpr unsigned kNtfsModified = 8;
 constexpr unsigned kNtfsModifiedEnd = kNtfsModified + 8;
 
+// The ASi Unix block: a CRC-32 of the rest of its data, the 16-bit mode, a 32-bit size (or
+// device), 16-bit user and group IDs, then a link's target filling what is left. Offsets count
+// from the block's data; the CRC-32 covers it from the mode on.
+constexpr uint16_t kAsiUnixId = 0x756E;
+constexpr unsigned kAsiCrc = 0;
+constexpr unsigned kAsiMode = 4;
+constexpr unsigned kAsiSize = 6;
+constexpr unsigned kAsiUser = 10;
+constexpr unsigned kAsiGroup = 12;
+constexpr unsigned kAsiFixedSize = 14; // all but the link's target
+static_assert(kAsiGroup + 2 == kAsiFixedSize);
+constexpr uint16_t kAsiPermissionBits = 07777;
+
 // General purpose flag bits.
 constexpr uint16_t kFlagEncrypted = 1 << 0;
 constexpr uint16_t kFlagDescriptor = 1 << 3; // a data descriptor follows the entry's data

@@ -12,6 +12,16 @@ constexpr unsigned kMaxLiteralLengths = 286;
 constexpr unsigned kMaxDistanceLengths = 30;
 constexpr unsigned kCodeLengthSymbols = 19;
 
+// Every complete code that a block may bring fits the one heap block of a build.
+static_assert(MostEntriesOfCompleteCode(kMaxSymbols, kFixedLiteralLookupBits) <= kMaxBuildEntries);
+static_assert(MostEntriesOfCompleteCode(kMaxSymbols, kLiteralLookupBits) <= kMaxBuildEntries);
+static_assert(MostEntriesOfCompleteCode(kMaxDistanceLengths, kFixedDistanceLookupBits) <=
+              kMaxBuildEntries);
+static_assert(MostEntriesOfCompleteCode(kMaxDistanceLengths, kDistanceLookupBits) <=
+              kMaxBuildEntries);
+static_assert(MostEntriesOfCompleteCode(kCodeLengthSymbols, kCodeLengthLookupBits) <=
+              kMaxBuildEntries);
+
 // Releases one table of the block and clears its slot.
 void Release(HuffmanEntry*& table) {
     FreeHuffmanTable(table);
@@ -157,11 +167,11 @@ InflateResult ReadDynamicHeader(DynamicLengths& header) {
 // reports complete.
 InflateResult BuildDynamicTables(const DynamicLengths& header, unsigned& literalBits,
                                  unsigned& distanceBits) {
-    literalBits = LiteralLookupBits;
+    literalBits = kLiteralLookupBits;
     TableResult built = BuildHuffmanTable(header.lengths, header.literalCount, 257, LengthBase,
                                           LengthExtraBits, blockTables.literals, literalBits);
     if (built != kTableComplete) return Refused(built);
-    distanceBits = DistanceLookupBits;
+    distanceBits = kDistanceLookupBits;
     built = BuildHuffmanTable(header.lengths + header.literalCount, header.distanceCount, 0,
                               DistanceBase, DistanceExtraBits, blockTables.distances, distanceBits);
     if (built != kTableComplete) return Refused(built);

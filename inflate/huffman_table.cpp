@@ -12,9 +12,6 @@ const char kNotEnoughMemoryText[] = "not enough memory";
 
 namespace {
 
-// LocalAlloc's limit, and with it the most entries that one build's tables may take.
-constexpr unsigned kMaxBuildEntries = 0xFFFF / sizeof(HuffmanEntry);
-
 // Tables nest at most this deep for every width used; each level above the last consumes the full
 // first-level width, so deeper levels need codes longer than 15 bits.
 constexpr int kMaxLevels = 16;
@@ -234,10 +231,9 @@ TableResult BuildHuffmanTable(const uint16_t* lengths, unsigned count, unsigned 
     shape.longest = longest;
     shape.rootBits = rootBits;
 
-    // A complete code of at most 288 symbols takes at most 4352 entries at the widths the decoder
-    // asks for: a first level of 2048 and at most 144 sub-tables of 16, each holding two codes or
-    // more. Only the free patterns of an incomplete code, which every caller refuses, can
-    // take more than one heap block holds: such a code gets no table.
+    // A complete code at the widths the decoder asks for fits one heap block (code_sets.cpp
+    // asserts it). Only the free patterns of an incomplete code, which every caller refuses, can
+    // take more: such a code gets no table.
     unsigned entries = longest > rootBits ? LayOutSubTables(shape, nullptr) : 1u << rootBits;
     if (entries > kMaxBuildEntries) {
         table = nullptr;

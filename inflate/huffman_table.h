@@ -40,6 +40,23 @@ constexpr uint16_t kLiteralFlag = 0x8000;
 constexpr unsigned kMaxSymbols = 288;
 constexpr unsigned kMaxCodeLength = 15;
 
+// LocalAlloc's limit, and with it the most entries that one build's tables may take.
+constexpr unsigned kMaxBuildEntries = 0xFFFF / sizeof(HuffmanEntry);
+
+// At least as many entries as the tables of any complete code of this many codes take, at a
+// first-level width of lookupBits: the first level, and at each deeper level at most one table
+// for every two codes, none wider than the first level or the code bits left. (A table is made
+// under a prefix that a longer code continues; a complete code then continues it in two codes at
+// least.)
+constexpr unsigned MostEntriesOfCompleteCode(unsigned codes, unsigned lookupBits) {
+    unsigned entries = 1u << lookupBits;
+    for (unsigned consumed = lookupBits; consumed < kMaxCodeLength; consumed += lookupBits) {
+        unsigned left = kMaxCodeLength - consumed;
+        entries += codes / 2 * (1u << (left < lookupBits ? left : lookupBits));
+    }
+    return entries;
+}
+
 // Builds the tables for a code given by its code lengths.
 //
 // Caller guarantees: count <= 288 lengths, each 0..15; bases and extraBits hold an entry for every

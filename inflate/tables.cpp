@@ -15,7 +15,4 @@ const uint16_t DistanceExtraBits[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4, 
 const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-unsigned LiteralLookupBits = 11;
-unsigned DistanceLookupBits = 8;
-
 } // namespace sfx

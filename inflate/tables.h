@@ -15,10 +15,9 @@ extern const uint16_t DistanceExtraBits[30];
 // The order in which a dynamic header lists the code-length code lengths.
 extern const uint8_t CodeLengthOrder[19];
 
-// First-level widths requested for dynamic blocks, read afresh for every block.
-extern unsigned LiteralLookupBits;  // 11: few literal/length codes need a second lookup
-extern unsigned DistanceLookupBits; // 8
-
+// The first-level widths the block routines request.
+constexpr unsigned kLiteralLookupBits = 11; // few literal/length codes need a second lookup
+constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kFixedLiteralLookupBits = 9;
 constexpr unsigned kFixedDistanceLookupBits = 5;
 constexpr unsigned kCodeLengthLookupBits = 7;

@@ -18,3 +18,7 @@ enum class Work : uint8_t { kDialog, kList, kTest };
 Work RequestedWork();
 
 } // namespace win
+
+// Not a Windows notion either: whether the builder has made the program a self-extracting file
+// (its header record filled in). The program as built carries no archive at all.
+bool IsSelfExtractingFile();

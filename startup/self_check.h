@@ -28,7 +28,7 @@ extern uint32_t signatureSize;
 // Each returns only when it succeeds; a failure shows the header-corrupt text.
 void OpenSelf();
 void VerifySelf(uint32_t zipStart, uint32_t stubCrc, const volatile uint8_t* marker);
-// Makes sure the end record lies at endRecordOffset (0 skips the test); message 27 otherwise.
+// Makes sure the end record lies at endRecordOffset (0 skips the test); kMsgZipChanged otherwise.
 void ProbeEndRecord(uint32_t endRecordOffset);
 
 } // namespace sfx

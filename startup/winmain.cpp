@@ -43,6 +43,11 @@ void sfx::NoteWindowsVersion(win::DWORD version) {
     if (lowWord == 0x5F03) isWindows95 = 1;  // 3.95 is how Windows 95 reports itself
 }
 
+// The builder fills in every field of the record; the program as built has them all zero.
+bool IsSelfExtractingFile() {
+    return HeaderZipStart() != 0 || HeaderStubCrc() != 0;
+}
+
 int WinMain(win::HINSTANCE instance, win::HINSTANCE, char*, int) {
     win::SetErrorMode(win::SEM_FAILCRITICALERRORS | win::SEM_NOOPENFILEERRORBOX);
     NoteWindowsVersion(win::GetVersion());

@@ -65,7 +65,7 @@ void ProposeFolder() {
         win::lstrcpy(unzipToFolder, temp);
     // Without a Windows directory that fits, the field stays empty rather than proposing "\TEMP",
     // a folder at the root.
-    // Message 8 is "\TEMP": its separator is written as the platform's.
+    // kMsgTempFolder is "\TEMP": its separator is written as the platform's.
     if (unzipToFolder[0] == '\0' &&
         win::GetWindowsDirectory(unzipToFolder, kWindowsFolderRead) != 0) {
         const char separator[] = {win::kPathSeparator, '\0'};

@@ -120,7 +120,7 @@ int16_t RunCommand(const char* commandLine) {
 
 // The drive comes from the first character whether or not a colon follows; only the change of
 // directory decides the result. The command runs only in a folder that nobody else can change,
-// so that no file of the run's is replaced before it starts (message 4 otherwise).
+// so that no file of the run's is replaced before it starts (kMsgErrorChangingDir otherwise).
 int16_t ChangeToFolder(const char* folder) {
     win::Int21SelectDrive(static_cast<win::BYTE>((folder[0] & ~0x20) - 'A'));
     if (win::Int21ChangeDir(folder) != 0) return 3;

@@ -15,24 +15,29 @@ namespace {
 
 // The caption that StartDialog set: the title, " - " and a file name of up to 226 characters.
 char plainCaption[300];
-win::LONG archiveStart, archiveEnd;
+// In 64 bits: an archive may pass 4 GiB, where the 32-bit seek reports an error.
+int64_t archiveStart, archiveEnd;
 int shownPercent = -1; // -1: the plain caption is shown
 
 } // namespace
 
 void StartProgress() {
     win::GetWindowText(dialogWindow, plainCaption, sizeof plainCaption);
-    archiveStart = static_cast<win::LONG>(HeaderZipStart());
-    archiveEnd = win::_llseek(selfFile, 0, 2);
+    archiveStart = HeaderZipStart();
+    archiveEnd = win::_llseeki64(selfFile, 0, 2);
     shownPercent = -1;
 }
 
 void ShowProgress() {
-    win::LONG span = archiveEnd - archiveStart;
+    int64_t span = archiveEnd - archiveStart;
     if (span <= 0) return; // no run
-    win::LONG done = win::_llseek(selfFile, 0, 1) - archiveStart;
+    int64_t done = win::_llseeki64(selfFile, 0, 1) - archiveStart;
     if (done < 0) return;
-    int percent = done >= span ? 100 : static_cast<int>(int64_t{done} * 100 / span);
+    // done * 100 stays within 63 bits for any file below 2^56 bytes.
+    constexpr int64_t kLargestExact = int64_t{1} << 56;
+    int percent = done >= span           ? 100
+                  : span < kLargestExact ? static_cast<int>(done * 100 / span)
+                                         : static_cast<int>(done / (span / 100));
     if (percent == shownPercent) return;
     shownPercent = percent;
     char caption[sizeof plainCaption + 8];

@@ -5,12 +5,12 @@ Makes a tree of many small files (100 to 1,000 bytes in 40 folders) and a tree o
 each, and builds a Windows self-extracting file of each. In a Wine session of its own (a fresh
 prefix and an Xvfb display) it then unzips each with the self-extracting file under the script
 front end, and copies each tree with copy_tree.exe (bench/windows_files/copy_tree.cpp, built here
-with MinGW-w64: create, write and close each file, nothing more), every run into a fresh folder,
-the two taking turns. The one-file runs give each program's start-up, which is taken off, so that
-what is left is the cost of the files. It prints each program's median time per file, and ours
-over the copy program's: the ratio that says how much dearer a file is when the self-extractor
-writes it (under a temporary name, stamped, renamed, with the in-use test) than when a plain
-program does.
+with MinGW-w64: create, write and close each file, nothing more), each into a fresh folder and
+then again over the tree it wrote, the two taking turns. The one-file runs give each program's
+start-up, which is taken off, so that what is left is the cost of the files. It prints each
+program's median time per file, and ours over the copy program's: the ratio that says how much
+dearer a file is when the self-extractor writes it (under a temporary name, stamped, renamed;
+over a tree, with the in-use test of every file) than when a plain program does.
 
     bench/windows_files/windows_files_bench.py [--build build] [--files 4000] [--runs 5]
 """
@@ -125,28 +125,40 @@ def main():
         ours_env = dict(session.env, TARVEL_SFX_UI="script", TARVEL_SFX_SCRIPT=steps,
                         TARVEL_SFX_TRANSCRIPT=transcript)
         out = os.path.join(work, "out")
-        times = {(who, kind): [] for who in ("ours", "copy") for kind in sizes}
+        # Each kind into a fresh folder, then once more over what that run wrote, where every
+        # file replaces one that stands there (and, for ours, is looked up by the in-use test).
+        cases = [(kind, over) for kind in sizes for over in (False, True)]
+        times = {(who, case): [] for who in ("ours", "copy") for case in cases}
         for run in range(args.runs):
             log(f"run {run + 1} of {args.runs}")
-            for kind, count in sizes.items():
-                shutil.rmtree(out, ignore_errors=True)
-                times[("ours", kind)].append(timed(
-                    session, "ours, " + kind, ["wine", os.path.join(work, kind + ".exe")], ours_env))
+            for kind, over in cases:
+                label = kind + (", over the tree" if over else "")
+                count = sizes[kind]
+                if not over:
+                    shutil.rmtree(out, ignore_errors=True)
+                times[("ours", (kind, over))].append(timed(
+                    session, "ours, " + label, ["wine", os.path.join(work, kind + ".exe")],
+                    ours_env))
                 with open(transcript) as lines:
                     shown = lines.read()
                 if f"{count} files unzipped successfully" not in shown or "script-error" in shown:
                     sys.exit(f"the self-extracting file did not unzip the {kind} tree:\n{shown}")
-                shutil.rmtree(out, ignore_errors=True)
-                times[("copy", kind)].append(timed(session, "copy, " + kind, [
-                    "wine", copy, windows_path(os.path.join(work, kind)), windows_path(out)]))
-        per_file = {}
-        for who in ("ours", "copy"):
-            many = statistics.median(times[(who, "many")])
-            one = statistics.median(times[(who, "one")])
-            per_file[who] = (many - one) / (args.files - 1)
-            print(f"{who:5s} {many:7.2f} s for {args.files} files, {one:5.2f} s for one: "
-                  f"{per_file[who] * 1000:6.3f} ms a file")
-        print(f"ours / copy per file: {per_file['ours'] / per_file['copy']:.2f}")
+            for kind, over in cases:
+                if not over:
+                    shutil.rmtree(out, ignore_errors=True)
+                times[("copy", (kind, over))].append(timed(
+                    session, "copy, " + kind + (", over the tree" if over else ""),
+                    ["wine", copy, windows_path(os.path.join(work, kind)), windows_path(out)]))
+        for over in (False, True):
+            print("over the tree that the run before wrote:" if over else "into a fresh folder:")
+            per_file = {}
+            for who in ("ours", "copy"):
+                many = statistics.median(times[(who, ("many", over))])
+                one = statistics.median(times[(who, ("one", over))])
+                per_file[who] = (many - one) / (args.files - 1)
+                print(f"  {who:5s} {many:7.2f} s for {args.files} files, {one:5.2f} s for one: "
+                      f"{per_file[who] * 1000:6.3f} ms a file")
+            print(f"  ours / copy per file: {per_file['ours'] / per_file['copy']:.2f}")
     finally:
         if session is not None:
             session.close()

@@ -49,13 +49,29 @@ inline uint32_t Decode(const char*& text) {
     return c;
 }
 
-// Whether text is UTF-8 throughout: every sequence begun by a byte that can begin one, and whole.
+// The length of the character that text begins with when it is UTF-8 by the strictest reading,
+// else 0: besides a whole sequence begun by a byte that can begin one, no overlong form (E0 80,
+// F0 80), no surrogate (ED A0 to ED BF) and nothing past U+10FFFF (F4 90). Python, bsdtar and
+// Windows refuse names with any of these.
+inline int ValidLength(const char* text) {
+    auto byte = [text](int i) { return static_cast<uint8_t>(text[i]); };
+    int length = SequenceLength(byte(0));
+    for (int i = 1; i < length; ++i)
+        if (!IsContinuation(byte(i))) return 0;
+    if (length < 3) return length;
+    // The second byte's range after the leads that allow forms that are not characters.
+    uint8_t second = byte(1);
+    if ((byte(0) == 0xE0 && second < 0xA0) || (byte(0) == 0xED && second > 0x9F) ||
+        (byte(0) == 0xF0 && second < 0x90) || (byte(0) == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
+// Whether text is UTF-8 throughout, by ValidLength's reading.
 inline bool IsValid(const char* text) {
     while (*text != '\0') {
-        int length = SequenceLength(static_cast<uint8_t>(*text));
+        int length = ValidLength(text);
         if (length == 0) return false;
-        for (int i = 1; i < length; ++i)
-            if (!IsContinuation(static_cast<uint8_t>(text[i]))) return false;
         text += length;
     }
     return true;

@@ -60,7 +60,7 @@ constexpr char kNames[kOptionCount][sizeof "no-overwrite"] = {
     "overwrite", "no-overwrite", "run",  "no-run", "quiet",
 };
 
-// Behind "Usage: " and the program's name.
+// Behind "Usage: " and the program's name; the lines within 79 columns.
 constexpr char kHelpText[] =
     " [OPTION]...\n"
     "Unzips this file without its dialog, which opens without options.\n"
@@ -75,7 +75,8 @@ constexpr char kHelpText[] =
     "  -t, --test          check every file, writing nothing\n"
     "      --help, --version\n"
     "\n"
-    "Where no option says, the file's own settings hold; messages go to standard error.\n"
+    "Where no option says, the file's own settings hold; messages go to standard\n"
+    "error.\n"
     "Exit status: 0 done (after --run: the command's), 2 failed, 130 interrupted.\n";
 
 // An option's setting: as the file sets it, or as an option says.
@@ -264,10 +265,16 @@ class CommandLineFrontEnd final : public ScreenlessFrontEnd {
     // The progress line is kept within this many columns.
     static constexpr int kWidestLine = 200;
 
-    // One line on standard error, after the progress line is taken away.
-    void Line(const char* text) {
+    // One line on standard error, after the progress line is taken away; with the system's
+    // reason, where it gave one, in brackets behind the box's text.
+    void Line(const char* text, const char* reason = nullptr) {
         ShowProgress("");
         WriteStdHandle(STD_ERROR_HANDLE, text);
+        if (reason != nullptr) {
+            WriteStdHandle(STD_ERROR_HANDLE, " (");
+            WriteStdHandle(STD_ERROR_HANDLE, reason);
+            WriteStdHandle(STD_ERROR_HANDLE, ")");
+        }
         WriteStdHandle(STD_ERROR_HANDLE, "\n");
         lstrcpy(lastLine_, text);
     }
@@ -337,8 +344,12 @@ int CommandLineFrontEnd::AnswerBox(HWND, const char* text, const char*, UINT fla
     case MB_YESNO:
         return IDNO; // whether to stop the run: no one asked to
     case MB_OK:
-        Line(text);
-        if ((flags & MB_ICONMASK) == MB_ICONHAND) failed_ = true;
+        if ((flags & MB_ICONMASK) != MB_ICONHAND) {
+            Line(text);
+            return IDOK;
+        }
+        Line(text, CreateFailureReason());
+        failed_ = true;
         return IDOK;
     default:
         // A question that no option answers (a file in use) is not guessed at: the run fails.

@@ -70,6 +70,7 @@ struct Metrics {
     int16_t iconSize;                  // the square of a message-box icon
     int16_t checkSize;                 // the square of a check box
     int16_t bevelWidth;                // what a bevel or plain frame takes from each side
+    int16_t captionInset;              // kept free at each end of a caption (the front end's boxes)
 };
 
 class FrontEnd {
@@ -179,6 +180,10 @@ void DeliverClose();
 // The enabled top-level window that takes input: the latest modal box or dialog; 0 when none.
 // (The keyboard focus is GetFocus; a window's place is GetWindowRect.)
 HWND ActiveWindow();
+// Why the latest file or folder that the program tried to write into could not be made or
+// opened, in the system's words ("permission denied"), for a line of the command line's; 0 when
+// it could, or when the system gave no reason worth saying. A box keeps the program's own text.
+const char* CreateFailureReason();
 
 // --- Installing a front end --------------------------------------------------------------------
 // The task start-up installs one front end before WinMain; 0 removes it (nothing is shown, the

@@ -10,7 +10,7 @@ namespace win::frontend {
 
 class ScreenlessFrontEnd : public FrontEnd {
   public:
-    static constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
+    static constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1, 3};
 
     const Metrics& GetMetrics() override { return kMetrics; }
     int TextWidth(const char* text, int length) override {

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/kernel.h"
 #include "platform/posix/dos_errors.h"
+#include "platform/posix/output_files.h"
 
 namespace win {
 
@@ -45,7 +46,7 @@ WORD Int21FindFirst(const char* path, WORD attributes) {
 }
 
 WORD Int21MakeDir(const char* path) {
-    if (mkdir(path, 0777) == 0) return 0;
+    if (posix::NotedCreate(mkdir(path, 0777)) == 0) return 0;
     return errno == ENOENT ? posix::kDosPathNotFound : posix::kDosAccessDenied;
 }
 

@@ -20,19 +20,20 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 } // namespace
 
 HFOLDER OpenFolder(const char* path) {
-    return posix::Handle(posix::Retried([&] { return open(path, kFolderFlags); }));
+    return posix::Handle(
+        posix::NotedCreate(posix::Retried([&] { return open(path, kFolderFlags); })));
 }
 
 // With O_NOFOLLOW a link is never looked through; O_DIRECTORY then refuses the link itself.
 HFOLDER OpenSubfolder(HFOLDER folder, const char* name) {
     if (folder == 0) return 0;
-    return posix::Handle(
-        posix::Retried([&] { return openat(folder, name, kFolderFlags | O_NOFOLLOW); }));
+    return posix::Handle(posix::NotedCreate(
+        posix::Retried([&] { return openat(folder, name, kFolderFlags | O_NOFOLLOW); })));
 }
 
 WORD MakeSubfolder(HFOLDER folder, const char* name) {
     if (folder == 0) return posix::kDosPathNotFound;
-    return mkdirat(folder, name, 0777) == 0 ? 0 : posix::DosError(errno);
+    return posix::NotedCreate(mkdirat(folder, name, 0777)) == 0 ? 0 : posix::DosError(errno);
 }
 
 FolderEntry FindInFolder(HFOLDER folder, const char* name) {

@@ -31,6 +31,8 @@ namespace posix {
 
 namespace {
 
+int createFailure; // errno of the latest failed creation, 0 after one that succeeded
+
 constexpr size_t kGatherSize = 64 * 1024;
 constexpr int kNameAttempts = 100;
 
@@ -84,7 +86,7 @@ using TemporaryName = char[32];
 
 // A name of this process's own beside the target; the number keeps the names of one run apart.
 void FormatTemporaryName(TemporaryName& name, unsigned number) {
-    snprintf(name, sizeof name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
+    wsprintf(name, ".tarvel-%d-%u.tmp", OwnProcess(), number);
 }
 
 // Reads the digits at text into number; the first character after them, or nullptr when there
@@ -253,7 +255,7 @@ bool LinkAt(OutputFile& file, const char* name) {
         throughProc = true;
     }
     char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    wsprintf(self, "/proc/self/fd/%d", file.fd);
     return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
@@ -325,6 +327,11 @@ void ForgetFolder(int folder) {
     if (folder == lastSwept) lastSwept = -1;
 }
 
+int NotedCreate(int result) {
+    createFailure = result < 0 ? errno : 0;
+    return result;
+}
+
 } // namespace posix
 
 using posix::OutputFile;
@@ -332,6 +339,28 @@ using posix::OutputFile;
 void testing::MakeNamedFiles(bool named) {
     posix::namedOnly = named;
 }
+
+namespace frontend {
+
+const char* CreateFailureReason() {
+    switch (posix::createFailure) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOSPC:
+    case EDQUOT:
+        return "no space left";
+    case EROFS:
+        return "read-only file system";
+    case ENAMETOOLONG:
+        return "name too long";
+    default: // too many open files has a message of its own
+
+        return nullptr;
+    }
+}
+
+} // namespace frontend
 
 HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFilesStand) {
     if (folder == 0 || strlen(name) > kLongestName) return HFILE_ERROR;
@@ -351,7 +380,7 @@ HFILE CreateFileIn(HFOLDER folder, const char* name, WORD unixMode, bool onlyFil
     int fd = posix::CreateUnnamed(folder, mode);
     file->unnamed = fd >= 0;
     if (fd < 0) fd = posix::CreateNamed(*file, mode);
-    fd = posix::KeptOffZero(fd);
+    fd = posix::NotedCreate(posix::KeptOffZero(fd));
     if (fd < 0) {
         if (file->temporary[0] != '\0') unlinkat(folder, file->temporary, 0);
         return HFILE_ERROR;

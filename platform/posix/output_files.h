@@ -16,5 +16,8 @@ bool WriteGathered(int fd);
 // Removes the older files that committed files replaced in folder, which wait under temporary
 // names until then, and forgets what is known of folder. Called before a folder's handle closes.
 void ForgetFolder(int folder);
+// Keeps errno as the reason why the latest file or folder to write into could not be made or
+// opened (CreateFailureReason tells it), or forgets it when it could.
+int NotedCreate(int result);
 
 } // namespace win::posix

@@ -2,6 +2,7 @@
 // started with arguments is the command line's; without, it shows its dialog where it can.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "platform/frontend/frontend.h"
@@ -40,37 +41,59 @@ constexpr FrontEndChoice kFrontEnds[] = {
 
 constexpr int kExitFailed = 2;
 
-// The front end that TARVEL_SFX_UI forces, else the first that applies and opens; 0 for none. A
-// forced front end that cannot open, or a name that none has, leaves none.
+// One line on standard error: "tarvel-sfx: " and the pieces. Nothing is left to tell when
+// standard error cannot be written.
+void Say(const char* first, const char* second = "", const char* third = "",
+         const char* fourth = "") {
+    for (const char* piece : {"tarvel-sfx: ", first, second, third, fourth, "\n"})
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, piece, strlen(piece));
+}
+
+bool IsSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// The front end that TARVEL_SFX_UI forces, else the first that applies and opens. Without one,
+// says why: a name that none has, or where the dialog could not be shown, naming the display
+// where one was tried.
 FrontEnd* ChooseFrontEnd() {
     const char* forced = getenv("TARVEL_SFX_UI");
-    bool isForced = forced != nullptr && *forced != '\0';
+    bool known = !IsSet(forced);
     for (const FrontEndChoice& choice : kFrontEnds) {
-        if (isForced ? strcmp(choice.name, forced) != 0 : !choice.applies()) continue;
-        if (FrontEnd* frontEnd = choice.open()) return frontEnd;
+        if (IsSet(forced) ? strcmp(choice.name, forced) != 0 : !choice.applies()) continue;
+        known = true;
+        if (FrontEnd* opened = choice.open()) return opened;
     }
+    const char* advice =
+        "; --unzip-to DIR unzips without it, and any unzip tool can open this file";
+    if (!known)
+        Say("TARVEL_SFX_UI=", forced, " names no front end (x11, terminal, script)");
+    else if (HasDisplay() && (!IsSet(forced) || strcmp(forced, "x11") == 0))
+        Say("the display ", getenv("DISPLAY"), " (DISPLAY) cannot be reached", advice);
+    else
+        Say("no display or terminal to show the dialog on", advice);
     return nullptr;
 }
 
-void ReportNoFrontEnd() {
-    const char line[] = "tarvel-sfx: no display or terminal to show the dialog on; --unzip-to DIR "
-                        "unzips without it, and any unzip tool can open this file\n";
-    // Nothing is left to tell when standard error cannot be written.
-    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
-}
+// The front end lives as long as the program, whichever way it ends.
+FrontEnd* frontEnd;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    FrontEnd* frontEnd;
     if (argc > 1) {
         int status;
         frontEnd = win::frontend::OpenCommandLineFrontEnd(argv[0], argc - 1, argv + 1, &status);
         if (frontEnd == nullptr) return status;
-    } else if ((frontEnd = ChooseFrontEnd()) == nullptr) {
-        ReportNoFrontEnd();
+    }
+    // The program as built, before the builder made a self-extracting file of it, has no archive
+    // to show: it says what it is rather than that it is damaged.
+    if (!IsSelfExtractingFile()) {
+        Say("this is the program that tarvel-sfx-make puts in front of an archive; see "
+            "tarvel-sfx-make --help");
         return kExitFailed;
     }
+    if (frontEnd == nullptr && (frontEnd = ChooseFrontEnd()) == nullptr) return kExitFailed;
     win::frontend::Install(frontEnd);
     char noCommandLine[] = "";
     int code =

@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 
 #include "platform/common/windows_names.h"
+#include "platform/frontend/frontend.h"
 #include "platform/kernel.h"
 #include "platform/paths.h"
 #include "platform/windows/held_folders.h"
@@ -113,6 +114,12 @@ Commit CommitFile(HFILE file, bool replace) {
 
 void DiscardFile(HFILE file) {
     native::DropTemporary(file);
+}
+
+// FIXME: Windows' own reasons (access denied, disk full, write-protected) are not told yet; the
+// command line's line is the box's text alone.
+const char* frontend::CreateFailureReason() {
+    return nullptr;
 }
 
 } // namespace win

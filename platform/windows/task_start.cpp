@@ -36,6 +36,8 @@ extern "C" [[noreturn]] void TaskStart() {
     char** words = native::CommandWords(&count);
     const char* ui = getenv("TARVEL_SFX_UI");
     if (words != nullptr && count > 1) {
+        // The command line's run is the one a console's Ctrl+C can reach.
+        native::CatchInterruptions();
         int status;
         frontEnd = OpenCommandLineFrontEnd(words[0], count - 1, words + 1, &status);
         if (frontEnd == nullptr) exit(status);

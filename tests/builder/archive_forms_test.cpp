@@ -26,6 +26,9 @@ const Form kForms[] = {
      "cat plain.zip >> in.zip",
      4},
     {"FolderEntryWithData", "python3 \"$SOURCE/make_archives.py\" folder-data in.zip", 2},
+    // The central directory ends in a digital signature record, which readers pass over.
+    {"SignatureBehindTheDirectory", "python3 \"$SOURCE/make_archives.py\" signed-directory in.zip",
+     3},
     // Far beyond Windows 3.x's 261 bytes, within what Linux writes.
     {"NameOf3999Bytes", "python3 \"$SOURCE/make_archives.py\" longpath-fits in.zip", 2},
 };

@@ -2,6 +2,7 @@
 // program refuse to start with the header-corrupt text, a cut end record with message 27, other
 // changes in the archive do not, and --test finds every kind of damage with a line that names it
 // and exit status 1.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "builder_support.h"
 #include "startup/abort.h"
 #include "tools/sfxmake/input_file.h"
+#include "tools/sfxmake/report_text.h"
 #include "tools/sfxmake/sfx_inspect.h"
 
 using namespace builder_test;
@@ -86,6 +88,13 @@ const Damage kDamages[] = {
      "FAILED  entry \"zero.txt\": CRC-32"},
     {"LocalMethod", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset + 8] = 12; }, kStarts,
      "FAILED  entry \"zero.txt\": compression method 12 (bzip2) cannot be extracted"},
+    {"LocalSizeMarkerWithoutZip64",
+     [](auto& b, auto& i) {
+         std::fill_n(b.begin() + EntryNamed(i, "zero.txt").offset + 18, 4, 0xFF);
+     },
+     kStarts,
+     "entry \"zero.txt\" has the ZIP64 marker in its sizes or offset but no ZIP64 extra field; "
+     "the program stops there with \"Invalid ZIP header\""},
     {"LocalSignature", [](auto& b, auto& i) { b[EntryNamed(i, "zero.txt").offset] = 'X'; }, kStarts,
      "bytes that begin no ZIP record"},
     {"CutInsideEndRecord", [](auto& b, auto&) { b.erase(b.end() - 10, b.end()); }, kChanged,
@@ -169,7 +178,7 @@ TEST(Damage, TestAndListRefuseWhatIsNoSelfExtractingFile) {
     for (const char* option : {"--test", "--list"}) {
         ShellRun plain = RunBuilder(folder.path(), std::string(option) + " plain.zip");
         EXPECT_EQ(plain.exitCode, 1);
-        EXPECT_NE(plain.err.find("plain.zip: is no self-extracting file"), std::string::npos)
+        EXPECT_NE(plain.err.find("plain.zip: is not a self-extracting file"), std::string::npos)
             << plain.err;
         ShellRun missing = RunBuilder(folder.path(), std::string(option) + " missing.sfx");
         EXPECT_EQ(missing.exitCode, 1);
@@ -182,12 +191,18 @@ TEST(Damage, ListShowsTheRecordAndEveryEntry) {
     Built built = BuildSample(folder);
     ShellRun list = RunBuilder(folder.path(), "--list good.sfx");
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find("zipStart " + std::to_string(built.inspection.record.zipStart)),
+    const std::string zipStart = std::to_string(built.inspection.record.zipStart);
+    EXPECT_NE(list.out.find("\nprogram and settings: " + zipStart + " bytes, CRC-32 " +
+                            sfxmake::Hex32(built.inspection.record.stubCrc) +
+                            " (checked at start-up"),
               std::string::npos)
         << list.out;
-    EXPECT_NE(list.out.find("endRecordOffset " + std::to_string(built.inspection.endOffset)),
-              std::string::npos);
-    EXPECT_NE(list.out.find("no configuration block"), std::string::npos);
+    EXPECT_NE(list.out.find("\narchive: from byte " + zipStart + ", its end record at byte " +
+                            std::to_string(built.inspection.endOffset) + " (checked at start-up)"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("\ndialog: 3D controls look\nsettings: none\n"), std::string::npos)
+        << list.out;
     for (const char* line :
          {"deflate", "docs/readme.txt", "stored", "bin/noise.bin", "folder", "empty/", "9 entries"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;

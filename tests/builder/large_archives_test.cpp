@@ -2,6 +2,7 @@
 // entries, and offsets past 4 GiB. Each becomes a self-extracting file that unzip, 7z, bsdtar and
 // Python's zipfile open, that the builder lists and tests, and that the program unpacks.
 #include <fcntl.h>
+#include <sstream>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -109,11 +110,46 @@ std::string Unzip(const Program& program, const std::string& folder, const std::
     return run.Joined();
 }
 
+// The same two files stored, through an archive that zip writes with a ZIP64 entry for the large
+// one: the entry is taken as it stands, so the file behind it starts past 4 GiB in the output
+// too, and its central header and the directory take ZIP64 offsets. Such a file is too large
+// for Windows, and a Windows target is warned about (where the Windows program was built).
+// Removes the input file once it is zipped, and every file it makes.
+void ExpectStoredThroughZip(const std::string& folder) {
+    ShellRun zipped = Shell(folder, "cd tree && zip -q -0 ../in.zip large.bin small.txt");
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+    ASSERT_EQ(unlink((folder + "/tree/large.bin").c_str()), 0);
+    bool windows = access(TARVEL_SFX_EXE, F_OK) == 0;
+    ShellRun built =
+        RunBuilder(folder, std::string(windows ? "--target windows " : "") + "stored.sfx in.zip");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    ASSERT_EQ(unlink((folder + "/in.zip").c_str()), 0);
+    if (windows) {
+        EXPECT_NE(built.err.find("Windows starts no program file of 4 GiB"), std::string::npos)
+            << built.err;
+    }
+
+    sfxmake::InputFile file(folder + "/stored.sfx");
+    EXPECT_GT(file.Size(), kLargeSize);
+    sfxmake::Inspection inspection = sfxmake::Inspect(file);
+    EXPECT_EQ(inspection.walkProblem, "");
+    ASSERT_EQ(inspection.central.size(), 2u);
+    EXPECT_TRUE(inspection.entries[0].zip64);
+    EXPECT_GT(inspection.central[1].localOffset, kLargeSize);
+    EXPECT_GT(inspection.zip64EndOffset, kLargeSize);
+    EXPECT_EQ(inspection.locatorTarget, inspection.zip64EndOffset);
+    EXPECT_EQ(RunBuilder(folder, "--test -q stored.sfx").exitCode, 0);
+    ShellRun unzip = Shell(folder, "unzip -tq stored.sfx");
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
+    EXPECT_EQ(unlink((folder + "/stored.sfx").c_str()), 0);
+}
+
 } // namespace
 
-// The one test that writes 4.5 GiB: the input file, which goes once the file is built, then the
-// same again as the program unpacks it. The file behind it starts past 4 GiB in the input only;
-// compressed, the archive stays small.
+// The one test that writes 4.5 GiB, at most twice at a time: the input file, the same stored in
+// a ZIP archive and in a self-extracting file, each removed once used, and then what the program
+// unpacks. Compressed, the archive stays small and the file behind the large one starts past
+// 4 GiB in the input only; stored, in the output too.
 TEST(LargeArchives, AnEntryOf4AndAHalfGiBAndAFileBehindIt) {
     if (!TARVEL_LARGE_FILE_TEST)
         GTEST_SKIP() << "TARVEL_LARGE_FILE_TEST is off in this build; tools/test runs it in the "
@@ -129,7 +165,8 @@ TEST(LargeArchives, AnEntryOf4AndAHalfGiBAndAFileBehindIt) {
     ShellRun built =
         RunBuilder(folder.path(), "--folder " + Quoted(folder / "out") + " large.sfx tree");
     ASSERT_EQ(built.exitCode, 0) << built.err;
-    ASSERT_EQ(unlink((folder / "tree/large.bin").c_str()), 0);
+    ExpectStoredThroughZip(folder.path());
+    if (HasFatalFailure()) return;
 
     sfxmake::InputFile file(folder / "large.sfx");
     EXPECT_LT(file.Size(), 64 * kMiB);
@@ -269,6 +306,18 @@ std::string MakeSparseFile(const std::string& folder, const std::string& program
     return path;
 }
 
+// The largest share of the archive read that the caption showed during the run; -1 for none.
+int LargestPercentShown(const std::string& transcript) {
+    int largest = -1;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string lead = "caption \"";
+        if (line.rfind(lead, 0) != 0 || line.find("% - ") == std::string::npos) continue;
+        largest = std::max(largest, std::stoi(line.substr(lead.size())));
+    }
+    return largest;
+}
+
 // What the builder (and with otherTools, every other tool) sees in the sparse file, and what the
 // program makes of it: the overwrite question for zeros.bin is answered No, so it is passed over
 // by seeking 4.5 GiB, and the file behind it is unzipped.
@@ -294,7 +343,9 @@ void ExpectSparseFileUnpacks(const std::string& folder, const std::string& path,
 
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
     WriteFile(out + "/zeros.bin", "older\n");
-    Unzip(program, folder, "1", true);
+    std::string transcript = Unzip(program, folder, "1", true);
+    // The caption's share counts in 64 bits: behind.txt is read past 4 GiB, almost at the end.
+    EXPECT_GE(LargestPercentShown(transcript), 99) << transcript;
     EXPECT_EQ(ReadText(out + "/zeros.bin"), "older\n");
     EXPECT_EQ(ReadText(out + "/behind.txt"), "behind the hole\n");
 }

@@ -60,12 +60,12 @@ def stored(output, entries):
         f.write(body + central + end)
 
 
-def huge_entry(output, zip64_field=True):
-    """One entry whose headers claim 4 GiB through a ZIP64 extra field, or hold the ZIP64 marker
-    without one."""
+def huge_entry(output, values=2):
+    """One entry whose headers claim 4 GiB through a ZIP64 extra field of that many values: two
+    for its two marked sizes, fewer for a damaged field, none for the markers without a field."""
     name = b'huge.bin'
     size = 1 << 32
-    extra = struct.pack('<HHQQ', 1, 16, size, size) if zip64_field else b''
+    extra = struct.pack('<HH', 1, 8 * values) + struct.pack('<Q', size) * values if values else b''
     local = struct.pack('<IHHHHHIIIHH', 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
                         len(name), len(extra)) + name + extra
     central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF,
@@ -94,10 +94,11 @@ def raw_zip(entries, base=0, central=None):
     """Writes the entries record by record with every offset counted from base. central, when
     given, lists (entry index, central name) pairs for the central directory instead of one
     header per entry; an index that is a pair (entry index, offset) points that header at offset
-    instead, for records that lie inside another entry's data."""
+    instead, for records that lie inside another entry's data. A name's lone surrogates
+    (U+DC80 to U+DCFF) stand for bytes that are not UTF-8."""
     body, offsets = b'', []
     for e in entries:
-        local, name = e['local'], e['name'].encode()
+        local, name = e['local'], e['name'].encode(errors="surrogateescape")
         stored = e['packed'] + local.get('tail', b'')
         crc = zlib.crc32(e['data'])
         e.update(crc=crc, csize=len(stored), usize=len(e['data']))
@@ -106,14 +107,14 @@ def raw_zip(entries, base=0, central=None):
                             local.get('local_method', e['method']), 0, 0x5A21,
                             local.get('crc', crc), local.get('csize', len(stored)),
                             local.get('usize', len(e['data'])),
-                            len(local.get('local_name', e['name']).encode()), 0)
-        body += local.get('local_name', e['name']).encode() + stored
+                            len(local.get('local_name', e['name']).encode(errors="surrogateescape")), 0)
+        body += local.get('local_name', e['name']).encode(errors="surrogateescape") + stored
     if central is None:
         central = [(i, e['name']) for i, e in enumerate(entries)]
     directory = b''
     for index, name in central:
         index, offset = index if isinstance(index, tuple) else (index, offsets[index])
-        e, name = entries[index], name.encode()
+        e, name = entries[index], name.encode(errors="surrogateescape")
         directory += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014B50, 20, 20, 0, e['method'], 0,
                                  0x5A21, e['crc'], e['csize'], e['usize'], len(name), 0, 0, 0,
                                  0, 0, offset) + name
@@ -149,6 +150,51 @@ def wrong_central_size():
     size, = struct.unpack_from('<I', archive, end + 12)
     struct.pack_into('<I', archive, end + 12, size + 10)
     return bytes(archive)
+
+
+def recount(archive, entries):
+    """The archive with its end record counting entries, however many its directory holds."""
+    archive = bytearray(archive)
+    end = archive.rindex(b'PK\x05\x06')
+    struct.pack_into('<HH', archive, end + 8, entries, entries)
+    return bytes(archive)
+
+
+def zip64_locator(archive, disks):
+    """The archive with a ZIP64 end record and a locator that gives the number of disks, put in
+    front of its end record."""
+    end = archive.rindex(b'PK\x05\x06')
+    entries, size, offset = struct.unpack_from('<HII', archive, end + 10)
+    record = struct.pack('<IQHHIIQQQQ', 0x06064B50, 44, 45, 45, 0, 0, entries, entries, size,
+                         offset)
+    locator = struct.pack('<IIQI', 0x07064B50, 0, end, disks)
+    return archive[:end] + record + locator + archive[end:]
+
+
+def utf8_marked(archive):
+    """The archive with every local and central header marked as holding a UTF-8 name."""
+    archive = bytearray(archive)
+    for signature, at in ((b'PK\x03\x04', 6), (b'PK\x01\x02', 8)):
+        found = archive.find(signature)
+        while found >= 0:
+            archive[found + at + 1] |= 0x08  # bit 11 of the flags
+            found = archive.find(signature, found + 4)
+    return bytes(archive)
+
+
+def signed_directory(archive):
+    """The archive with an empty digital signature record (APPNOTE 4.3.13) closing its central
+    directory, counted in the directory's size."""
+    end = archive.rindex(b'PK\x05\x06')
+    archive = bytearray(archive[:end] + b'PK\x05\x05' + struct.pack('<H', 0) + archive[end:])
+    end += 6
+    size, = struct.unpack_from('<I', archive, end + 12)
+    struct.pack_into('<I', archive, end + 12, size + 6)
+    return bytes(archive)
+
+
+def three_entries():
+    return raw_zip([raw_entry(name, name.encode() + b'\n') for name in ('a.txt', 'b.txt', 'c.txt')])
 
 
 def seal(program, archive_at, output):
@@ -231,6 +277,13 @@ RAW = {
     'bad-crc': lambda: raw_zip([raw_entry('a.txt', b'hello\n', packed=b'hellx\n')]),
     'bad-deflate': lambda: raw_zip([raw_entry('a.txt', b'hello\n', 8, packed=b'\xff\xff\xff\xff')]),
     'wrong-central-size': lambda: wrong_central_size(),
+    'false-utf8-mark': lambda: utf8_marked(raw_zip([raw_entry('caf\udce9', b'x\n')])),
+    'nul-name': lambda: raw_zip([raw_entry('test.txt\0.exe', b'x\n')]),
+    'count-fewer': lambda: recount(three_entries(), 2),
+    'count-more': lambda: recount(three_entries(), 4),
+    'signed-directory': lambda: signed_directory(three_entries()),
+    'signed-count-fewer': lambda: recount(signed_directory(three_entries()), 2),
+    'zip64-zero-disks': lambda: zip64_locator(three_entries(), 0),
     'folder-holds': lambda: raw_zip([raw_entry('dir/', b'', 8, packed=deflate(b'hello'))]),
 }
 
@@ -265,7 +318,9 @@ elif kind == 'empty-name':
 elif kind == 'huge':
     huge_entry(output)
 elif kind == 'zip64-marker-only':
-    huge_entry(output, zip64_field=False)
+    huge_entry(output, values=0)
+elif kind == 'zip64-short-field':
+    huge_entry(output, values=1)
 elif kind == 'zip64-local':
     with zipfile.ZipFile(output, 'w', zipfile.ZIP_DEFLATED) as z:
         with z.open('forced.txt', 'w', force_zip64=True) as f:

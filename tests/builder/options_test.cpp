@@ -2,6 +2,7 @@
 // the flags in the header record, the chosen program in front of the archive; the command line's
 // conventions (--help, --version, usage errors with exit status 2).
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -119,35 +120,55 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
          {"--folder", "--command", "--message", "--message-file", "--plain", "--3d-controls",
           "--no-end-check", "--program", "--quiet", "--list", "--test", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Within 79 columns, so that an 80-column terminal wraps nothing (all of it is ASCII).
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
     ShellRun version = RunBuilder(folder.path(), "--version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.rfind("tarvel-sfx-make (Tarvel Self-Extractor) ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.rfind("tarvel-sfx-make (Tarvel Self-Extractor) " TARVEL_VERSION "\n"
+                                "Copyright (C) ",
+                                0),
+              0u)
+        << version.out;
+    EXPECT_NE(version.out.find("\nThere is NO WARRANTY"), std::string::npos) << version.out;
     EXPECT_EQ(help.err + version.err, "");
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
     TempFolder folder;
     WriteFile(folder / "a.txt", "a");
-    const char* wrong[] = {
-        "",                       // nothing at all
-        "out.sfx",                // no input
-        "--bogus out.sfx a.txt",  // unknown option
-        "out.sfx a.txt --folder", // an option without its value
-        "-m hi -M a.txt out.sfx a.txt",
-        "--list a.txt --test a.txt",
-        "--list",
-        "--test -q",
-        "--level 0 out.sfx a.txt",
-        "--level 13 out.sfx a.txt",
-        "-L fast out.sfx a.txt",
-        "-j 0 out.sfx a.txt",
+    const struct {
+        const char* arguments;
+        const char* message; // the first line on standard error
+    } wrong[] = {
+        {"", "give the OUTPUT file and at least one INPUT"},
+        {"out.sfx", "give the OUTPUT file and at least one INPUT"},
+        {"--bogus out.sfx a.txt", "unrecognized option '--bogus'"},
+        {"-x out.sfx a.txt", "invalid option -- 'x'"},
+        {"out.sfx a.txt --folder", "option '--folder' requires an argument"},
+        {"out.sfx a.txt -d", "option requires an argument -- 'd'"},
+        {"--p prog out.sfx a.txt", "option '--p' is ambiguous"},
+        {"--force=yes out.sfx a.txt", "option '--force' doesn't allow an argument"},
+        {"-m hi -M a.txt out.sfx a.txt", "give --message or --message-file, not both"},
+        {"--list a.txt --test a.txt", "give --list or --test, not both"},
+        {"--list", "give the files to list or test"},
+        {"--test -q", "give the files to list or test"},
+        {"--level 0 out.sfx a.txt", "the level must be a number from 1 to 12, not '0'"},
+        {"--level 13 out.sfx a.txt", "not '13'"},
+        {"-L fast out.sfx a.txt", "not 'fast'"},
+        {"-j 0 out.sfx a.txt", "the jobs must be a number from 1 to 1024, not '0'"},
     };
-    for (const char* arguments : wrong) {
-        ShellRun run = RunBuilder(folder.path(), arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_NE(run.err.find("Try 'tarvel-sfx-make --help'"), std::string::npos)
-            << arguments << ": " << run.err;
-        EXPECT_FALSE(Exists(folder / "out.sfx")) << arguments;
+    for (const auto& w : wrong) {
+        ShellRun run = RunBuilder(folder.path(), w.arguments);
+        EXPECT_EQ(run.exitCode, 2) << w.arguments;
+        std::string first = run.err.substr(0, run.err.find('\n'));
+        EXPECT_EQ(first.rfind("tarvel-sfx-make: ", 0), 0u) << w.arguments << ": " << run.err;
+        EXPECT_NE(first.find(w.message), std::string::npos) << w.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("\nTry 'tarvel-sfx-make --help' for more information.\n"),
+                  std::string::npos)
+            << w.arguments << ": " << run.err;
+        EXPECT_FALSE(Exists(folder / "out.sfx")) << w.arguments;
     }
 }
 

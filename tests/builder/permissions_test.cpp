@@ -61,6 +61,19 @@ const WarningCase kWarnings[] = {
      "-c install.sh out.sfx tree",
      "warning: the command's first word \"install.sh\" names a file of the archive, but a program "
      "named without a / is looked up in PATH only; write ./install.sh"},
+    {"CommandNotInTheArchive", "mkdir tree && echo x > tree/setup.sh",
+     "-c ./missing.sh out.sfx tree",
+     "warning: the command runs \"./missing.sh\", which the archive does not hold"},
+    {"CommandFromPath", "mkdir tree && echo x > tree/a.txt", "-c 'python3 -V' out.sfx tree",
+     nullptr},
+    {"NameNotUtf8", "mkdir tree && echo x > \"tree/$(printf 'half\\355\\240\\200')\"",
+     "out.sfx tree",
+     "warning: entry \"half\\xed\\xa0\\x80\" has a name that is not UTF-8; it is stored "
+     "unmarked"},
+    {"FalseUtf8MarkInAnArchive", "python3 \"$SOURCE/make_archives.py\" false-utf8-mark in.zip",
+     "out.sfx in.zip",
+     "warning: entry \"caf\\xe9\" is marked as UTF-8, but its name is not UTF-8; Python's zipfile "
+     "and bsdtar refuse an archive that holds it"},
     {"InterpreterNamed", "mkdir tree && echo x > tree/install.sh",
      "-c 'sh install.sh' out.sfx tree", nullptr},
     {"ArchiveWithoutModes", "python3 \"$SOURCE/make_archives.py\" no-modes in.zip",

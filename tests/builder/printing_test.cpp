@@ -1,6 +1,8 @@
 // What the builder prints shows names as text, never as terminal controls; --list and --test take
 // several files, --test -q says only its exit status, and a file that cannot be listed whole ends
 // --list with status 1.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "builder_support.h"
@@ -94,6 +96,29 @@ TEST(Printing, ListAndTestTakeSeveralFiles) {
         EXPECT_EQ(run.exitCode, t.exitCode) << t.arguments << "\n" << run.out;
         EXPECT_EQ(!run.out.empty(), t.printed) << t.arguments << "\n" << run.out;
     }
+}
+
+// Counts take the noun that fits them: one entry, one problem.
+TEST(Printing, OneOfAThingIsSingular) {
+    TempFolder folder;
+    WriteFile(folder / "only.txt", "stored as it is, once\n");
+    ASSERT_EQ(RunBuilder(folder.path(), "one.sfx only.txt").exitCode, 0);
+    ShellRun list = RunBuilder(folder.path(), "--list one.sfx");
+    EXPECT_NE(list.out.find("\n1 entry, 22 bytes, 22 packed\n"), std::string::npos) << list.out;
+    ShellRun test = RunBuilder(folder.path(), "--test one.sfx");
+    EXPECT_NE(test.out.find("ok      1 entry decoded, every CRC-32 matches\n"), std::string::npos)
+        << test.out;
+    std::vector<uint8_t> bytes = ReadBytes(folder / "one.sfx");
+    std::string text = "it is, once";
+    // The last one is the entry's stored data (its local header comes first, its central one
+    // holds the name only): its CRC-32 no longer matches.
+    auto at = std::find_end(bytes.begin(), bytes.end(), text.begin(), text.end());
+    ASSERT_NE(at, bytes.end());
+    *at ^= 0x20;
+    WriteFile(folder / "one.sfx", bytes);
+    test = RunBuilder(folder.path(), "--test one.sfx");
+    EXPECT_EQ(test.exitCode, 1);
+    EXPECT_NE(test.out.find("\n1 problem found\n"), std::string::npos) << test.out;
 }
 
 TEST(Printing, AMessageFileMustBeARegularFile) {

@@ -47,6 +47,9 @@ const Refusal kRefusals[] = {
      "out.sfx in.zip",
      "entry \"huge.bin\" has the ZIP64 marker in its sizes or offset but no ZIP64 extra field; "
      "the archive is damaged"},
+    {"Zip64FieldShorterThanItsMarkers",
+     "python3 \"$SOURCE/make_archives.py\" zip64-short-field in.zip", "out.sfx in.zip",
+     "entry \"huge.bin\" has a damaged ZIP64 extra field; the archive is damaged"},
     {"ParentComponent", "python3 \"$SOURCE/make_archives.py\" parent in.zip", "out.sfx in.zip",
      "entry \"a/../../escape.txt\" has a \"..\" component"},
     {"LongName", "python3 \"$SOURCE/make_archives.py\" longname in.zip", "out.sfx in.zip",
@@ -56,10 +59,22 @@ const Refusal kRefusals[] = {
      "out.sfx in.zip",
      "has a name of 4999 bytes, too long for Linux, whose paths hold at most 4095 (PATH_MAX; 904 "
      "too many)"},
+    {"ZeroByteInName", RAW("nul-name"), "out.sfx in.zip",
+     "in.zip: entry \"test.txt\\x00.exe\" has a zero byte in its name"},
     {"EmptyName", "python3 \"$SOURCE/make_archives.py\" empty-name in.zip", "out.sfx in.zip",
      "has an empty name"},
     {"EmptyArchive", "python3 -c \"import zipfile; zipfile.ZipFile('in.zip', 'w').close()\"",
      "out.sfx in.zip", "in.zip: holds no entries"},
+    {"Zip64LocatorOfNoDisks", RAW("zip64-zero-disks"), "out.sfx in.zip",
+     "in.zip: its ZIP64 end locator gives the archive 0 disks; the archive is damaged"},
+    // A reader that trusts the count takes other entries than one that reads the headers.
+    {"EndRecordCountsFewer", RAW("count-fewer"), "out.sfx in.zip",
+     "in.zip: its end record counts 2 entries, but its central directory holds 3 entries; the "
+     "archive is damaged"},
+    {"EndRecordCountsMore", RAW("count-more"), "out.sfx in.zip",
+     "in.zip: its end record counts 4 entries, but its central directory holds 3 entries"},
+    {"EndRecordCountsFewerBeforeASignature", RAW("signed-count-fewer"), "out.sfx in.zip",
+     "in.zip: its central directory holds more than the 2 entries its end record counts"},
     {"WrongCentralSize", RAW("wrong-central-size"), "out.sfx in.zip",
      "gives the central directory's size as 61 bytes, but the directory at offset 37 takes 51 "
      "bytes; the recorded size is wrong"},
@@ -102,7 +117,12 @@ const Refusal kRefusals[] = {
     {"DanglingLink", "ln -s nowhere tree/docs/gone", "out.sfx tree",
      "tree/docs/gone: cannot read: No such file or directory"},
     {"SameNameTwice", "mkdir a b && echo 1 > a/x.txt && echo 2 > b/x.txt", "out.sfx a b",
-     "gives the entry name \"x.txt\", as a/x.txt does"},
+     "a/x.txt and b/x.txt both give the entry name \"x.txt\""},
+    {"SameInputTwice", "", "out.sfx tree/zero.txt tree/zero.txt", "tree/zero.txt is given twice"},
+    {"SameFolderTwice", "", "out.sfx tree ./tree/", "./tree/ is tree, given twice"},
+    {"OutputIsAFolder", "mkdir made", "made tree",
+     "made: is a folder; name the file to write, such as made/setup.sfx"},
+    {"OutputIsAFolderEvenWithForce", "mkdir made", "-f made tree", "made: is a folder"},
     {"EmptyFolder", "mkdir nothing", "out.sfx nothing", "the inputs give no entries"},
     {"MissingInput", "", "out.sfx nothing-here",
      "nothing-here: cannot read: No such file or directory"},
@@ -287,19 +307,21 @@ TEST(Refused, TheOutputNeverReplacesOneOfItsInputs) {
     const struct {
         const char* arguments;
         const char* replaced;
+        const char* message;
     } cases[] = {
-        {"in.zip in.zip", "in.zip"},
-        {"link.zip in.zip", "in.zip"}, // the same file under another name
-        {"-p prog prog tree", "prog"},
-        {"tree/zero.txt tree", "tree/zero.txt"},
-        {"-M message.txt message.txt tree", "message.txt"},
+        {"in.zip in.zip", "in.zip", "is also an input"},
+        {"link.zip in.zip", "in.zip", "is also an input"}, // the same file under another name
+        {"-p prog prog tree", "prog", "is also an input"},
+        {"-M message.txt message.txt tree", "message.txt", "is also an input"},
+        // Inside a folder that is zipped, the output is left out of the inputs; the file there is
+        // still no self-extracting file.
+        {"tree/zero.txt tree", "tree/zero.txt", "exists and is not a self-extracting file"},
     };
     for (const auto& c : cases) {
         auto before = ReadBytes(folder / c.replaced);
         ShellRun built = RunBuilder(folder.path(), c.arguments);
         EXPECT_EQ(built.exitCode, 1) << c.arguments;
-        EXPECT_NE(built.err.find("is also an input"), std::string::npos)
-            << c.arguments << ": " << built.err;
+        EXPECT_NE(built.err.find(c.message), std::string::npos) << c.arguments << ": " << built.err;
         EXPECT_EQ(ReadBytes(folder / c.replaced), before) << c.arguments;
     }
 }

@@ -112,6 +112,61 @@ TEST(Zipping, AFolderWhoseNameEndsInZipIsZipped) {
     EXPECT_EQ(EntriesOf(folder / "out.sfx").count("docs/readme.txt"), 1u);
 }
 
+// A name is marked as UTF-8 only when it is UTF-8 by the strictest reading: Python's zipfile and
+// bsdtar refuse a whole archive over one false mark.
+TEST(Zipping, OnlyNamesThatAreUtf8AreMarkedSo) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        bool marked;
+    } names[] = {
+        {"caf\xc3\xa9", true},           // é
+        {"top\xf4\x8f\xbf\xbf", true},   // U+10FFFF, the last character
+        {"latin\xe9", false},            // ISO 8859-1, cut short
+        {"over\xc0\xaf", false},         // '/' in two bytes
+        {"over\xe0\x80\xaf", false},     // and in three
+        {"half\xed\xa0\x80", false},     // a surrogate
+        {"past\xf4\x90\x80\x80", false}, // U+110000
+    };
+    std::string setup = "mkdir tree";
+    for (const auto& n : names)
+        setup += " && echo x > " + Quoted(std::string("tree/") + n.name);
+    ASSERT_EQ(Shell(folder.path(), setup).exitCode, 0);
+    ShellRun built = RunBuilder(folder.path(), "out.sfx tree");
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(std::count(built.err.begin(), built.err.end(), '\n'), 5) << built.err;
+    auto entries = EntriesOf(folder / "out.sfx");
+    for (const auto& n : names) {
+        ASSERT_EQ(entries.count(n.name), 1u) << n.name;
+        EXPECT_EQ((entries.at(n.name).flags & kUtf8Flag) != 0, n.marked) << n.name;
+    }
+    ShellRun python = Shell(folder.path(), "python3 -c \"import zipfile; "
+                                           "print(len(zipfile.ZipFile('out.sfx').namelist()))\"");
+    EXPECT_EQ(python.out, "7\n") << python.err;
+    ShellRun bsdtar = Shell(folder.path(), "bsdtar -tf out.sfx >/dev/null");
+    EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.err;
+}
+
+// The output written into a folder that is zipped is never one of its own entries: the second
+// build is the first one's twin.
+TEST(Zipping, TheOutputIsLeftOutOfTheFolderItIsWrittenTo) {
+    TempFolder folder;
+    MakeSampleTree(folder / "tree");
+    const struct {
+        const char* in;
+        const char* arguments;
+        const char* output; // its name in tree/
+    } cases[] = {{"", "tree/out.sfx tree", "out.sfx"}, {"tree", "again.sfx .", "again.sfx"}};
+    for (const auto& c : cases)
+        for (int build = 1; build <= 2; ++build) {
+            ShellRun built = RunBuilder(folder / c.in, c.arguments);
+            ASSERT_EQ(built.exitCode, 0) << c.arguments << ", build " << build << ": " << built.err;
+            auto entries = EntriesOf(folder / (std::string("tree/") + c.output));
+            EXPECT_EQ(entries.count(c.output), 0u) << c.arguments << ", build " << build;
+            EXPECT_EQ(entries.count("docs/readme.txt"), 1u);
+        }
+}
+
 TEST(Zipping, StreamedFilesAndEntriesGiveTheSameArchive) {
     TempFolder folder;
     MakeSampleTree(folder / "tree");

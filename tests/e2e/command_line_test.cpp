@@ -7,6 +7,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -56,6 +58,53 @@ TEST(WithoutDialog, AFileInUseFailsTheRun) {
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err, "File ./setup.exe is in use by the system.  Skipping ...\nUnzip Aborted\n");
     EXPECT_EQ(ReadBytes(program), before);
+}
+
+// Where the system said why a folder or file could not be made, the line adds it to the box's
+// words. Each case needs what it needs of the machine: a user other than root for a folder that
+// refuses writing, a mount namespace of its own for a read-only or full file system.
+TEST(WithoutDialog, WhyAFolderOrFileCouldNotBeMade) {
+    Fixture f;
+    std::string program = f.Build();
+    std::string longName(256, 'n');
+    // As nobody where the tests run as root, whom no permission bit stops.
+    std::string asUser =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string mounted = "unshare -m sh -c 'mkdir -p m && mount -t tmpfs -o ";
+    const struct {
+        const char* label;
+        std::string setup; // shell commands in the fixture's folder; a failure skips the case
+        std::string run;   // a shell command: $P is the program, $D the Unzip To folder
+        std::string folder;
+        std::string line;
+    } cases[] = {
+        {"a name too long for the file system", "", "exec \"$P\" -d \"$D\"", "x/" + longName,
+         "Could not create x/" + longName + " - aborting unzip operation (name too long)"},
+        {"a folder that refuses new folders", "chmod 755 . && mkdir locked && chmod 555 locked",
+         "exec " + asUser + "\"$P\" -d \"$D\"", "locked/sub",
+         "Could not create locked/sub - aborting unzip operation (permission denied)"},
+        {"a folder that refuses new files", "chmod 755 . && mkdir shut && chmod 555 shut",
+         "exec " + asUser + "\"$P\" -d \"$D\"", "shut",
+         "Can't create output file: shut/readme.txt (permission denied)"},
+        {"a read-only file system", mounted + "ro none m'",
+         mounted + "ro none m && exec \"$P\" -d \"$D\"'", "m/sub",
+         "Could not create m/sub - aborting unzip operation (read-only file system)"},
+        {"a file system without room", mounted + "nr_inodes=1 none m'",
+         mounted + "nr_inodes=1 none m && exec \"$P\" -d \"$D\"'", "m/sub",
+         "Could not create m/sub - aborting unzip operation (no space left)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.setup.empty() && Shell(f.folder.path(), c.setup).exitCode != 0) {
+            std::cout << "[  SKIPPED ] " << c.label << ": " << c.setup << " fails here\n";
+            continue;
+        }
+        ShellRun run = RunDetached(f, "env",
+                                   Quoted("P=" + program) + " " + Quoted("D=" + c.folder) +
+                                       " sh -c " + Quoted(c.run));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_EQ(run.err, c.line + "\nUnzip Aborted\n");
+    }
 }
 
 // Ctrl+C reaches the program as SIGINT; it ends as the signal ends it, and every file it leaves is
@@ -147,6 +196,10 @@ TEST(WithoutDialog, WrongOptionsAreRefusedAndHelpAndVersionAnswered) {
          {"-d, --unzip-to=DIR", "-o, --overwrite", "-n, --no-overwrite", "--run", "--no-run",
           "-q, --quiet", "-l, --list", "-t, --test", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Within 79 columns but for the first line, which names the file as it was started.
+    std::istringstream lines(help.out.substr(help.out.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
 }
 
 // On a terminal one line shows the run, written over in place and taken away before the result;

@@ -73,10 +73,11 @@ inline void DamageAt(const std::string& path, const std::string& text) {
 // Changes the last byte that the self-check covers, where the archive begins.
 inline void DamageCoveredRegion(const std::string& path) {
     ShellRun list = Shell("/", Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(path));
-    size_t at = list.out.find("zipStart ");
+    const std::string covered = "program and settings: ";
+    size_t at = list.out.find(covered);
     ASSERT_NE(at, std::string::npos) << list.out;
     std::vector<uint8_t> bytes = ReadBytes(path);
-    bytes[std::stoul(list.out.substr(at + 9)) - 1] ^= 0x21;
+    bytes[std::stoul(list.out.substr(at + covered.size())) - 1] ^= 0x21;
     WriteFile(path, bytes);
 }
 

@@ -1,5 +1,5 @@
 // The packed message table as the build makes it: one raw DEFLATE stream of the whole table,
-// packed at libdeflate's best level, whose offsets lead to every text word for word and to the
+// packed at the best level, whose offsets lead to every text word for word and to the
 // main dialog's template. Unpacked here with zlib, apart from the program's own decoder.
 #include <cstring>
 #include <string>
@@ -47,16 +47,35 @@ TEST(PackedTable, IsOneRawStreamOfTheWholeTable) {
     EXPECT_LT(kPackedTableSize, kUnpackedTableSize);
 }
 
-TEST(PackedTable, IsPackedAtLibdeflatesBestLevel) {
+// A bound, not libdeflate's exact bytes, which change with its version: no larger than zlib's
+// best makes of the same table, and within 1% of libdeflate's best (its levels up to 9 miss that).
+TEST(PackedTable, IsPackedAtTheBestLevel) {
     std::vector<uint8_t> table = UnpackWithZlib();
+    ASSERT_EQ(table.size(), kUnpackedTableSize);
+
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::vector<uint8_t> zlibPacked(deflateBound(&stream, static_cast<uLong>(table.size())));
+    stream.next_in = table.data();
+    stream.avail_in = static_cast<uInt>(table.size());
+    stream.next_out = zlibPacked.data();
+    stream.avail_out = static_cast<uInt>(zlibPacked.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    size_t zlibSize = stream.total_out;
+    deflateEnd(&stream);
+
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
     ASSERT_NE(compressor, nullptr);
     std::vector<uint8_t> repacked(libdeflate_deflate_compress_bound(compressor, table.size()));
-    repacked.resize(libdeflate_deflate_compress(compressor, table.data(), table.size(),
-                                                repacked.data(), repacked.size()));
+    size_t libdeflateSize = libdeflate_deflate_compress(compressor, table.data(), table.size(),
+                                                        repacked.data(), repacked.size());
     libdeflate_free_compressor(compressor);
-    ASSERT_EQ(repacked.size(), kPackedTableSize);
-    EXPECT_EQ(memcmp(repacked.data(), packedMessageTable, kPackedTableSize), 0);
+    ASSERT_NE(libdeflateSize, 0u);
+
+    EXPECT_LE(kPackedTableSize, zlibSize);
+    EXPECT_LE(kPackedTableSize * 100, libdeflateSize * 101)
+        << kPackedTableSize << " bytes where libdeflate's best makes " << libdeflateSize;
 }
 
 // Each text ends with one zero byte and the next begins right behind it.

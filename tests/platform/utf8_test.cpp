@@ -1,5 +1,6 @@
 // UTF-8 as the window system and the front ends read and write it: every length of sequence both
-// ways, and malformed bytes read as U+FFFD one byte at a time, so that nothing after them is lost.
+// ways, malformed bytes read as U+FFFD one byte at a time, so that nothing after them is lost, and
+// the one strict check of whether a text is UTF-8 at all.
 #include <string>
 #include <vector>
 
@@ -73,6 +74,36 @@ TEST(Utf8, OnlyLeadBytesBeginASequence) {
         EXPECT_EQ(utf8::IsContinuation(b), continuation) << byte;
         bool lead = byte < 0x80 || (byte >= 0xC2 && byte <= 0xF4);
         EXPECT_EQ(utf8::SequenceLength(b) != 0, lead) << byte;
+    }
+}
+
+// The strict reading at each edge of the ranges: forms that decode to something but that no
+// encoder writes (overlong ones, surrogates, past U+10FFFF) are not UTF-8.
+TEST(Utf8, IsValidOnlyForTheShortestFormOfACharacter) {
+    const struct {
+        const char* label;
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"ASCII and nothing", "", true},
+        {"two bytes, the lowest", "\xC2\x80", true},
+        {"three bytes, the lowest", "\xE0\xA0\x80", true},
+        {"the last before the surrogates", "\xED\x9F\xBF", true},
+        {"the first after them", "\xEE\x80\x80", true},
+        {"four bytes, the lowest", "\xF0\x90\x80\x80", true},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"two bytes, overlong", "\xC1\xBF", false},
+        {"three bytes, overlong", "\xE0\x9F\xBF", false},
+        {"a high surrogate", "\xED\xA0\x80", false},
+        {"a low surrogate", "\xED\xBF\xBF", false},
+        {"four bytes, overlong", "\xF0\x8F\xBF\xBF", false},
+        {"U+110000", "\xF4\x90\x80\x80", false},
+        {"cut short at the end", "ok\xE2\x82", false},
+        {"a continuation alone", "\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::IsValid(c.text), c.valid) << c.label;
+        EXPECT_EQ(utf8::IsValid((std::string("a") + c.text + "z").c_str()), c.valid) << c.label;
     }
 }
 

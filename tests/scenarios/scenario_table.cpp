@@ -117,10 +117,11 @@ void ExpectCommandRanThere(Stage& stage, const ScriptRun& run) {
 // The last byte that the self-check covers changed, where the archive begins.
 void ChangeCoveredByte(Stage& stage) {
     ShellRun list = Shell("/", Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(stage.file));
-    size_t at = list.out.find("zipStart ");
+    const std::string covered = "program and settings: ";
+    size_t at = list.out.find(covered);
     ASSERT_NE(at, std::string::npos) << list.out;
     std::vector<uint8_t> bytes = ReadBytes(stage.file);
-    bytes[std::stoul(list.out.substr(at + 9)) - 1] ^= 0x21;
+    bytes[std::stoul(list.out.substr(at + covered.size())) - 1] ^= 0x21;
     WriteFile(stage.file, bytes);
 }
 
@@ -617,7 +618,6 @@ const std::vector<Row>& ScenarioRows() {
                     ExpectUnzippedTo(stage, stage.target.HomeFolder(stage.folder) + "/unpacked",
                                      run);
                 },
-            .windowsLacks = "a leading ~\\ for the profile folder in the folder field",
         },
         {
             .name = "CommandLineLists",
@@ -699,8 +699,6 @@ TEST_P(Scenario, Runs) {
     if (!missing.empty()) {
         TARVEL_WINDOWS_CANNOT_RUN(missing);
     }
-    if (target.IsWindows() && row.windowsLacks != nullptr)
-        GTEST_SKIP() << "the Windows program does not keep this promise yet: " << row.windowsLacks;
     ASSERT_EQ(target.StartProblem(), "");
     Stage stage(target);
     if (row.prepare != nullptr) row.prepare(stage);

@@ -67,9 +67,6 @@ struct Row {
     int exitCode = 0;
     // What the run must have left; may be null.
     void (*check)(Stage&, const ScriptRun&) = nullptr;
-    // FIXME: what the Windows program lacks to keep this row's promise; its run there is
-    // skipped, saying so, until it does. Null for a row that both programs keep.
-    const char* windowsLacks = nullptr;
 };
 
 const std::vector<Row>& ScenarioRows();

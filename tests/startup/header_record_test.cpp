@@ -1,7 +1,9 @@
 // The header record in the built program: the builder patches the first occurrence of the marker,
 // so that occurrence must be the record the program reads at run time, and the shipped program
 // holds no other.
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <elf.h>
 #include <string>
 #include <vector>
@@ -20,8 +22,17 @@ std::vector<size_t> MarkerOffsets(const std::vector<uint8_t>& bytes) {
     return found;
 }
 
-// The file offset of a symbol's first byte, from the unstripped program's symbol and section
-// tables.
+// A symbol's name as the source spells it ("sfx::sfxHeader"); a C name as it is.
+std::string Demangled(const char* symbol) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    std::string result = status == 0 && name != nullptr ? name : symbol;
+    free(name);
+    return result;
+}
+
+// The file offset of the first byte of the symbol that the source names so, from the unstripped
+// program's symbol and section tables.
 size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
     Elf64_Ehdr header;
     memcpy(&header, elf.data(), sizeof header);
@@ -37,8 +48,8 @@ size_t SymbolFileOffset(const std::vector<uint8_t>& elf, const char* name) {
         for (size_t k = 0; k < table.sh_size / sizeof(Elf64_Sym); ++k) {
             Elf64_Sym symbol;
             memcpy(&symbol, &elf[table.sh_offset + k * sizeof symbol], sizeof symbol);
-            if (strcmp(reinterpret_cast<const char*>(&elf[names.sh_offset + symbol.st_name]),
-                       name) != 0)
+            if (Demangled(reinterpret_cast<const char*>(&elf[names.sh_offset + symbol.st_name])) !=
+                name)
                 continue;
             Elf64_Shdr home = section(symbol.st_shndx);
             return home.sh_offset + (symbol.st_value - home.sh_addr);
@@ -56,7 +67,7 @@ TEST(HeaderRecord, TheMarkerOccursOnceAndIsTheRecord) {
     ASSERT_FALSE(program.empty());
     ASSERT_FALSE(unstripped.empty());
 
-    size_t record = SymbolFileOffset(unstripped, "_ZN3sfx9sfxHeaderE");
+    size_t record = SymbolFileOffset(unstripped, "sfx::sfxHeader");
     ASSERT_NE(record, 0u) << "the record's symbol was not found";
     // Debugging information, behind the loaded data, may spell the marker's constant out; the
     // record still comes first.

@@ -3,7 +3,6 @@
 // strtol, stat and clock_gettime answer as the system's C library does.
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/runtime/heap.h"
-#include "platform/posix/runtime/plain_format.h"
 #include "platform/posix/runtime/plain_strings.h"
 #include "platform/posix/runtime/plain_system.h"
 #include "support/files.h"
@@ -211,48 +209,4 @@ TEST(PlainSystem, ClockTimeAnswersAsClockGettime) {
     errno = 0;
     EXPECT_EQ(tarvel::plain::ClockTime(static_cast<clockid_t>(-99), &now), -1);
     EXPECT_EQ(errno, EINVAL);
-}
-
-namespace {
-
-int PlainFormat(char* buffer, size_t size, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int length = tarvel::plain::FormatText(buffer, size, format, arguments);
-    va_end(arguments);
-    return length;
-}
-
-} // namespace
-
-// Each row formats the same arguments with glibc's snprintf and the plain one, into a buffer
-// that holds the whole text and into one that cuts it.
-TEST(PlainFormat, FormatsAsSnprintf) {
-#define TARVEL_FORMAT_CASE(...)                                                                    \
-    do {                                                                                           \
-        for (size_t size : {size_t{64}, size_t{5}, size_t{1}}) {                                   \
-            char expected[64] = "unchanged", ours[64] = "unchanged";                               \
-            int expectedLength = snprintf(expected, size, __VA_ARGS__);                            \
-            int length = PlainFormat(ours, size, __VA_ARGS__);                                     \
-            EXPECT_EQ(length, expectedLength) << #__VA_ARGS__ << " into " << size;                 \
-            EXPECT_STREQ(ours, expected) << #__VA_ARGS__ << " into " << size;                      \
-        }                                                                                          \
-    } while (0)
-    TARVEL_FORMAT_CASE("plain text, 100%% sure");
-    TARVEL_FORMAT_CASE("%d %i %d %d", 0, -17, 2147483647, -2147483647 - 1);
-    TARVEL_FORMAT_CASE("%u %x %X %o", 4294967295u, 0xBEEFu, 0xBEEFu, 8u);
-    TARVEL_FORMAT_CASE("%ld %lu %lld %llx %zu", -5L, 6UL, -7LL, 0x123456789abcULL, size_t{9});
-    TARVEL_FORMAT_CASE("%hd %hu %hhd %hhu", static_cast<short>(-12345),
-                       static_cast<unsigned short>(65535), static_cast<signed char>(-5),
-                       static_cast<unsigned char>(200));
-    TARVEL_FORMAT_CASE("[%5d] [%-5d] [%05d] [%+d] [% d] [%.3d] [%8.3d] [%-8.3x]", 42, 42, -42, 42,
-                       42, 7, 7, 255);
-    TARVEL_FORMAT_CASE("[%#x] [%#o] [%#x] [%#o] [%.0d]", 255u, 8u, 0u, 0u, 0);
-    TARVEL_FORMAT_CASE("[%s] [%8s] [%-8s] [%.2s] [%*s] [%-*s] [%.*s]", "text", "text", "text",
-                       "text", 6, "ab", 6, "ab", 3, "abcdef");
-    TARVEL_FORMAT_CASE("[%c] [%3c] [%-3c] [%%]", 'x', 'y', 'z');
-    TARVEL_FORMAT_CASE("%s/%02x/%s", "/usr/share/terminfo", 0x78u, "xterm-256color");
-    TARVEL_FORMAT_CASE("%.*s/%c/%s", 4, "/usr/lib", 'x', "xterm");
-    TARVEL_FORMAT_CASE("[%*d] [%-*d]", -6, 5, 6, 5);
-#undef TARVEL_FORMAT_CASE
 }

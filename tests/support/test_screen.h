@@ -133,7 +133,7 @@ class TestScreen final : public FrontEnd {
             actions.push_front(std::move(*it));
     }
 
-    Metrics metrics{6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
+    Metrics metrics{6, 13, 640, 480, 18, 3, 13, 32, 12, 1, 3};
     std::deque<std::function<void()>> actions;
     std::vector<DrawnText> drawn;
     std::vector<Icon> icons;

@@ -211,6 +211,34 @@ TEST(TerminalDialog, LayoutKeepsEveryControlWholeInColourAndWithout) {
     }
 }
 
+// A name of 61 characters is shortened in its middle where it does not fit: the caption shows both
+// of its ends clear of the close box, and the introduction keeps to its two rows above the label.
+TEST(TerminalDialog, ALongFileNameShowsBothItsEndsInTheCaptionAndTheIntroduction) {
+    TARVEL_REQUIRE_TMUX();
+    Fixture fixture("");
+    const std::string name = "demonstration-archive-with-a-long-name-for-the-dialog-201.run";
+    ASSERT_EQ(name.size(), 61u);
+    std::filesystem::rename(fixture.file, fixture.folder / name);
+    TmuxSession terminal(fixture.folder, "cd " + Quoted(fixture.folder.path().string()) +
+                                             " && TERM=xterm-256color LANG=C.UTF-8 ./" + name +
+                                             "; echo \"ENDED $?\"; sleep 60");
+    std::string screen = terminal.WaitFor("Unzip To Directory:");
+    std::string caption = LineWith(screen, "Tarvel Self-Extractor - demonstration-");
+    size_t dots = caption.find("...");
+    size_t tail = caption.find("dialog-201.run");
+    size_t box = caption.find("[\xc3\x97]");
+    EXPECT_TRUE(dots != std::string::npos && tail != std::string::npos &&
+                box != std::string::npos && dots < tail && tail < box)
+        << screen;
+    int row = RowOf(screen, "To unzip all files in demo");
+    ASSERT_EQ(row, RowOf(screen, caption) + 1) << screen;
+    std::string intro = LineWith(screen, "To unzip all files in demo");
+    EXPECT_TRUE(Shows(intro, "...") && Shows(intro, "-201.run")) << screen;
+    EXPECT_EQ(RowOf(screen, "press the Unzip button."), row + 1) << screen;
+    terminal.Keys("Escape");
+    terminal.WaitFor("ENDED 1");
+}
+
 // During a run the caption carries the busy mark and the status line names each file; a click on
 // the caption or a key press asks whether to stop, No goes on, and Yes stops the run and ends the
 // dialog.

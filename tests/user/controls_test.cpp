@@ -1,5 +1,9 @@
 // The edit field's editing keys, limit, selection and clipboard, and how statics and buttons show
 // their text (mnemonic underline, "&&", word wrap).
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/common/utf8.h"
 #include "support/test_screen.h"
 
 namespace tarvel_test {
@@ -371,6 +375,72 @@ TEST(Text, MnemonicsAreUnderlinedAndDoubleAmpersandsShowOne) {
     // 40 dialog units are 60 device units: ten characters of 6 units a line, broken between words.
     for (const char* line : {"one two", "three four", "five six", "seven"}) {
         EXPECT_NE(find(line), nullptr) << line;
+    }
+}
+
+// A file name too long for its control gives up its middle for "...", whole characters staying
+// at both ends, so that the text keeps to the control's two lines and the caption to its bar; the
+// windows' texts stay whole. Short words that cannot help stay as they are (above).
+TEST(Text, ALongNameLosesItsMiddleToKeepTheTextInItsControl) {
+    std::string cyrillic;
+    for (int i = 0; i < 40; ++i)
+        cyrillic += "\xd0\xb6"; // ж, two bytes
+    for (const std::string& name :
+         {std::string("installer-for-the-product-version-2-0-1-built-on-a-long-day.run"),
+          cyrillic + ".run"}) {
+        SCOPED_TRACE(name);
+        TestScreen screen;
+        std::string title = "Tarvel Self-Extractor - " + name;
+        std::string text = "Files in " + name + " go to the folder named below.";
+        TemplateWriter writer(0x90C800C4, 0, 0, 200, 60, title.c_str(), "MS Sans Serif");
+        writer.Item(11, 0x82, 0x50020000, 4, 4, 162, 19, text.c_str());
+        DialogLog log;
+        currentLog = &log;
+        char stored[300] = {};
+        std::vector<DrawnText> shown;
+        screen.Then([&] {
+            GetDlgItemText(log.dialog, 11, stored, sizeof stored);
+            shown = screen.drawn;
+            EndDialog(log.dialog, 0);
+        });
+        HGLOBAL block = writer.Block();
+        DialogBoxIndirect(kProgramInstance, block, 0, LoggingDialogProc);
+        GlobalFree(block);
+        EXPECT_EQ(stored, text);
+
+        auto characters = [](const std::string& line) {
+            int count = 0;
+            for (const char* p = line.c_str(); *p != 0; ++count)
+                EXPECT_NE(utf8::Decode(p), utf8::kReplacement) << "a character cut: " << line;
+            return count;
+        };
+        // What stands for the name: its start, "...", its end, the ends about equally long.
+        auto expectShortened = [&](const std::string& line, const std::string& before,
+                                   const std::string& after) {
+            size_t dots = line.find("...");
+            ASSERT_NE(dots, std::string::npos) << line;
+            ASSERT_EQ(line.compare(0, before.size(), before), 0) << line;
+            ASSERT_GE(line.size(), dots + 3 + after.size()) << line;
+            EXPECT_EQ(line.compare(line.size() - after.size(), after.size(), after), 0) << line;
+            std::string head = line.substr(before.size(), dots - before.size());
+            std::string tail = line.substr(dots + 3, line.size() - after.size() - dots - 3);
+            EXPECT_EQ(name.compare(0, head.size(), head), 0) << head;
+            EXPECT_EQ(name.compare(name.size() - tail.size(), tail.size(), tail), 0) << tail;
+            EXPECT_LE(std::abs(static_cast<int>(head.size() - tail.size())), 4) << line;
+            EXPECT_GT(characters(head), 2) << line;
+        };
+        // 162 dialog units are 243 device units, 40 characters of 6 units, and 19 hold two lines;
+        // the caption's bar is 300 units, less 3 at each end: 49 characters.
+        std::vector<std::string> lines, captions;
+        for (const DrawnText& drawn : shown) {
+            bool caption = drawn.shade == kShadeCaptionText;
+            (caption ? captions : lines).push_back(drawn.text);
+            EXPECT_LE(characters(drawn.text), caption ? 49 : 40) << drawn.text;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(captions.size(), 1u);
+        expectShortened(lines[0] + " " + lines[1], "Files in ", " go to the folder named below.");
+        expectShortened(captions[0], "Tarvel Self-Extractor - ", "");
     }
 }
 

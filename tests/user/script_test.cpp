@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/frontend/script.h"
 #include "platform/frontend/script_transcript.h"
@@ -213,11 +214,25 @@ TEST(Script, StepsThatDoNotFitTheScreenEndTheScript) {
     }
 }
 
-// The shipped program, run on its own: with nothing appended it reports a corrupt header in a box
-// that has no owner, and ends.
+// The shipped program with its record filled in as the builder would, but nothing behind it: a
+// damaged self-extracting file, whose self-check fails.
+std::string DamagedProgram(const TempFolder& folder) {
+    std::vector<uint8_t> bytes = ReadBytes(TARVEL_SFX_PROGRAM);
+    const uint8_t marker[] = {'k', 'f', 'r', 1, 's', 'f', 'x', 2};
+    auto record = std::search(bytes.begin(), bytes.end(), marker, marker + sizeof marker);
+    EXPECT_NE(record, bytes.end());
+    if (record != bytes.end()) record[12] = 1; // zipStart
+    std::string path = folder / "damaged.run";
+    WriteFile(path, bytes);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// A damaged file reports a corrupt header in a box that has no owner, and ends.
 TEST(ScriptProgram, RecordsTheStartUpBoxAndTheExit) {
     TempFolder folder;
-    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "wait box header corrupt\nanswer OK\n", folder);
+    ScriptRun run =
+        RunScript(DamagedProgram(folder), "wait box header corrupt\nanswer OK\n", folder);
     ASSERT_EQ(run.transcript.size(), 3u) << run.Joined();
     EXPECT_EQ(run.transcript[0].rfind("box owner=none flags=0x0010 title=\"Tarvel Self-Extractor\" "
                                       "text=\"Tarvel Self-Extractor header corrupt.",
@@ -231,7 +246,7 @@ TEST(ScriptProgram, RecordsTheStartUpBoxAndTheExit) {
 
 TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
     TempFolder folder;
-    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "wait dialog\nanswer OK\n", folder);
+    ScriptRun run = RunScript(DamagedProgram(folder), "wait dialog\nanswer OK\n", folder);
     ASSERT_EQ(run.transcript.size(), 4u) << run.Joined();
     EXPECT_EQ(run.transcript[1].rfind(
                   "script-error 1: a box is on top: \"Tarvel Self-Extractor header", 0),
@@ -241,13 +256,56 @@ TEST(ScriptProgram, AFailedStepStillLetsTheProgramEnd) {
     EXPECT_EQ(run.transcript[3], "exit 2");
 }
 
+// Without a front end the program says why in one line and ends with 2: a wrong TARVEL_SFX_UI
+// by its value, a display that cannot be reached by its name (no server serves :29029).
 TEST(ScriptProgram, WithoutAFrontEndOneLineAndExitTwo) {
     TempFolder folder;
-    ScriptRun run = RunScript(TARVEL_SFX_PROGRAM, "", folder, {{"TARVEL_SFX_UI", ""}});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.transcript.empty());
-    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
-    EXPECT_NE(run.stderrText.find("unzip tool"), std::string::npos) << run.stderrText;
+    const struct {
+        std::map<std::string, std::string> environment;
+        const char* line;
+    } cases[] = {
+        {{{"TARVEL_SFX_UI", ""}, {"DISPLAY", ""}},
+         "tarvel-sfx: no display or terminal to show the dialog on; --unzip-to DIR unzips without "
+         "it, and any unzip tool can open this file\n"},
+        {{{"TARVEL_SFX_UI", ""}, {"DISPLAY", "127.0.0.1:29029"}},
+         "tarvel-sfx: the display 127.0.0.1:29029 (DISPLAY) cannot be reached; --unzip-to DIR"},
+        {{{"TARVEL_SFX_UI", "x11"}, {"DISPLAY", ":29029"}},
+         "tarvel-sfx: the display :29029 (DISPLAY) cannot be reached;"},
+        {{{"TARVEL_SFX_UI", "terminal"}, {"DISPLAY", ":29029"}},
+         "tarvel-sfx: no display or terminal to show the dialog on;"},
+        {{{"TARVEL_SFX_UI", "X11"}},
+         "tarvel-sfx: TARVEL_SFX_UI=X11 names no front end (x11, terminal, script)\n"},
+    };
+    std::string file = DamagedProgram(folder); // the front end is chosen before the self-check
+    for (const auto& c : cases) {
+        ScriptRun run = RunScript(file, "", folder, c.environment);
+        EXPECT_EQ(run.exitCode, 2) << c.line;
+        EXPECT_TRUE(run.transcript.empty()) << c.line;
+        EXPECT_EQ(run.stderrText.rfind(c.line, 0), 0u) << run.stderrText;
+        EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1)
+            << run.stderrText;
+    }
+}
+
+// The program as built, with no archive behind it, says what it is on standard error instead of
+// showing a box, whatever it was asked; --help still answers.
+TEST(ScriptProgram, TheBareProgramSaysWhatItIs) {
+    TempFolder folder;
+    const std::string line = "tarvel-sfx: this is the program that tarvel-sfx-make puts in front "
+                             "of an archive; see tarvel-sfx-make --help\n";
+    const char* runs[] = {"", "--unzip-to out", "--list", "--test"};
+    for (const char* arguments : runs) {
+        ShellRun run =
+            Shell(folder.path(), "TARVEL_SFX_UI=script TARVEL_SFX_TRANSCRIPT=t.txt " +
+                                     Quoted(TARVEL_SFX_PROGRAM) + " " + arguments + " </dev/null");
+        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_EQ(run.err, line) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder / "t.txt")) << arguments << ": no box";
+    }
+    ShellRun help = Shell(folder.path(), Quoted(TARVEL_SFX_PROGRAM) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--unzip-to"), std::string::npos) << help.out;
 }
 
 // A real self-extracting file: a click on Close at the third poll of the run asks, and Yes stops

@@ -223,9 +223,10 @@ TEST_F(SignedWindowsFile, AnyOtherChangeIsStillFound) {
     size_t zipStart = 0;
     {
         std::string listing = Output(Quoted(TARVEL_SFX_MAKE) + " --list " + Quoted(signed_));
-        size_t at = listing.find("zipStart ");
+        const std::string covered = "program and settings: ";
+        size_t at = listing.find(covered);
         ASSERT_NE(at, std::string::npos) << listing;
-        zipStart = std::stoul(listing.substr(at + 9));
+        zipStart = std::stoul(listing.substr(at + covered.size()));
     }
     struct Case {
         const char* label;

@@ -1,8 +1,18 @@
 // The Windows program under Wine writes only complete files, each under its own name inside the
-// Unzip To folder: a failed entry leaves the older file as it was and no temporary file, and a
-// link planted below the folder is never written through.
+// Unzip To folder: a failed entry, a killed program or Ctrl+C on the command line leaves the older
+// file as it was and no temporary file, and a link or junction planted below the folder is never
+// written through.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +76,37 @@ TEST_F(WindowsFiles, AFailedEntryLeavesTheOlderFileAndNoTemporaryFile) {
     EXPECT_EQ(Listing(out), std::vector<std::string>{"notes.txt"});
 }
 
+// A program killed outright while it writes a file, where no code of its own runs, leaves the
+// older file and no temporary file: the temporary is marked to go with its last handle until it
+// is complete.
+TEST_F(WindowsFiles, AKilledProgramLeavesTheOlderFileAndNoTemporaryFile) {
+    PutFile(tree + "/big.bin", std::string(size_t{256} << 20, 'k')); // long enough to be caught
+    std::string program = Build("setup.exe", {"--folder", WindowsPath(out)}, {tree});
+    PutFile(out + "/big.bin", "older");
+    PutFile(folder / "steps", "wait dialog\nclick 1\n");
+    // Killed as soon as the temporary file shows; exit status 3 where it never did.
+    PutFile(folder / "kill.sh",
+            "cd " + Quoted(folder.path().string()) +
+                " || exit 2\n"
+                "TARVEL_SFX_UI=script TARVEL_SFX_SCRIPT=steps TARVEL_SFX_TRANSCRIPT=transcript "
+                "wine setup.exe & pid=$!\n"
+                "seen=\n"
+                "for i in $(seq 3000); do\n"
+                "  if ls out/.tarvel-*.tmp >/dev/null 2>&1; then seen=1; break; fi\n"
+                "  sleep 0.01\n"
+                "done\n"
+                "kill -9 $pid\n"
+                "wait $pid\n"
+                "[ -n \"$seen\" ] || exit 3\n");
+    ASSERT_EQ(Session().Run("sh " + Quoted(folder / "kill.sh")), 0)
+        << "no temporary file showed while the program wrote";
+    // Wine's server closes the killed program's handles a moment later.
+    for (int wait = 0; wait < 100 && Listing(out).size() > 1; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Listing(out), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(ReadText(out + "/big.bin"), "older");
+}
+
 // The host's symbolic links are what Wine shows as reparse points (Wine 8 makes no junction).
 TEST_F(WindowsFiles, ALinkBelowTheFolderIsNeverWrittenThrough) {
     std::string outside = folder / "outside";
@@ -97,6 +138,23 @@ TEST_F(WindowsFiles, ALinkBelowTheFolderIsNeverWrittenThrough) {
         EXPECT_EQ(Listing(outside), std::vector<std::string>{"file.txt"}) << c.label;
         EXPECT_EQ(ReadText(outside + "/file.txt"), "outside") << c.label;
     }
+}
+
+// A junction is made by Windows alone (Wine 8 cannot make one, and the test says so). Where a
+// folder goes, it is refused as a folder that cannot be made; nothing reaches the folder it
+// points to.
+TEST_F(WindowsFiles, AJunctionBelowTheFolderIsNeverEntered) {
+    std::string outside = folder / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(out);
+    if (Session().Run("wine cmd /c mklink /j " + Quoted(WindowsPath(out + "/sub")) + " " +
+                      Quoted(WindowsPath(outside))) != 0 ||
+        !fs::exists(out + "/sub"))
+        GTEST_SKIP() << "this Wine makes no junction (mklink /j)";
+    std::vector<std::string> boxes = Unzip(BuildWith({{"sub/file.txt", "from the archive"}}));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("Could not create "), std::string::npos) << boxes[0];
+    EXPECT_TRUE(Listing(outside).empty());
 }
 
 // Windows does not tell names apart by case: an entry that meets the file an earlier entry of the
@@ -151,4 +209,69 @@ TEST_F(WindowsFiles, TheRunningProgramIsFoundByItsIdentityAndPassedOver) {
     ExpectStepsFitted(run);
     EXPECT_TRUE(ReadText(program) == before) << "the running program was written over";
     EXPECT_EQ(ReadText(home + "/notes.txt"), "notes");
+}
+
+// Ctrl+C in the console the program writes to, a terminal here, during a long run on the command
+// line: Wine turns the terminal's interrupt into the console's Ctrl+C event. The program ends with
+// 130 and leaves whole files only, none under a temporary name.
+TEST_F(WindowsFiles, CtrlCOnTheCommandLineEndsWith130AndLeavesNothingHalfWritten) {
+    std::string chunk(1 << 20, '\0');
+    for (uint32_t i = 0, x = 7; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    for (int i = 0; i < 48; ++i)
+        PutFile(tree + "/part" + std::to_string(100 + i), chunk);
+    ASSERT_EQ(Shell("cd " + Quoted(tree) + " && zip -q -0 -r " + Quoted(zip) + " ."), 0);
+    std::string program = Build("large.exe", {}, {zip});
+    Program wine = Session().Windows(program);
+    std::string target = WindowsPath(out);
+
+    int terminal = -1, side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        ioctl(side, TIOCSCTTY, 0);
+        for (int stream : {0, 1, 2})
+            dup2(side, stream);
+        for (const auto& [name, value] : wine.environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (chdir(folder.path().c_str()) == 0)
+            execl(wine.command[0].c_str(), wine.command[0].c_str(), program.c_str(), "-d",
+                  target.c_str(), nullptr);
+        _exit(127);
+    }
+    close(side);
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char shown[4096];
+    bool begun = false;
+    // What the program writes is read away as it comes, so that its progress line never waits.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !begun && std::chrono::steady_clock::now() < end;) {
+        while (read(terminal, shown, sizeof shown) > 0) {
+        }
+        begun = fs::exists(out + "/part101");
+        if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Held while the key goes in, so that most of the run is still to come however busy the
+    // machine is.
+    kill(-child, SIGSTOP);
+    EXPECT_TRUE(begun) << "the run never began";
+    ASSERT_EQ(write(terminal, "\x03", 1), 1);
+    kill(-child, SIGCONT);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        while (read(terminal, shown, sizeof shown) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    size_t whole = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_EQ(entry.path().filename().string().rfind("part", 0), 0u) << entry.path();
+        EXPECT_TRUE(ReadText(entry.path()) == chunk) << entry.path();
+        ++whole;
+    }
+    EXPECT_LT(whole, 48u) << "the run was not interrupted";
 }

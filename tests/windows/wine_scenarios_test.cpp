@@ -1,7 +1,7 @@
 // The Windows program under Wine, driven through its script interface on the real windows: the
-// scenarios that only Windows has (WIN.INI's association, the search for a command's program),
-// judged by the transcript and by the files written. Those of both programs are the scenario
-// table's (tests/scenarios/).
+// scenarios that only Windows has (WIN.INI's association, the search for a command's program, the
+// libraries loaded late), judged by the transcript and by the files written. Those of both
+// programs are the scenario table's (tests/scenarios/).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,4 +145,26 @@ TEST_F(Scenario, CommandFoundOnlyBesideTheFileIsNotStarted) {
     EXPECT_EQ(LineStarting(run.transcript, "exec "), "exec \"beside\" -> 2");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_FALSE(fs::exists(out + "/ran.txt"));
+}
+
+// Libraries loaded after start-up come from the system folder only, never from the folder that a
+// download lies in. Wine's user32 loads its display driver by a bare name when the first window
+// is made, as Windows' own loads libraries of its own late; the planted one beside the file would
+// be found first by a search that still took the program's folder, and Wine takes a library from
+// there before its own where WINEDLLOVERRIDES says n,b.
+TEST_F(Scenario, ALibraryPlantedBesideTheFileIsNotLoaded) {
+    const std::string planted = folder / "winex11.drv";
+    PutFile(planted, ReadText(TARVEL_PLANTED_DLL));
+    std::string program = BuildTo(WindowsPath(out));
+    ScriptRun run = RunScript(Session().Windows(program),
+                              "wait dialog\n"
+                              "click 1\n"
+                              "wait box 2 files unzipped successfully\n"
+                              "answer OK\n"
+                              "click 2\n",
+                              folder.path().string(),
+                              {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winex11.drv=n,b"}}, 120);
+    ExpectStepsFitted(run);
+    EXPECT_EQ(run.exitCode, 0) << run.Joined();
+    EXPECT_FALSE(fs::exists(planted + ".loaded")) << "the planted library was loaded";
 }

@@ -121,8 +121,54 @@ TEST(DesktopWindow, DrawsTheWholeDialogAndMovesTheFocusMarkWithTab) {
                           [&](const Image& image) { return HasDottedLine(image, layout.Unzip()); });
     EXPECT_FALSE(HasDottedLine(shot, layout.Overwrite()));
     EXPECT_TRUE(HasDottedLine(shot, layout.Unzip())) << "Tab did not reach Unzip";
+    // The heavy frame goes with the focus to the button that Enter now presses.
+    Keys(desktop.server, "Tab");
+    shot = ScreenshotWhen(
+        desktop.server, window, desktop.folder / "tab3.xwd",
+        [&](const Image& image) { return HasDottedLine(image, layout.RunTarvel()); });
+    EXPECT_EQ(shot.At(layout.RunTarvel().left + 1, layout.RunTarvel().CentreY()), kBlack);
+    EXPECT_EQ(shot.At(layout.Unzip().left + 1, layout.Unzip().CentreY()), kFace)
+        << "Unzip kept the frame while Run Tarvel has the focus";
     Keys(desktop.server, "Escape");
     EXPECT_NE(run.Wait(), -1) << "Escape, which is Close, did not end the program";
+}
+
+// A name of 61 characters: the window manager is told it whole, while the caption the window draws
+// and the introduction shorten it in the middle, the one within its bar, the other within the two
+// lines of its control.
+TEST(DesktopWindow, KeepsALongFileNameWithinTheCaptionAndTheIntroduction) {
+    TARVEL_REQUIRE_DESKTOP();
+    const std::string name = "demonstration-archive-with-a-long-name-for-the-dialog-201.run";
+    DesktopFixture desktop(name);
+    Probe probe(desktop.server);
+    DesktopRun run(desktop.program, desktop.server.name(), desktop.folder,
+                   IsolatedEnvironment(desktop.folder));
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(probe.Title(window), "Tarvel Self-Extractor - " + name);
+    DialogLayout layout;
+    Image shot = ScreenshotWhen(desktop.server, window, desktop.folder / "long.xwd",
+                                [](const Image& image) { return ShowsText(image); });
+    ASSERT_EQ(shot.width, layout.Width());
+
+    Box intro = layout.Control(6, 6, 162, 19);
+    EXPECT_GT(Count(shot, Box{intro.left, intro.top, intro.right, intro.top + 26}, kBlack), 300);
+    EXPECT_EQ(Count(shot, Box{intro.left, intro.top + 26, intro.right, intro.bottom}, kBlack), 0)
+        << "a third line of the introduction";
+    // The caption's text is centred with room at both ends (3 pixels), not cut at its bar's end.
+    Box caption{layout.Frame(), layout.Frame(), layout.Width() - layout.Frame(),
+                layout.Frame() + layout.Caption()};
+    int first = caption.right, last = caption.left - 1;
+    for (int x = caption.left; x < caption.right; ++x) {
+        if (Count(shot, Box{x, caption.top, x + 1, caption.bottom}, kWhite) == 0) continue;
+        first = std::min(first, x);
+        last = x;
+    }
+    EXPECT_GE(first, caption.left + 3);
+    EXPECT_LT(last, caption.right - 3);
+    EXPECT_LE(std::abs((first - caption.left) - (caption.right - 1 - last)), 3);
+    Keys(desktop.server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
 }
 
 TEST(DesktopWindow, ShowsItsPictureAgainWhereAnotherWindowUncoversIt) {

@@ -15,7 +15,8 @@ using namespace tarvel_test;
 namespace {
 
 constexpr uint8_t kMapWindow = 8, kGetProperty = 20, kGetKeyboardMapping = 101;
-const std::string kNoFrontEnd = "tarvel-sfx: no display or terminal";
+// The fake server refuses the program: the display is named as one that cannot be reached.
+const std::string kNoFrontEnd = "tarvel-sfx: the display ";
 const std::string kLost = "tarvel-sfx: the connection to the X display was lost\n";
 
 // A reply's header that announces words 4-byte units and brings none of them.

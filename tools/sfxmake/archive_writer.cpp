@@ -40,17 +40,21 @@ std::vector<uint8_t> LocalHeaderBytes(const ArchiveEntry& entry, bool zip64) {
     CheckLengths(entry, extra);
     std::vector<uint8_t> bytes;
     bytes.reserve(zip::kLocalHeaderSize + entry.name.size() + extra.size());
-    Put32(bytes, zip::kLocalSignature);
-    Put16(bytes, zip64 ? zip::kVersionZip64 : entry.VersionNeeded());
-    Put16(bytes, entry.flags);
-    Put16(bytes, entry.method);
-    Put16(bytes, entry.modTime);
-    Put16(bytes, entry.modDate);
-    Put32(bytes, entry.crc32);
-    Put32(bytes, zip64 ? zip::kZip64Marker32 : static_cast<uint32_t>(entry.compressedSize));
-    Put32(bytes, zip64 ? zip::kZip64Marker32 : static_cast<uint32_t>(entry.uncompressedSize));
-    Put16(bytes, static_cast<uint16_t>(entry.name.size()));
-    Put16(bytes, static_cast<uint16_t>(extra.size()));
+    bytes.resize(zip::kLocalHeaderSize);
+    uint8_t* h = bytes.data();
+    Store32(h, zip::kLocalSignature);
+    Store16(h + zip::kLocalVersionNeeded, zip64 ? zip::kVersionZip64 : entry.VersionNeeded());
+    Store16(h + zip::kLocalFlags, entry.flags);
+    Store16(h + zip::kLocalMethod, entry.method);
+    Store16(h + zip::kLocalTime, entry.modTime);
+    Store16(h + zip::kLocalDate, entry.modDate);
+    Store32(h + zip::kLocalCrc, entry.crc32);
+    Store32(h + zip::kLocalCompressedSize,
+            zip64 ? zip::kZip64Marker32 : static_cast<uint32_t>(entry.compressedSize));
+    Store32(h + zip::kLocalUncompressedSize,
+            zip64 ? zip::kZip64Marker32 : static_cast<uint32_t>(entry.uncompressedSize));
+    Store16(h + zip::kLocalNameLength, static_cast<uint16_t>(entry.name.size()));
+    Store16(h + zip::kLocalExtraLength, static_cast<uint16_t>(extra.size()));
     PutBytes(bytes, entry.name);
     PutBytes(bytes, extra);
     return bytes;
@@ -64,23 +68,28 @@ std::vector<uint8_t> CentralHeaderBytes(const ArchiveEntry& entry, uint64_t loca
         wide.empty() ? entry.centralExtra : WithZip64Block(wide, entry.centralExtra);
     CheckLengths(entry, extra);
     std::vector<uint8_t> bytes;
-    Put32(bytes, zip::kCentralSignature);
-    Put16(bytes, entry.versionMadeBy);
-    Put16(bytes, wide.empty() ? entry.VersionNeeded() : zip::kVersionZip64);
-    Put16(bytes, entry.flags);
-    Put16(bytes, entry.method);
-    Put16(bytes, entry.modTime);
-    Put16(bytes, entry.modDate);
-    Put32(bytes, entry.crc32);
-    Put32(bytes, Field32(entry.compressedSize));
-    Put32(bytes, Field32(entry.uncompressedSize));
-    Put16(bytes, static_cast<uint16_t>(entry.name.size()));
-    Put16(bytes, static_cast<uint16_t>(extra.size()));
-    Put16(bytes, static_cast<uint16_t>(entry.comment.size()));
-    Put16(bytes, 0); // disk number start
-    Put16(bytes, entry.internalAttributes);
-    Put32(bytes, entry.externalAttributes);
-    Put32(bytes, Field32(localOffset));
+    bytes.reserve(zip::kCentralHeaderSize + entry.name.size() + extra.size() +
+                  entry.comment.size());
+    bytes.resize(zip::kCentralHeaderSize);
+    uint8_t* h = bytes.data();
+    Store32(h, zip::kCentralSignature);
+    Store16(h + zip::kCentralVersionMadeBy, entry.versionMadeBy);
+    Store16(h + zip::kCentralVersionNeeded,
+            wide.empty() ? entry.VersionNeeded() : zip::kVersionZip64);
+    Store16(h + zip::kCentralFlags, entry.flags);
+    Store16(h + zip::kCentralMethod, entry.method);
+    Store16(h + zip::kCentralTime, entry.modTime);
+    Store16(h + zip::kCentralDate, entry.modDate);
+    Store32(h + zip::kCentralCrc, entry.crc32);
+    Store32(h + zip::kCentralCompressedSize, Field32(entry.compressedSize));
+    Store32(h + zip::kCentralUncompressedSize, Field32(entry.uncompressedSize));
+    Store16(h + zip::kCentralNameLength, static_cast<uint16_t>(entry.name.size()));
+    Store16(h + zip::kCentralExtraLength, static_cast<uint16_t>(extra.size()));
+    Store16(h + zip::kCentralCommentLength, static_cast<uint16_t>(entry.comment.size()));
+    // The disk number start stays 0.
+    Store16(h + zip::kCentralInternalAttributes, entry.internalAttributes);
+    Store32(h + zip::kCentralExternalAttributes, entry.externalAttributes);
+    Store32(h + zip::kCentralLocalOffset, Field32(localOffset));
     PutBytes(bytes, entry.name);
     PutBytes(bytes, extra);
     PutBytes(bytes, entry.comment);
@@ -92,32 +101,35 @@ std::vector<uint8_t> EndRecordsBytes(uint64_t entries, uint64_t centralStart, ui
     if (comment.size() > zip::kLargestComment)
         throw BuildError("", "the archive comment is longer than 65535 bytes");
     bool wideCount = entries > zip::kLargestCount;
+    bool zip64 = wideCount || NeedsZip64(centralStart) || NeedsZip64(centralSize);
+    size_t zip64Size = zip64 ? zip::kZip64EndSize + zip::kZip64LocatorSize : 0;
+    // Every disk number stays 0, the single disk's.
     std::vector<uint8_t> bytes;
-    if (wideCount || NeedsZip64(centralStart) || NeedsZip64(centralSize)) {
-        Put32(bytes, zip::kZip64EndSignature);
-        Put64(bytes, zip::kZip64EndSize - zip::kZip64EndLeadSize);
-        Put16(bytes, zip::kVersionZip64); // made by
-        Put16(bytes, zip::kVersionZip64); // needed
-        Put32(bytes, 0);                  // this disk
-        Put32(bytes, 0);                  // the directory's disk
-        Put64(bytes, entries);            // here
-        Put64(bytes, entries);            // in all
-        Put64(bytes, centralSize);
-        Put64(bytes, centralStart);
-        Put32(bytes, zip::kZip64LocatorSignature);
-        Put32(bytes, 0); // the ZIP64 end record's disk
-        Put64(bytes, centralStart + centralSize);
-        Put32(bytes, 1); // disks in all
+    bytes.reserve(zip64Size + zip::kEndRecordSize + comment.size());
+    bytes.resize(zip64Size + zip::kEndRecordSize);
+    if (zip64) {
+        uint8_t* r = bytes.data();
+        Store32(r, zip::kZip64EndSignature);
+        Store64(r + zip::kZip64EndLength, zip::kZip64EndSize - zip::kZip64EndLeadSize);
+        Store16(r + zip::kZip64EndVersionMadeBy, zip::kVersionZip64);
+        Store16(r + zip::kZip64EndVersionNeeded, zip::kVersionZip64);
+        Store64(r + zip::kZip64EndEntriesHere, entries);
+        Store64(r + zip::kZip64EndEntries, entries);
+        Store64(r + zip::kZip64EndCentralSize, centralSize);
+        Store64(r + zip::kZip64EndCentralOffset, centralStart);
+        uint8_t* locator = r + zip::kZip64EndSize;
+        Store32(locator, zip::kZip64LocatorSignature);
+        Store64(locator + zip::kZip64LocatorEndOffset, centralStart + centralSize);
+        Store32(locator + zip::kZip64LocatorDisks, 1);
     }
     uint16_t count = wideCount ? zip::kZip64Marker16 : static_cast<uint16_t>(entries);
-    Put32(bytes, zip::kEndSignature);
-    Put16(bytes, 0);
-    Put16(bytes, 0);
-    Put16(bytes, count);
-    Put16(bytes, count);
-    Put32(bytes, Field32(centralSize));
-    Put32(bytes, Field32(centralStart));
-    Put16(bytes, static_cast<uint16_t>(comment.size()));
+    uint8_t* end = bytes.data() + zip64Size;
+    Store32(end, zip::kEndSignature);
+    Store16(end + zip::kEndEntriesHere, count);
+    Store16(end + zip::kEndEntries, count);
+    Store32(end + zip::kEndCentralSize, Field32(centralSize));
+    Store32(end + zip::kEndCentralOffset, Field32(centralStart));
+    Store16(end + zip::kEndCommentLength, static_cast<uint16_t>(comment.size()));
     PutBytes(bytes, comment);
     return bytes;
 }

@@ -4,6 +4,9 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "archive/zip_records.h"
+#include "platform/common/utf8.h"
+
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/build_warnings.h"
 #include "tools/sfxmake/entry_names.h"
@@ -113,6 +116,9 @@ void ClampTimes(ArchiveEntry& entry, time_t latest) {
 // file given as the output by mistake, or an archive named before its self-extracting file, stays.
 void CheckReplaceable(const std::string& output, bool force) {
     struct stat info;
+    if (stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw BuildError(output, "is a folder; name the file to write, such as " + output +
+                                     (output.back() == '/' ? "" : "/") + "setup.sfx");
     if (force || lstat(output.c_str(), &info) != 0) return;
     const std::string advice = "; give --force to replace it";
     if (!S_ISREG(info.st_mode))
@@ -163,7 +169,10 @@ std::vector<EntryFacts> FactsOf(const BuildPlan& plan) {
     std::vector<EntryFacts> facts;
     auto add = [&](const ArchiveEntry& entry, bool symbolicLink) {
         std::optional<uint16_t> mode = FindAsiUnixMode(entry.localExtra);
-        facts.push_back({entry.name, entry.IsFolder(), mode && (*mode & 0100) != 0, symbolicLink});
+        bool falseMark =
+            (entry.flags & zip::kFlagUtf8) != 0 && !win::utf8::IsValid(entry.name.c_str());
+        facts.push_back(
+            {entry.name, entry.IsFolder(), mode && (*mode & 0100) != 0, symbolicLink, falseMark});
     };
     for (const InputEntry& item : plan.archive.entries)
         add(item.entry, item.symbolicLink);
@@ -185,7 +194,8 @@ std::vector<std::string> ReadInputs(const BuildSettings& settings, BuildPlan& pl
             for (InputEntry& item : plan.archive.entries)
                 ClampTimes(item.entry, *settings.sourceDateEpoch);
     } else {
-        plan.files = PlanFileInputs(settings.inputs, settings.sourceDateEpoch);
+        plan.files = PlanFileInputs(settings.inputs, settings.sourceDateEpoch, settings.output,
+                                    settings.warn);
         for (const FileInput& file : plan.files) {
             if (!file.path.empty()) readFrom.push_back(file.path);
             plan.dataBytes += file.size;

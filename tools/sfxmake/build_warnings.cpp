@@ -43,7 +43,13 @@ std::string CommandWarning(const std::vector<EntryFacts>& entries, const std::st
     auto entry = std::find_if(entries.begin(), entries.end(), [&](const EntryFacts& e) {
         return !e.folder && Normalized(e.name) == name;
     });
-    if (entry == entries.end()) return {};
+    if (entry == entries.end()) {
+        // A bare name is looked up in PATH; a relative path names a file of the Unzip To folder.
+        if (word.find('/') == std::string::npos) return {};
+        return "the command runs \"" + word +
+               "\", which the archive does not hold; it runs only where the Unzip To folder "
+               "has such a file already";
+    }
     std::string fix = "'sh " + name + command.substr(end) + "'";
     if (word.find('/') == std::string::npos)
         return "the command's first word \"" + word +
@@ -90,6 +96,9 @@ std::vector<std::string> BuildWarnings(const std::vector<EntryFacts>& entries,
         if (entry.symbolicLink)
             warnings.push_back(label + "is a symbolic link; the self-extractor writes it as a "
                                        "plain file that holds the link's target");
+        if (entry.falseUtf8Mark)
+            warnings.push_back(label + "is marked as UTF-8, but its name is not UTF-8; Python's "
+                                       "zipfile and bsdtar refuse an archive that holds it");
         if (HasControl(entry.name))
             warnings.push_back(label + "has control characters in its name; the self-extractor "
                                        "writes each of them as _");

@@ -15,6 +15,7 @@ using sfx::Load32;
 using sfx::Load64;
 using sfx::Store16;
 using sfx::Store32;
+using sfx::Store64;
 
 // Appends to a record that is being assembled.
 inline void Put16(std::vector<uint8_t>& out, uint16_t value) {

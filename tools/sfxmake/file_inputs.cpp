@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
 
 #include "archive/zip_records.h"
+#include "platform/common/utf8.h"
 #include "tools/sfxmake/archive_writer.h"
 #include "tools/sfxmake/build_error.h"
 #include "tools/sfxmake/entry_names.h"
@@ -24,25 +26,26 @@ bool IsPlainAscii(const std::string& name) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        size_t more = lead < 0x80             ? 0
-                      : (lead & 0xE0) == 0xC0 ? 1
-                      : (lead & 0xF0) == 0xE0 ? 2
-                      : (lead & 0xF8) == 0xF0 ? 3
-                                              : 4;
-        if (more == 4 || more >= text.size() - i) return false;
-        for (size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += more + 1;
-    }
-    return true;
+using Identity = std::pair<dev_t, ino_t>;
+
+std::string NameOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
 }
 
 class Planner {
   public:
-    explicit Planner(std::optional<time_t> sourceDateEpoch) : sourceDateEpoch_(sourceDateEpoch) {}
+    Planner(std::optional<time_t> sourceDateEpoch, const std::string& output,
+            const std::function<void(const std::string&)>& warn)
+        : sourceDateEpoch_(sourceDateEpoch), warn_(warn) {
+        // The output may be written into a folder that is zipped: it is never one of its own
+        // inputs, on the first build as on the next.
+        std::string folder = output.substr(0, output.find_last_of('/') + 1);
+        struct stat info;
+        if (!output.empty() && stat(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+            outputFolder_ = Identity{info.st_dev, info.st_ino};
+            outputName_ = NameOf(output);
+        }
+    }
 
     std::vector<FileInput> planned;
 
@@ -50,24 +53,32 @@ class Planner {
         struct stat info;
         if (stat(input.c_str(), &info) != 0)
             throw BuildError(input, "cannot read: " + SystemError());
+        auto [given, added] = givenAs_.emplace(Identity{info.st_dev, info.st_ino}, input);
+        if (!added)
+            throw BuildError("", given->second == input
+                                     ? input + " is given twice"
+                                     : input + " is " + given->second + ", given twice");
         if (S_ISDIR(info.st_mode)) {
             std::set<std::pair<dev_t, ino_t>> open{{info.st_dev, info.st_ino}};
             AddFolderContents(input, "", open);
         } else {
-            std::string name = input.substr(input.find_last_of('/') + 1);
-            AddFile(input, name, info);
+            AddFile(input, NameOf(input), info);
         }
     }
 
   private:
     std::optional<time_t> sourceDateEpoch_;
+    const std::function<void(const std::string&)>& warn_;
+    std::optional<Identity> outputFolder_;
+    std::string outputName_;
+    std::map<Identity, std::string> givenAs_;
     std::map<std::string, std::string> sourceOfName_;
 
     void Claim(const std::string& path, const std::string& name) {
         auto [it, added] = sourceOfName_.emplace(name, path);
         if (!added)
-            throw BuildError(path,
-                             "gives the entry name \"" + name + "\", as " + it->second + " does");
+            throw BuildError("", it->second + " and " + path + " both give the entry name \"" +
+                                     name + "\"");
     }
 
     ArchiveEntry EntryFor(const std::string& path, const std::string& name,
@@ -77,7 +88,16 @@ class Planner {
         std::string problem = NameProblem(name);
         if (!problem.empty()) throw BuildError(path, "the entry " + problem);
         entry.versionMadeBy = kMadeByUnix;
-        if (!IsPlainAscii(name) && IsUtf8(name)) entry.flags |= zip::kFlagUtf8;
+        // Only a name that is UTF-8 by the strictest reading is marked as UTF-8: readers that
+        // trust the mark refuse the whole archive over one false one.
+        if (!IsPlainAscii(name)) {
+            if (win::utf8::IsValid(name.c_str()))
+                entry.flags |= zip::kFlagUtf8;
+            else if (warn_)
+                warn_("entry \"" + name +
+                      "\" has a name that is not UTF-8; it is stored unmarked, and tools that "
+                      "read unmarked names as code page 437 show other characters");
+        }
         bool folder = S_ISDIR(info.st_mode);
         time_t modified = info.st_mtime;
         auto mode = static_cast<uint16_t>(info.st_mode & 07777);
@@ -118,6 +138,12 @@ class Planner {
             std::string name = item->d_name;
             if (name != "." && name != "..") names.push_back(name);
         }
+        struct stat here;
+        if (outputFolder_ && fstat(dirfd(listing), &here) == 0 &&
+            Identity{here.st_dev, here.st_ino} == *outputFolder_) {
+            auto output = std::find(names.begin(), names.end(), outputName_);
+            if (output != names.end()) names.erase(output);
+        }
         closedir(listing);
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
@@ -148,8 +174,10 @@ class Planner {
 } // namespace
 
 std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs,
-                                      std::optional<time_t> sourceDateEpoch) {
-    Planner planner(sourceDateEpoch);
+                                      std::optional<time_t> sourceDateEpoch,
+                                      const std::string& output,
+                                      const std::function<void(const std::string&)>& warn) {
+    Planner planner(sourceDateEpoch, output, warn);
     for (const std::string& input : inputs)
         planner.AddInput(input);
     size_t count = planner.planned.size();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -25,8 +26,11 @@ struct FileInput {
 // (unix_mode.h). Throws a BuildError for a file that is neither a regular file nor a folder, a
 // name the extractor cannot take, two inputs that give the same name, or more entries than the
 // program counts (archive_writer.h). With sourceDateEpoch, dates are clamped to it and taken in
-// UTC and modes reduced to 0644 and 0755 (reproducible.h).
+// UTC and modes reduced to 0644 and 0755 (reproducible.h). The output, where a folder holds it, is
+// left out; warn hears of names that are stored without the UTF-8 mark.
 std::vector<FileInput> PlanFileInputs(const std::vector<std::string>& inputs,
-                                      std::optional<time_t> sourceDateEpoch = std::nullopt);
+                                      std::optional<time_t> sourceDateEpoch = std::nullopt,
+                                      const std::string& output = "",
+                                      const std::function<void(const std::string&)>& warn = {});
 
 } // namespace sfxmake

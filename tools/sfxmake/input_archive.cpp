@@ -76,6 +76,21 @@ struct CentralValues {
     uint64_t localOffset = 0;
 };
 
+// How many central headers the directory holds, when it is headers from end to end; -1 when it
+// is not, which the reading of the headers then names.
+int64_t CountCentralHeaders(const std::vector<uint8_t>& central) {
+    int64_t count = 0;
+    size_t at = 0;
+    while (at + zip::kCentralHeaderSize <= central.size() &&
+           Load32(central.data() + at) == zip::kCentralSignature) {
+        const uint8_t* h = central.data() + at;
+        at += zip::kCentralHeaderSize + Load16(h + zip::kCentralNameLength) +
+              Load16(h + zip::kCentralExtraLength) + Load16(h + zip::kCentralCommentLength);
+        ++count;
+    }
+    return at == central.size() ? count : -1;
+}
+
 // Reads the central header at `at` and moves `at` behind it.
 CentralValues ReadCentralHeader(const InputFile& file, const std::vector<uint8_t>& central,
                                 size_t& at, uint64_t index) {
@@ -303,15 +318,21 @@ InputArchive ReadInputArchive(const InputFile& file) {
         Refuse(file,
                "its central directory lies outside the file; the archive is damaged or cut short");
     uint64_t prefix = centralStart - directory.centralOffset;
+    std::vector<uint8_t> central(directory.centralSize);
+    file.ReadAt(centralStart, central.data(), central.size());
+    // A reader that trusts the count takes other entries than one that reads the headers.
+    int64_t headers = CountCentralHeaders(central);
+    if (headers >= 0 && static_cast<uint64_t>(headers) != directory.entries)
+        Refuse(file, "its end record counts " + Counted(directory.entries, "entry", "entries") +
+                         ", but its central directory holds " +
+                         Counted(static_cast<uint64_t>(headers), "entry", "entries") +
+                         "; the archive is damaged");
     if (directory.entries == 0)
         Refuse(file, "holds no entries; unzip and 7z would not open a file built from it");
     if (directory.entries > kMostEntries)
         Refuse(file, "holds " + std::to_string(directory.entries) +
                          " entries; the program counts at most " + std::to_string(kMostEntries) +
                          " (" + std::to_string(directory.entries - kMostEntries) + " too many)");
-
-    std::vector<uint8_t> central(directory.centralSize);
-    file.ReadAt(centralStart, central.data(), central.size());
 
     InputArchive archive;
     archive.comment = directory.comment;
@@ -324,6 +345,12 @@ InputArchive ReadInputArchive(const InputFile& file) {
         names.push_back(item.entry.name);
         archive.entries.push_back(std::move(item));
     }
+    // Bytes behind the counted headers that are not one (a digital signature record) are passed
+    // over, as every reader does; another header is one that the count leaves out.
+    if (at + 4 <= central.size() && Load32(central.data() + at) == zip::kCentralSignature)
+        Refuse(file, "its central directory holds more than the " +
+                         Counted(directory.entries, "entry", "entries") +
+                         " its end record counts; the archive is damaged");
     CheckOverlaps(file, archive.entries);
     std::string conflict = NameConflict(names);
     if (!conflict.empty()) Refuse(file, conflict);

@@ -29,8 +29,10 @@ bool CentralHeaderAt(const InputFile& file, uint64_t offset) {
 void ReadZip64End(const InputFile& file, uint64_t endOffset, Directory& directory) {
     uint8_t locator[zip::kZip64LocatorSize];
     file.ReadAt(endOffset - zip::kZip64LocatorSize, locator, sizeof locator);
-    if (Load32(locator + zip::kZip64LocatorDisks) != 1)
-        Refuse(file, "spans several disks; give it as one file");
+    uint32_t disks = Load32(locator + zip::kZip64LocatorDisks);
+    if (disks == 0)
+        Refuse(file, "its ZIP64 end locator gives the archive 0 disks; the archive is damaged");
+    if (disks != 1) Refuse(file, "spans several disks; give it as one file");
     uint64_t recordOffset = Load64(locator + zip::kZip64LocatorEndOffset);
     uint8_t record[zip::kZip64EndSize];
     // The locator's offset counts from the archive's own start; where the file carries a prefix,
@@ -98,11 +100,11 @@ Candidate TryEndRecord(const InputFile& file, uint64_t offset, const uint8_t* re
                Load16(record + zip::kEndEntriesHere) != Load16(record + zip::kEndEntries)) {
         Refuse(file, "spans several disks; give it as one file");
     }
-    // The central directory ends where the end record (or the ZIP64 end record) begins.
+    // The central directory ends where the end record (or the ZIP64 end record) begins. Its count
+    // of entries is compared with the headers when the directory is read, which says both.
     bool fits = directory.centralSize <= directory.centralEnd &&
                 (directory.entries == 0 ||
-                 (directory.entries <= directory.centralSize / zip::kCentralHeaderSize &&
-                  CentralHeaderAt(file, directory.centralEnd - directory.centralSize)));
+                 CentralHeaderAt(file, directory.centralEnd - directory.centralSize));
     if (!fits) return {std::nullopt, DirectoryMisplaced(file, directory)};
     directory.comment.resize(commentLength);
     file.ReadAt(offset + zip::kEndRecordSize, directory.comment.data(), commentLength);

@@ -25,44 +25,62 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Lines of at most 79 columns, so that an 80-column terminal wraps none.
 const char kUsage[] =
     "Usage: tarvel-sfx-make [OPTION]... OUTPUT INPUT...\n"
     "       tarvel-sfx-make --list FILE...\n"
     "       tarvel-sfx-make --test [--quiet] FILE...\n"
-    "Make OUTPUT, a program that unpacks the inputs when it is run and that any unzip tool\n"
-    "opens as a ZIP archive. INPUT is one ZIP archive (a file ending in .zip), or files and\n"
-    "folders to zip: a file under its own name, a folder's contents under names relative to it.\n"
+    "Make OUTPUT, a program that unpacks the inputs when it is run and that any\n"
+    "unzip tool opens as a ZIP archive. INPUT is one ZIP archive (a file ending in\n"
+    ".zip), or files and folders to zip: a file under its own name, a folder's\n"
+    "contents under names relative to it.\n"
     "\n"
-    "  -d, --folder=FOLDER    propose FOLDER as the folder to unzip to (at most 260 bytes)\n"
-    "  -c, --command=COMMAND  offer to run COMMAND in that folder after unzipping (at most 99\n"
-    "                         bytes); the files keep the permissions recorded here, so a\n"
-    "                         script that is executable here runs as './setup.sh'; one from\n"
-    "                         an archive without them needs its interpreter: 'sh setup.sh'\n"
-    "  -m, --message=TEXT     show TEXT in a box before the dialog (at most 513 bytes)\n"
-    "  -M, --message-file=FILE  the same, with the text of FILE (less one final line feed)\n"
-    "      --plain            draw the dialog flat, without the 3D controls look that is the\n"
-    "                         default (-3, --3d-controls asks for that look)\n"
-    "      --no-end-check     do not check at start-up that the archive's end record is in place\n"
-    "  -L, --level=N          compression level, 1 (fastest) to 12 (smallest); default 9\n"
-    "  -j, --jobs=N           compress on N threads; default one per processor (the output\n"
-    "                         is the same for any N)\n"
-    "  -p, --program=PROGRAM  build from PROGRAM instead of the tarvel-sfx beside this builder\n"
-    "  -T, --target=SYSTEM    build from the program for SYSTEM beside this builder: linux\n"
-    "                         (tarvel-sfx, the default) or windows (tarvel-sfx.exe)\n"
-    "  -f, --force            replace OUTPUT even when it is not a self-extracting file\n"
-    "  -q, --quiet            no progress line; with --test, nothing but the exit status\n"
-    "  -l, --list             show what each self-extracting FILE holds\n"
-    "  -t, --test             check each self-extracting FILE as the program would read it:\n"
-    "                         its program and settings, every entry decoded, and the archive\n"
-    "                         walked front to back compared with its central directory\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
+    "  -d, --folder=FOLDER     propose FOLDER as the folder to unzip to (at most\n"
+    "                          260 bytes)\n"
+    "  -c, --command=COMMAND   offer to run COMMAND in that folder after unzipping\n"
+    "                          (at most 99 bytes); files keep the permissions they\n"
+    "                          have here, so an executable script runs as\n"
+    "                          './setup.sh'; one from an archive without them\n"
+    "                          needs its interpreter: 'sh setup.sh'\n"
+    "  -m, --message=TEXT      show TEXT in a box before the dialog (at most 513\n"
+    "                          bytes)\n"
+    "  -M, --message-file=FILE the same, with the text of FILE (less one final\n"
+    "                          line feed)\n"
+    "      --plain             draw the dialog flat, without the 3D controls look\n"
+    "                          that is the default (-3, --3d-controls asks for it)\n"
+    "      --no-end-check      do not check at start-up that the archive's end\n"
+    "                          record is in place\n"
+    "  -L, --level=N           compression level, 1 (fastest) to 12 (smallest);\n"
+    "                          default 9\n"
+    "  -j, --jobs=N            compress on N threads; default one per processor\n"
+    "                          (the output is the same for any N)\n"
+    "  -p, --program=PROGRAM   build from PROGRAM instead of the tarvel-sfx beside\n"
+    "                          this builder\n"
+    "  -T, --target=SYSTEM     build from the program for SYSTEM beside this\n"
+    "                          builder: linux (tarvel-sfx, the default) or windows\n"
+    "                          (tarvel-sfx.exe)\n"
+    "  -f, --force             replace OUTPUT even when it is not a self-extracting\n"
+    "                          file\n"
+    "  -q, --quiet             no progress line; with --test, nothing but the exit\n"
+    "                          status\n"
+    "  -l, --list              show what each self-extracting FILE holds\n"
+    "  -t, --test              check each self-extracting FILE as the program would\n"
+    "                          read it: its program and settings, every entry\n"
+    "                          decoded, and the archive walked front to back\n"
+    "                          compared with its central directory\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
     "\n"
-    "With SOURCE_DATE_EPOCH set, the output is reproducible: no date later than it, dates in\n"
-    "UTC, modes 0644 or 0755; two builds of the same inputs are the same bytes.\n"
+    "With SOURCE_DATE_EPOCH set, the output is reproducible: no date later than it,\n"
+    "dates in UTC, modes 0644 or 0755; two builds of the same inputs are the same\n"
+    "bytes.\n"
     "\n"
-    "Exit status: 0 done (or every test passed), 1 an input was refused, a file could not be\n"
-    "listed or a test found problems, 2 the command line was wrong.\n";
+    "Exit status: 0 done (or every test passed), 1 an input was refused, a file\n"
+    "could not be listed or a test found problems, 2 the command line was wrong.\n";
+
+const char kVersion[] = "tarvel-sfx-make (Tarvel Self-Extractor) " TARVEL_VERSION "\n"
+                        "Copyright (C) 2027 the Tarvel Self-Extractor authors.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The program named name in the builder's own folder.
 std::string ProgramBesideBuilder(const std::string& name) {
@@ -116,11 +134,14 @@ std::string ReadMessageFile(const std::string& path) {
     return text;
 }
 
-int UsageError(const std::string& what) {
-    std::fprintf(stderr,
-                 "tarvel-sfx-make: %s\nTry 'tarvel-sfx-make --help' for more information.\n",
-                 Printable(what).c_str());
+int TryHelp() {
+    std::fputs("Try 'tarvel-sfx-make --help' for more information.\n", stderr);
     return kExitUsage;
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "tarvel-sfx-make: %s\n", Printable(what).c_str());
+    return TryHelp();
 }
 
 void PrintError(const std::string& what) {
@@ -143,7 +164,7 @@ bool InspectOne(const std::string& path, bool test, bool quiet) {
         std::cout << Printable(path) << ":\n";
         return TestSelfExtractor(file, inspection, std::cout);
     } catch (const BuildError& error) {
-        PrintError(error.what());
+        PrintError(error.Message());
         return false;
     }
 }
@@ -187,9 +208,11 @@ int main(int argc, char** argv) {
     std::string messageFile;
     bool messageGiven = false, quiet = false, list = false, test = false;
     TerminalProgress progress;
-    opterr = 0;
+    // getopt_long says what is wrong with an option in its own words, after the program's name.
+    char name[] = "tarvel-sfx-make";
+    if (argc > 0) argv[0] = name;
     int option;
-    while ((option = getopt_long(argc, argv, ":d:c:m:M:3L:j:p:T:fqlthV", options, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "d:c:m:M:3L:j:p:T:fqlthV", options, nullptr)) != -1) {
         switch (option) {
         case 'd':
             settings.config.unzipToFolder = optarg;
@@ -255,12 +278,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         case 'V':
-            std::printf("tarvel-sfx-make (Tarvel Self-Extractor) %s\n", TARVEL_VERSION);
+            std::fputs(kVersion, stdout);
             return 0;
-        case ':':
-            return UsageError(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
-            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+            return TryHelp();
         }
     }
     // A file-size limit makes the write fail with a message, rather than end the builder.
@@ -273,7 +294,7 @@ int main(int argc, char** argv) {
     try {
         settings.sourceDateEpoch = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
     } catch (const BuildError& error) {
-        return UsageError(error.what());
+        return UsageError(error.Message());
     }
     settings.warn = [&progress](const std::string& warning) {
         progress.End();
@@ -299,7 +320,7 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const BuildError& error) {
         progress.End();
-        PrintError(error.what());
+        PrintError(error.Message());
         return kExitFailed;
     } catch (const std::bad_alloc&) {
         std::fputs("tarvel-sfx-make: out of memory\n", stderr);

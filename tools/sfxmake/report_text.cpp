@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/common/utf8.h"
+
 namespace sfxmake {
 
 namespace {
@@ -18,26 +20,6 @@ bool IsHidingFormat(uint32_t code) {
            (code >= 0x2060 && code <= 0x2069) || code == 0xFEFF || code == 0x061C;
 }
 
-// The length of the UTF-8 sequence at text[at] and its code point, or 0 when it is none.
-size_t DecodeUtf8(const std::string& text, size_t at, uint32_t& code) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    unsigned lead = byte(0);
-    size_t length = lead < 0x80                   ? 1
-                    : lead >= 0xC2 && lead < 0xE0 ? 2
-                    : lead >= 0xE0 && lead < 0xF0 ? 3
-                    : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                  : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 } // namespace
 
 std::string Hex32(uint32_t value) {
@@ -46,16 +28,22 @@ std::string Hex32(uint32_t value) {
     return text;
 }
 
+std::string Counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Printable(const std::string& text) {
     std::string shown;
     for (size_t at = 0; at < text.size();) {
-        uint32_t code = 0;
-        size_t length = DecodeUtf8(text, at, code);
+        // A zero byte inside the text is a character of its own, shown escaped below.
+        const char* p = text.c_str() + at;
+        auto length = static_cast<size_t>(win::utf8::ValidLength(p));
         if (length == 0) {
             shown += Escape("\\x%02x", static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }
+        uint32_t code = win::utf8::Decode(p);
         if (code == '\n') {
             shown += "\\n";
         } else if (code == '\t') {

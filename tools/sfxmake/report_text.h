@@ -9,6 +9,9 @@ namespace sfxmake {
 // Eight lower-case hex digits, as CRC-32s are shown.
 std::string Hex32(uint32_t value);
 
+// The count with the noun that fits it: "1 entry", "3 entries".
+std::string Counted(uint64_t count, const char* one, const char* many);
+
 // The text with every character that could move the cursor, change the terminal or hide text
 // shown as an escape: C0 and C1 controls and DEL (\n, \t, \r, \x1b, \u009b), bidirectional and
 // zero-width format characters (\u202e), and bytes that are not UTF-8 (\xff). Everything the

@@ -166,8 +166,9 @@ Inspection Inspect(const InputFile& file) {
     file.ReadAt(0, front.data(), front.size());
     inspection.recordOffset = FindRecord(front.data(), front.size());
     if (inspection.recordOffset + sfx::kSfxHeaderSize > front.size())
-        throw BuildError(file.Path(), "is no self-extracting file: no header record in its first " +
-                                          std::to_string(kLargestCoveredRegion) + " bytes");
+        throw BuildError(file.Path(),
+                         "is not a self-extracting file: it has no header record in its first " +
+                             std::to_string(kLargestCoveredRegion) + " bytes");
     inspection.record = ReadRecord(front.data() + inspection.recordOffset);
     uint32_t entry =
         pe::FindSigningFields(front.data(), static_cast<uint32_t>(front.size())).certificateEntry;

@@ -20,14 +20,19 @@ void PrintDate(std::ostream& out, uint16_t date, uint16_t time) {
 void PrintListing(const std::string& path, const Inspection& inspection, std::ostream& out) {
     const RecordFields& record = inspection.record;
     out << Printable(path) << ": self-extracting file of " << inspection.fileSize << " bytes\n";
-    out << "record at " << inspection.recordOffset << ": zipStart " << record.zipStart
-        << ", configOffset " << record.configOffset << ", endRecordOffset "
-        << record.endRecordOffset << ", use3dControls " << record.use3dControls << ", stubCrc "
-        << Hex32(record.stubCrc) << "\n";
+    // What the header record says, in the words of what it is for.
+    out << "program and settings: " << record.zipStart << " bytes, CRC-32 " << Hex32(record.stubCrc)
+        << " (checked at start-up; header record at byte " << inspection.recordOffset << ")\n";
+    out << "archive: from byte " << record.zipStart << ", its end record at byte "
+        << record.endRecordOffset
+        << (record.endRecordOffset == 0 ? " (not checked at start-up)\n"
+                                        : " (checked at start-up)\n");
+    out << "dialog: " << (record.use3dControls != 0 ? "3D controls look\n" : "plain look\n");
     if (record.configOffset == 0) {
-        out << "no configuration block\n";
+        out << "settings: none\n";
     } else if (inspection.config) {
-        out << "configuration block of " << inspection.configBlock.size() << " bytes:\n";
+        out << "settings: " << inspection.configBlock.size() << " bytes packed at byte "
+            << record.configOffset << "\n";
         out << "  Unzip To folder:  " << Quoted(inspection.config->unzipToFolder) << "\n";
         out << "  command:          " << Quoted(inspection.config->afterUnzipCommand) << "\n";
         out << "  start-up message: " << Quoted(inspection.config->startupMessage) << "\n";
@@ -55,7 +60,8 @@ void PrintListing(const std::string& path, const Inspection& inspection, std::os
         size += entry.uncompressedSize;
         packed += entry.compressedSize;
     }
-    out << inspection.entries.size() << " entries, " << size << " bytes, " << packed << " packed\n";
+    out << Counted(inspection.entries.size(), "entry", "entries") << ", "
+        << Counted(size, "byte", "bytes") << ", " << packed << " packed\n";
     if (!inspection.walkProblem.empty()) out << "archive: " << inspection.walkProblem << "\n";
 }
 

@@ -165,8 +165,8 @@ void CheckEntries(const InputFile& file, const Inspection& inspection, const Tes
         ++failures;
     }
     if (failures == 0 && inspection.walkProblem.empty())
-        check.Pass(std::to_string(inspection.entries.size()) +
-                   " entries decoded, every CRC-32 matches");
+        check.Pass(Counted(inspection.entries.size(), "entry", "entries") +
+                   " decoded, every CRC-32 matches");
 }
 
 // What the central directory says of an entry and what the walk found where it points differ in
@@ -212,9 +212,9 @@ void CheckCentralDirectory(const Inspection& inspection, Checker& check) {
     if (inspection.zip64EndOffset != 0 && inspection.locatorTarget != inspection.zip64EndOffset)
         faults.push_back("the ZIP64 locator does not give the ZIP64 end record's offset");
     if (inspection.endEntries != inspection.central.size())
-        faults.push_back("the end record counts " + std::to_string(inspection.endEntries) +
-                         " entries, the directory holds " +
-                         std::to_string(inspection.central.size()));
+        faults.push_back("the end record counts " +
+                         Counted(inspection.endEntries, "entry", "entries") +
+                         ", the directory holds " + std::to_string(inspection.central.size()));
     // The directory ends where the ZIP64 end record begins, or else the end record.
     uint64_t centralEnd =
         inspection.zip64EndOffset != 0 ? inspection.zip64EndOffset : inspection.endOffset;
@@ -238,7 +238,10 @@ bool TestSelfExtractor(const InputFile& file, const Inspection& inspection, std:
     CheckEndRecord(file, inspection, check);
     CheckEntries(file, inspection, options, check);
     CheckCentralDirectory(inspection, check);
-    out << (check.Failures() == 0 ? "passed" : std::to_string(check.Failures()) + " problems found")
+    out << (check.Failures() == 0
+                ? "passed"
+                : Counted(static_cast<uint64_t>(check.Failures()), "problem", "problems") +
+                      " found")
         << "\n";
     return check.Failures() == 0;
 }

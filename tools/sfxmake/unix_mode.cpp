@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include "archive/zip_records.h"
 #include "tools/sfxmake/byte_order.h"
 
 namespace sfxmake {
@@ -9,7 +10,6 @@ namespace sfxmake {
 namespace {
 
 constexpr uint16_t kRegularFile = 0100000;
-constexpr size_t kFieldData = 14; // CRC, mode, size, UID, GID
 constexpr unsigned kHostUnix = 3;
 
 struct Block {
@@ -21,11 +21,13 @@ struct Block {
 // Calls visit for each well-formed block of the extra field until it returns true.
 template <typename Visit> bool EachBlock(const std::string& extra, Visit visit) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(extra.data());
-    for (size_t at = 0; at + 4 <= extra.size();) {
-        size_t size = Load16(bytes + at + 2);
-        if (at + 4 + size > extra.size()) return false;
-        if (visit(Block{Load16(bytes + at), bytes + at + 4, size})) return true;
-        at += 4 + size;
+    constexpr size_t kHeader = zip::kExtraBlockHeaderSize;
+    for (size_t at = 0; at + kHeader <= extra.size();) {
+        size_t size = Load16(bytes + at + zip::kExtraBlockDataSize);
+        if (at + kHeader + size > extra.size()) return false;
+        if (visit(Block{Load16(bytes + at + zip::kExtraBlockId), bytes + at + kHeader, size}))
+            return true;
+        at += kHeader + size;
     }
     return false;
 }
@@ -33,33 +35,35 @@ template <typename Visit> bool EachBlock(const std::string& extra, Visit visit) 
 } // namespace
 
 std::string AsiUnixField(uint16_t permissions) {
-    std::vector<uint8_t> rest;
-    Put16(rest, static_cast<uint16_t>(kRegularFile | (permissions & 07777)));
-    Put32(rest, 0); // size: no link
-    Put16(rest, 0); // UID
-    Put16(rest, 0); // GID
+    uint8_t data[zip::kAsiFixedSize] = {};
+    Store16(data + zip::kAsiMode,
+            static_cast<uint16_t>(kRegularFile | (permissions & zip::kAsiPermissionBits)));
+    // The size (no link's target), UID and GID stay 0.
+    const uint8_t* covered = data + zip::kAsiMode;
+    Store32(data + zip::kAsiCrc, static_cast<uint32_t>(libdeflate_crc32(
+                                     0, covered, zip::kAsiFixedSize - zip::kAsiMode)));
     std::vector<uint8_t> field;
-    Put16(field, kAsiUnixId);
-    Put16(field, static_cast<uint16_t>(kFieldData));
-    Put32(field, static_cast<uint32_t>(libdeflate_crc32(0, rest.data(), rest.size())));
-    field.insert(field.end(), rest.begin(), rest.end());
+    Put16(field, zip::kAsiUnixId);
+    Put16(field, static_cast<uint16_t>(zip::kAsiFixedSize));
+    field.insert(field.end(), data, data + zip::kAsiFixedSize);
     return std::string(field.begin(), field.end());
 }
 
 std::optional<uint16_t> FindAsiUnixMode(const std::string& extra) {
     std::optional<uint16_t> mode;
     EachBlock(extra, [&](const Block& block) {
-        if (block.id != kAsiUnixId || block.size < kFieldData) return false;
-        uint32_t crc = static_cast<uint32_t>(libdeflate_crc32(0, block.data + 4, block.size - 4));
-        if (crc != Load32(block.data)) return false;
-        mode = Load16(block.data + 4);
+        if (block.id != zip::kAsiUnixId || block.size < zip::kAsiFixedSize) return false;
+        uint32_t crc = static_cast<uint32_t>(
+            libdeflate_crc32(0, block.data + zip::kAsiMode, block.size - zip::kAsiMode));
+        if (crc != Load32(block.data + zip::kAsiCrc)) return false;
+        mode = Load16(block.data + zip::kAsiMode);
         return true;
     });
     return mode;
 }
 
 bool HasAsiUnixField(const std::string& extra) {
-    return EachBlock(extra, [](const Block& block) { return block.id == kAsiUnixId; });
+    return EachBlock(extra, [](const Block& block) { return block.id == zip::kAsiUnixId; });
 }
 
 std::optional<uint16_t> CentralUnixMode(uint16_t versionMadeBy, uint32_t externalAttributes) {

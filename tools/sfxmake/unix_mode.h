@@ -1,9 +1,7 @@
 // A file's Unix mode in the "ASi Unix" extra field (header ID 0x756e) of its local header, where
 // the program looks for the permission bits, and in the central directory's external attributes
 // (the high 16 bits, with "version made by" saying Unix), where unzip, bsdtar and Python look.
-//
-// The field, little-endian: ID (2), data size (2), then the data: CRC-32 of the rest of the
-// data (4), mode (2), size or device (4), UID (2), GID (2), a link's target (none here).
+// The field's layout is in archive/zip_records.h.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +10,6 @@
 
 namespace sfxmake {
 
-constexpr uint16_t kAsiUnixId = 0x756e;
 constexpr uint16_t kMadeByUnix = 3 << 8 | 20; // host Unix, APPNOTE 2.0
 
 // The field for a regular file with the given permission bits; UID and GID are 0, so that the

@@ -57,6 +57,7 @@ bool TerminalFrontEnd::Open() {
     metrics_.iconSize = 3 * kCellWidth;
     metrics_.checkSize = 3 * kCellWidth;
     metrics_.bevelWidth = kCellWidth;
+    metrics_.captionInset = 5 * kCellWidth; // the close box and the busy mark, on the right
     SetSize();
     RepaintAll();
     return true;

@@ -136,12 +136,16 @@ void PaintFrame(HWND handle) {
         caption.bottom = caption.top;
         caption.top = static_cast<int16_t>(caption.top - metrics.captionHeight);
         screen->Fill(caption, frontend::kShadeCaption);
-        int length = static_cast<int>(strlen(window->text));
-        int width = screen->TextWidth(window->text, length);
+        char fitted[kFitSize];
+        const char* text =
+            FitText(window->text, caption.right - caption.left - 2 * metrics.captionInset, 1, false,
+                    fitted);
+        int length = static_cast<int>(strlen(text));
+        int width = screen->TextWidth(text, length);
         int x = (caption.left + caption.right - width) / 2;
         if (x < caption.left) x = caption.left;
-        screen->Text(x, caption.top + (metrics.captionHeight - metrics.lineHeight) / 2,
-                     window->text, length, frontend::kShadeCaptionText, -1);
+        screen->Text(x, caption.top + (metrics.captionHeight - metrics.lineHeight) / 2, text,
+                     length, frontend::kShadeCaptionText, -1);
     }
 }
 

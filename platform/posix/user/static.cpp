@@ -21,8 +21,13 @@ LRESULT StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        LayOutText(window->text, rect.left, rect.top, rect.right - rect.left, type == SS_CENTER,
-                   !(window->style & SS_NOPREFIX), true,
+        // As many lines as the control holds: a name too long for them is shortened.
+        int width = rect.right - rect.left;
+        bool prefix = !(window->style & SS_NOPREFIX);
+        int lines = (rect.bottom - rect.top) / Metrics().lineHeight;
+        char fitted[kFitSize];
+        LayOutText(FitText(window->text, width, lines > 1 ? lines : 1, prefix, fitted), rect.left,
+                   rect.top, width, type == SS_CENTER, prefix, true,
                    window->style & WS_DISABLED ? frontend::kShadeGrayText : frontend::kShadeText,
                    nullptr);
         return 0;

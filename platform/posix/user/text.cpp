@@ -1,4 +1,6 @@
 // Text layout shared by the classes and message boxes: line breaks, word wrap and mnemonics.
+#include <cstring>
+
 #include "platform/common/utf8.h"
 #include "platform/posix/user/window.h"
 #include "platform/posix/user/window_system.h"
@@ -81,6 +83,60 @@ int LayOutText(const char* text, int x, int y, int width, bool centre, bool pref
     }
     if (widest != nullptr) *widest = most;
     return lines;
+}
+
+namespace {
+
+int LinesOf(const char* text, int width, bool prefix) {
+    return LayOutText(text, 0, 0, width, false, prefix, false, frontend::kShadeText, nullptr);
+}
+
+} // namespace
+
+const char* FitText(const char* text, int width, int lines, bool prefix, char (&fitted)[kFitSize]) {
+    if (LinesOf(text, width, prefix) <= lines) return text;
+    const char* word = text;
+    int wordLength = 0;
+    for (const char *p = text, *start = text;; ++p) {
+        if (*p != 0 && *p != ' ' && *p != '\n') continue;
+        if (p - start > wordLength) {
+            word = start;
+            wordLength = static_cast<int>(p - start);
+        }
+        if (*p == 0) break;
+        start = p + 1;
+    }
+    if (wordLength < 5 || strlen(text) + 3 >= kFitSize) return text;
+    // Whether the text fits with cut bytes from the word's middle, each end keeping whole
+    // characters.
+    auto fits = [&](int cut) {
+        const char* head = word + (wordLength - cut) / 2;
+        const char* tail = head + cut;
+        while (head > word && utf8::IsContinuation(static_cast<uint8_t>(*head)))
+            --head;
+        while (utf8::IsContinuation(static_cast<uint8_t>(*tail)))
+            ++tail;
+        int length = static_cast<int>(head - text);
+        memcpy(fitted, text, length);
+        memcpy(fitted + length, "...", 3);
+        strcpy(fitted + length + 3, tail);
+        return LinesOf(fitted, width, prefix) <= lines;
+    };
+    // The fewest bytes cut, found by halving: a layout is dear. Where even the shortest word
+    // leaves the text too long, the word stays whole.
+    int low = 1;
+    int high = wordLength - 2;
+    if (!fits(high)) return text;
+    while (low < high) {
+        int cut = (low + high) / 2;
+        if (fits(cut)) {
+            high = cut;
+        } else {
+            low = cut + 1;
+        }
+    }
+    fits(high); // the last cut tried may have been one too few
+    return fitted;
 }
 
 int MnemonicOf(const char* text) {

@@ -24,7 +24,7 @@ HWND capture;
 
 frontend::FrontEnd* screen;
 // Used when no front end is installed: nothing is shown, but layout and metrics still work.
-const frontend::Metrics kNoScreenMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 2};
+const frontend::Metrics kNoScreenMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 2, 3};
 
 void Unlink(HWND* head, HWND handle) {
     for (HWND* link = head; *link != 0; link = &Find(*link)->next) {

@@ -96,6 +96,11 @@ RECT BeginPaint(HWND window);
 // lines and, in widest, the widest line's width.
 int LayOutText(const char* text, int x, int y, int width, bool centre, bool prefix, bool paint,
                frontend::Shade shade, int* widest);
+// text as it fits in at most lines lines of width: where it takes more, its longest word (a long
+// file name) gives up characters from its middle for "...", so that both of its ends stay
+// readable. Returns text itself where it fits or cannot be shortened, else fitted.
+constexpr int kFitSize = 512;
+const char* FitText(const char* text, int width, int lines, bool prefix, char (&fitted)[kFitSize]);
 // The mnemonic character of a text (lower case), 0 when none.
 int MnemonicOf(const char* text);
 // Paints the 3D bevel or the plain outline around rect, as the look is; returns the inside.

@@ -221,6 +221,7 @@ namespace {
 struct Temporary {
     HANDLE handle; // null while the slot is free
     Folder* folder;
+    bool marked;      // for deletion with its last handle
     wchar_t name[40]; // ".tarvel-PROCESS-COUNT.tmp"
     wchar_t target[kWideName];
 };
@@ -232,7 +233,32 @@ Temporary* FindTemporary(int file) {
     return nullptr;
 }
 
+// A file marked for deletion goes with its last handle, however the process ends: killed, or by
+// Ctrl+C in the console it attached to, where no code of the program runs.
+bool MarkForDeletion(HANDLE file, bool marked) {
+    FILE_DISPOSITION_INFO disposition = {static_cast<BOOLEAN>(marked)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Ctrl+C, Ctrl+Break or the console closing ends the command line's run on a thread of its own,
+// as an interrupted run: with 130, as a shell reports a program that Ctrl+C ended (the default
+// handler's status reads as success under Wine). A temporary file goes with its handle, but not
+// while it is being made or named: those steps hold the lock, which the interruption takes and
+// keeps, so that it waits for a step under way and no step begins after it.
+constexpr UINT kExitInterrupted = 130;
+SRWLOCK steps = SRWLOCK_INIT;
+
+BOOL WINAPI Interrupt(DWORD) {
+    AcquireSRWLockExclusive(&steps);
+    ExitProcess(kExitInterrupted);
+}
+
 } // namespace
+
+void CatchInterruptions() {
+    SetConsoleCtrlHandler(Interrupt, TRUE);
+}
 
 // The counter keeps the names of one run apart, the process those of programs run at once.
 int CreateTemporary(Folder* folder, const char* name) {
@@ -246,9 +272,14 @@ int CreateTemporary(Folder* folder, const char* name) {
                   ++counter);
         wchar_t path[kWidePath];
         if (!Join(folder, slot->name, path)) return -1;
+        AcquireSRWLockExclusive(&steps);
         HANDLE handle =
-            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // Where the file system cannot mark it, the file is still removed on every ending the
+        // program sees.
+        slot->marked = handle != INVALID_HANDLE_VALUE && MarkForDeletion(handle, true);
+        ReleaseSRWLockExclusive(&steps);
         if (handle != INVALID_HANDLE_VALUE) {
             slot->handle = handle;
             slot->folder = folder;
@@ -264,13 +295,19 @@ Named NameTemporary(int file, bool replace) {
     if (temporary == nullptr) return Named::kCloseFailed;
     wchar_t from[kWidePath], to[kWidePath];
     Join(temporary->folder, temporary->name, from); // fits: the file was made there
+    AcquireSRWLockExclusive(&steps);
+    // Kept from here on: between this and the move, a killed program would leave it.
+    bool kept = !temporary->marked || MarkForDeletion(temporary->handle, false);
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
-    if (closed && Join(temporary->folder, temporary->target, to) &&
-        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
+    if (kept && closed && Join(temporary->folder, temporary->target, to) &&
+        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        ReleaseSRWLockExclusive(&steps);
         return Named::kDone;
+    }
     DWORD error = GetLastError();
     DeleteFileW(from);
+    ReleaseSRWLockExclusive(&steps);
     if (!closed) return Named::kCloseFailed;
     bool taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
     return taken && !replace ? Named::kNameTaken : Named::kNameFailed;

@@ -71,7 +71,8 @@ unsigned MakeSubfolder(Folder* folder, const char* name);
 bool FindIn(Folder* folder, const char* name, unsigned* attributes);
 
 // Creates, exclusively and never through a reparse point, a file under a temporary name of its
-// own in folder, that is to become name; its handle, or -1. At most two are open at once.
+// own in folder, that is to become name; its handle, or -1. Until NameTemporary keeps it, it goes
+// when its handle closes, however the process ends. At most two are open at once.
 int CreateTemporary(Folder* folder, const char* name);
 enum class Named { kDone, kCloseFailed, kNameFailed, kNameTaken };
 // Closes the file and only then gives it its name: with replace, in place of a file that stands
@@ -80,6 +81,9 @@ enum class Named { kDone, kCloseFailed, kNameFailed, kNameTaken };
 Named NameTemporary(int file, bool replace);
 // Closes the file and removes it.
 void DropTemporary(int file);
+// From here on Ctrl+C, Ctrl+Break or the console closing ends the program with 130, and no file
+// open under a temporary name stays behind.
+void CatchInterruptions();
 
 // Which file on disk a path leads to, links followed: the volume and the file index.
 struct FileIdentity {

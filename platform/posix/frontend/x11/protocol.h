@@ -226,6 +226,12 @@ constexpr unsigned kTranslateCoordinatesTo = 8;
 constexpr unsigned kTranslateReplyX = 12;
 constexpr unsigned kTranslateReplyY = 14;
 
+constexpr uint8_t kQueryPointer = 38;
+constexpr unsigned kQueryPointerSize = 8; // the window at 4
+constexpr unsigned kPointerReplySameScreen = 1;
+constexpr unsigned kPointerReplyRootX = 16;
+constexpr unsigned kPointerReplyRootY = 18;
+
 constexpr uint8_t kSetInputFocus = 42;
 constexpr unsigned kSetInputFocusSize = 12; // revert-to in the data byte; the time at 8 (0: now)
 constexpr uint8_t kRevertToParent = 2;
@@ -268,6 +274,12 @@ constexpr unsigned kCursorForeground = 20; // red, green, blue: 16 bits each
 constexpr unsigned kCursorBackground = 26;
 static_assert(kCursorBackground + 6 == kCreateGlyphCursorSize);
 
+constexpr uint8_t kQueryExtension = 98;
+constexpr unsigned kQueryExtensionSize = 8; // the name follows, padded
+constexpr unsigned kQueryExtensionNameLength = 4;
+constexpr unsigned kExtensionReplyPresent = 8;
+constexpr unsigned kExtensionReplyOpcode = 9;
+
 constexpr uint8_t kGetKeyboardMapping = 101;
 constexpr unsigned kGetKeyboardMappingSize = 8;
 constexpr unsigned kKeyboardMappingFirst = 4;
@@ -279,6 +291,17 @@ constexpr uint8_t kGetModifierMapping = 119;
 constexpr unsigned kGetModifierMappingSize = 4;
 constexpr unsigned kModifierReplyPerModifier = 1; // keycodes per modifier; 8 modifiers at 32
 constexpr unsigned kModifierReplyKeycodes = 32;
+
+// XINERAMA's QueryScreens: the monitors that one screen spans. The extension's opcode starts it,
+// the minor opcode stands in the data byte; the reply counts the monitors, each of 8 bytes: x and
+// y (signed), width and height.
+constexpr uint8_t kXineramaQueryScreens = 5;
+constexpr unsigned kXineramaQueryScreensSize = 4;
+constexpr unsigned kXineramaReplyCount = 8;
+constexpr unsigned kXineramaReplyScreens = 32;
+constexpr unsigned kXineramaScreenSize = 8;
+constexpr unsigned kXineramaScreenWidth = 4;
+constexpr unsigned kXineramaScreenHeight = 6;
 
 // Predefined atoms.
 constexpr uint32_t kAtomAny = 0; // as a type asked for: any

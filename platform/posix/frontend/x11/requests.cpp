@@ -166,6 +166,26 @@ const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to) {
     return ReplyNow();
 }
 
+const uint8_t* QueryPointer(uint32_t window) {
+    WithWindow(kQueryPointer, 0, kQueryPointerSize, window);
+    return ReplyNow();
+}
+
+uint8_t QueryExtension(const char* name) {
+    unsigned length = static_cast<unsigned>(strlen(name));
+    uint8_t* request = connection::Request(kQueryExtension, 0, Words(kQueryExtensionSize + length));
+    Put16(request + kQueryExtensionNameLength, length);
+    memcpy(request + kQueryExtensionSize, name, length);
+    const uint8_t* reply = ReplyNow();
+    return reply != nullptr && reply[kExtensionReplyPresent] != 0 ? reply[kExtensionReplyOpcode]
+                                                                  : 0;
+}
+
+const uint8_t* XineramaQueryScreens(uint8_t opcode) {
+    connection::Request(opcode, kXineramaQueryScreens, Words(kXineramaQueryScreensSize));
+    return ReplyNow();
+}
+
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue) {
     uint8_t* request = WithWindow(kAllocColor, 0, kAllocColorSize, colormap);
     Put16(request + kAllocColorRed, red * 0x101u);

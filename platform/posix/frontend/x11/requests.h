@@ -42,6 +42,11 @@ const uint8_t* GetProperty(uint32_t window, uint32_t property, uint32_t type, ui
                            unsigned words, bool remove = false);
 const uint8_t* GetWindowAttributes(uint32_t window);
 const uint8_t* TranslateCoordinates(uint32_t from, uint32_t to);
+const uint8_t* QueryPointer(uint32_t window);
+// The extension's major opcode, 0 when the server lacks it.
+uint8_t QueryExtension(const char* name);
+// XINERAMA's monitors; opcode is the extension's.
+const uint8_t* XineramaQueryScreens(uint8_t opcode);
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);
 
 } // namespace win::frontend::x11::requests

@@ -108,6 +108,7 @@ bool X11FrontEnd::Open() {
     const uint8_t* root = requests::GetWindowAttributes(screen_.root);
     managed_ = root != nullptr && (Get32(root + protocol::kWindowAttributesAllEventMasks) &
                                    protocol::kSubstructureRedirectMask) != 0;
+    FindMonitor();
     if (!SetUpInks()) {
         connection::Close();
         return false;
@@ -126,13 +127,16 @@ bool X11FrontEnd::Open() {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     metrics_.baseX = static_cast<int16_t>((MeasureText(kLetters, 52) * s / 26 + 1) / 2);
     metrics_.baseY = static_cast<int16_t>(GlyphLineHeight() * s);
-    metrics_.screenWidth = static_cast<int16_t>(screen_.width < 32767 ? screen_.width : 32767);
-    metrics_.screenHeight = static_cast<int16_t>(screen_.height < 32767 ? screen_.height : 32767);
+    // The monitor is the screen that a message box's lines are measured by.
+    int width = monitor_.right - monitor_.left, height = monitor_.bottom - monitor_.top;
+    metrics_.screenWidth = static_cast<int16_t>(width < 32767 ? width : 32767);
+    metrics_.screenHeight = static_cast<int16_t>(height < 32767 ? height : 32767);
     metrics_.lineHeight = metrics_.baseY;
     metrics_.iconSize = static_cast<int16_t>(32 * s);
     metrics_.checkSize = static_cast<int16_t>(13 * s);
     // Without a window manager the window draws its own caption.
     metrics_.captionHeight = static_cast<int16_t>(managed_ ? 0 : metrics_.lineHeight + 5 * s);
+    metrics_.captionInset = static_cast<int16_t>(3 * s);
     return true;
 }
 
@@ -171,6 +175,33 @@ void X11FrontEnd::SetUpCursors() {
         requests::CreateGlyphCursor(cursors_[i], font, kCursorGlyphs[i]);
     }
     requests::CloseFont(font);
+}
+
+void X11FrontEnd::FindMonitor() {
+    using namespace protocol;
+    monitor_ = Box{0, 0, screen_.width, screen_.height};
+    const uint8_t* reply = requests::QueryPointer(screen_.root);
+    if (reply == nullptr || reply[kPointerReplySameScreen] == 0) return;
+    int x = static_cast<int16_t>(Get16(reply + kPointerReplyRootX));
+    int y = static_cast<int16_t>(Get16(reply + kPointerReplyRootY));
+    // XINERAMA: its own where the server has it, else a view of RandR's monitors (Xorg,
+    // Xwayland).
+    uint8_t opcode = requests::QueryExtension("XINERAMA");
+    reply = opcode != 0 ? requests::XineramaQueryScreens(opcode) : nullptr;
+    if (reply == nullptr) return;
+    uint32_t count = Get32(reply + kXineramaReplyCount);
+    if (count > (connection::ReplySize(reply) - kXineramaReplyScreens) / kXineramaScreenSize)
+        return;
+    for (const uint8_t* at = reply + kXineramaReplyScreens; count-- > 0;
+         at += kXineramaScreenSize) {
+        int left = static_cast<int16_t>(Get16(at)), top = static_cast<int16_t>(Get16(at + 2));
+        Box monitor{left, top, left + static_cast<int>(Get16(at + kXineramaScreenWidth)),
+                    top + static_cast<int>(Get16(at + kXineramaScreenHeight))};
+        if (x >= monitor.left && x < monitor.right && y >= monitor.top && y < monitor.bottom) {
+            monitor_ = monitor;
+            return;
+        }
+    }
 }
 
 void X11FrontEnd::ReadScale() {

@@ -85,6 +85,8 @@ class X11FrontEnd final : public FrontEnd {
     bool SetUpInks();
     void SetUpCursors();
     void ReadScale();
+    // monitor_: the monitor that holds the pointer, else the whole screen.
+    void FindMonitor();
     Box Local(const RECT& rect) const;
     // Shows or hides the caret as it is now to be seen.
     void ShowCaret();
@@ -106,6 +108,7 @@ class X11FrontEnd final : public FrontEnd {
     bool DeliverPointer(const uint8_t* event, MouseAction action);
 
     ScreenInfo screen_ = {};
+    Box monitor_ = {}; // where a dialog is centred
     Metrics metrics_ = {};
     int scale_ = 1;
     bool managed_ = false; // a window manager draws the title bars

@@ -21,7 +21,9 @@ constexpr uint32_t kEventMask = kKeyPressMask | kKeyReleaseMask | kButtonPressMa
                                 kStructureNotifyMask | kFocusChangeMask;
 
 int Clamp(int value, int low, int high) {
-    return value > high ? high : value < low ? low : value;
+    // Where the window is larger than the area, its top left corner (the title) stays inside.
+    value = value > high ? high : value;
+    return value < low ? low : value;
 }
 
 void PutText(uint32_t window, uint32_t property, uint32_t type, const char* text) {
@@ -67,10 +69,13 @@ void X11FrontEnd::AddWindow(HWND handle, HWND owner) {
     SetWindowPos(handle, 0, slot * kRegionWidth, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    // Centred on the screen, or over the owner's window where it stands now.
-    int x = (screen_.width - width) / 2, y = (screen_.height - height) / 2;
+    // Centred on the pointer's monitor, or over the owner's window where it stands now (which may
+    // be another monitor by then): whole on the one or on the screen.
+    Box area = monitor_;
+    int x = (area.left + area.right - width) / 2, y = (area.top + area.bottom - height) / 2;
     TopWindow* ownerWindow = WindowOf(owner);
     if (ownerWindow != nullptr) {
+        area = Box{0, 0, screen_.width, screen_.height};
         if (const uint8_t* reply = requests::TranslateCoordinates(ownerWindow->id, screen_.root)) {
             x = static_cast<int16_t>(Get16(reply + kTranslateReplyX)) +
                 (ownerWindow->canvas.width - width) / 2;
@@ -78,8 +83,8 @@ void X11FrontEnd::AddWindow(HWND handle, HWND owner) {
                 (ownerWindow->canvas.height - height) / 2;
         }
     }
-    x = Clamp(x, 0, screen_.width - width);
-    y = Clamp(y, 0, screen_.height - height);
+    x = Clamp(x, area.left, area.right - width);
+    y = Clamp(y, area.top, area.bottom - height);
     uint32_t values[3] = {facePixel_, kEventMask, cursors_[pointer_]};
     requests::CreateWindow(window.id, screen_.root, x, y, width, height,
                            kCwBackPixel | kCwEventMask | kCwCursor, values, 3);
