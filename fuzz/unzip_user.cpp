@@ -12,7 +12,7 @@ using namespace win::frontend;
 namespace {
 
 // A screen like a 640 x 480 desktop with an 8-point system font, as the script front end has.
-constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
+constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1, 3};
 // Far more answers than any run asks for: past them the program would not come to an end.
 constexpr int kMostActions = 64;
 
