@@ -63,6 +63,9 @@ Folder* OpenSubfolder(Folder* folder, const char* name);
 void CloseFolder(Folder* folder);
 // The Win32 error of the last call that failed.
 unsigned LastError();
+// Why the latest file or folder to write into could not be made, opened or named, in words
+// ("permission denied"); null after one that could, or where Windows gave no reason worth saying.
+const char* CreateFailureReason();
 // Sets the folder's last-write time (100-nanosecond ticks since 1601).
 bool SetFolderTime(Folder* folder, uint64_t write);
 // 0, or the DOS error code.
