@@ -144,6 +144,8 @@ void ReleaseProgram(Handle process);
 // Text to standard output or error (which: Win32's STD_OUTPUT_HANDLE or STD_ERROR_HANDLE); see
 // platform/console.h.
 void WriteStandard(unsigned long which, const char* text);
+// Whether the stream goes anywhere: handed over by the parent, or to the parent's console.
+bool HasStandard(unsigned long which);
 // The width of the console that the stream shows on; 0 when it is not a console.
 int StandardColumns(unsigned long which);
 // The program's command line split as Windows programs split theirs, the program's name first;
