@@ -12,7 +12,7 @@ using namespace win::frontend;
 namespace {
 
 // A screen like a 640 x 480 desktop with an 8-point system font, as the script front end has.
-constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1};
+constexpr Metrics kMetrics = {6, 13, 640, 480, 18, 3, 13, 32, 12, 1, 3};
 // Far more answers than any run asks for: past them the program would not come to an end.
 constexpr int kMostActions = 64;
 
@@ -57,7 +57,7 @@ void UnzipUser::Press(int virtualKey, char character) {
     DeliverKey(virtualKey, 0, false, 0, time_ += 1000);
 }
 
-void UnzipUser::AnswerBox(const Box& box) {
+void UnzipUser::Answer(const Box& box) {
     bool escapes = GetDlgItem(box.window, IDCANCEL) != 0 || (box.flags & MB_TYPEMASK) == MB_OK;
     if (escapes) {
         Press(VK_ESCAPE, 27);
@@ -95,7 +95,7 @@ void UnzipUser::PumpInput(bool wait) {
     if (++actions_ > kMostActions) Fail("the program does not come to an end");
     HWND active = ActiveWindow();
     if (!boxes_.empty() && active == boxes_.back().window) {
-        AnswerBox(boxes_.back());
+        Answer(boxes_.back());
     } else if (dialog_ != 0 && active == dialog_) {
         TakeDialogStep();
     } else {

@@ -51,7 +51,7 @@ class UnzipUser final : public win::frontend::FrontEnd {
 
     void Click(win::HWND window);
     void Press(int virtualKey, char character);
-    void AnswerBox(const Box& box);
+    void Answer(const Box& box);
     void TakeDialogStep();
 
     std::string folder_;

@@ -98,13 +98,16 @@ InflateResult ReadLengthSequence(BitInput& in, uint16_t* lengths, unsigned total
     const uint32_t codeLengthMask = (1u << codeLengthBits) - 1;
     unsigned lastLength = 0; // a repeat before any length repeats 0
     for (unsigned i = 0; i < total;) {
-        if (!in.Need(kCodeLengthLookupBits + 7)) return kInflateDataError;
+        // The count is looked at here, and the call made only for a refill: a header has some
+        // 300 symbols, and the call for each would cost more than its symbol's lookup.
+        constexpr unsigned kSymbolBits = kCodeLengthLookupBits + 7;
+        if (in.count < kSymbolBits && !in.Need(kSymbolBits)) return kInflateDataError;
         const HuffmanEntry& entry = blockTables.codeLengths[in.Low() & codeLengthMask];
         // The code-length table has one level. An invalid entry can only be the free pattern of a
         // single one-bit code-length code; no symbol owns it, so the header is a data error.
         if (entry.op == kOpInvalid) return kInflateDataError;
         in.Drop(entry.bits);
-        unsigned symbol = entry.value;
+        unsigned symbol = entry.value & 0xFF; // without kLiteralFlag
         if (symbol < 16) {
             lengths[i++] = static_cast<uint16_t>(symbol);
             lastLength = symbol;

@@ -31,18 +31,18 @@ struct CodeShape {
 };
 
 HuffmanEntry EntryFor(const CodeShape& shape, unsigned placed, unsigned bits) {
-    HuffmanEntry entry{};
-    entry.bits = static_cast<uint8_t>(bits);
-    if (placed >= shape.realCodes) {
-        entry.op = kOpInvalid;
-        return entry;
-    }
+    HuffmanEntry entry{static_cast<uint8_t>(bits), kOpInvalid, 0};
+    if (placed >= shape.realCodes) return entry;
     unsigned symbol = shape.symbolsInOrder[placed];
     if (symbol < shape.simpleCount) {
         entry.op = symbol < 256 ? kOpLiteral : kOpEndOfBlock;
-        entry.value = static_cast<uint16_t>(symbol);
-    } else {
-        entry.op = static_cast<uint8_t>(shape.extraBits[symbol - shape.simpleCount] & 0xFF);
+        entry.value = static_cast<uint16_t>(symbol < 256 ? symbol | kLiteralFlag : symbol);
+        return entry;
+    }
+    unsigned extra = shape.extraBits[symbol - shape.simpleCount] & 0xFF;
+    if (extra != kOpInvalid) {
+        entry.op = static_cast<uint8_t>(bits);
+        entry.bits = static_cast<uint8_t>(bits + extra);
         entry.value = shape.bases[symbol - shape.simpleCount];
     }
     return entry;

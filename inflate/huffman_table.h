@@ -7,20 +7,23 @@ namespace sfx {
 
 // One table entry, four bytes.
 //
-//   bits   bits 0-7: code bits this entry consumes at its level; in a link, the index width of
-//          the table holding the link, dropped before the sub-table is indexed. First, so that
-//          the block loop can shift by the entry word itself.
+//   bits   bits 0-7: the input bits the entry consumes at its level: a length or distance
+//          symbol's code bits and its extra bits together, so that one shift takes both; in a
+//          link, the index width of the table holding the link, dropped before the sub-table is
+//          indexed. First, so that the block loop can shift by the entry word itself.
 //   op     bits 8-15: what the entry is
-//            0..13   a length or distance symbol; value is its base, op the number of extra
-//                    bits that follow the code
-//            15      end of block (literal/length symbol 256 and up, below simpleCount)
+//            1..15   a length or distance symbol; value is its base, op its code bits at this
+//                    level, so that its extra bits are bits op to bits - 1 of the input there
 //            16      a symbol below 256 taken as itself: a literal byte, or a code-length symbol
-//            17..32  link: the sub-table that begins value entries after the first-level table
-//                    is indexed by the following op - 16 bits
+//            17      end of block (literal/length symbol 256 and up, below simpleCount)
+//            33..47  link: the sub-table that begins value entries after the first-level table
+//                    is indexed by the following op - 32 bits
 //            99      invalid: a bit pattern no symbol owns, or a symbol whose extra-bits entry is
 //                    99
-//   value  bits 16-31: the symbol, the base length or distance, or in a link the sub-table's
-//          place; nothing in an invalid entry
+//   value  bits 16-31: the base length or distance, or in a link the sub-table's place; in a
+//          symbol taken as itself, the symbol in the low byte and kLiteralFlag, which makes the
+//          entry word negative, so that a literal is told apart by its sign; nothing in an
+//          invalid entry
 struct HuffmanEntry {
     uint8_t bits;
     uint8_t op;
@@ -28,10 +31,11 @@ struct HuffmanEntry {
 };
 static_assert(sizeof(HuffmanEntry) == 4, "an entry is the four bytes described above");
 
-constexpr uint8_t kOpEndOfBlock = 15;
 constexpr uint8_t kOpLiteral = 16;
-constexpr uint8_t kOpLinkBase = 16; // a link's op is this plus its sub-table's index width
+constexpr uint8_t kOpEndOfBlock = 17;
+constexpr uint8_t kOpLinkBase = 32; // a link's op is this plus its sub-table's index width
 constexpr uint8_t kOpInvalid = 99;
+constexpr uint16_t kLiteralFlag = 0x8000;
 
 constexpr unsigned kMaxSymbols = 288;
 constexpr unsigned kMaxCodeLength = 15;
@@ -58,9 +62,9 @@ constexpr unsigned MostEntriesOfCompleteCode(unsigned codes, unsigned lookupBits
 // Caller guarantees: count <= 288 lengths, each 0..15; bases and extraBits hold an entry for every
 // symbol from simpleCount to count - 1 (both may be null when simpleCount >= count).
 //
-// Symbols below simpleCount are entered as themselves (op 16, or 15 from 256 on); symbols from
-// simpleCount on take value from bases and op from the low 8 bits of extraBits, both indexed by
-// symbol - simpleCount.
+// Symbols below simpleCount are entered as themselves (op 16, or 17 from 256 on); symbols from
+// simpleCount on take value from bases and their count of extra bits from the low 8 bits of
+// extraBits (99: invalid), both indexed by symbol - simpleCount.
 //
 // lookupBits is the requested first-level width; it is bounded to the shortest and longest code
 // lengths and written back before the code space is tested. On return table is the first-level

@@ -10,20 +10,23 @@ namespace sfx {
 
 namespace {
 
-// A fast step writes at most three literals, or two and a longest match, whose copy reads and
-// writes the 32 bytes after the match's end too (window_copy.h); it takes at most two refills of
-// up to seven bytes, each loading eight.
-// Three first-level literal codes fit in the 56 bits of a refill with room for the next lookup,
-// and a length and distance pair takes 48.
+// A fast step writes at most three literals, or a longest match, whose copy reads and writes the
+// 32 bytes after the match's end too (window_copy.h); it takes one refill of up to seven bytes,
+// which loads eight. A refill leaves 56 bits or more: three first-level literal codes, with room
+// for the next lookup, or a length and distance pair, which takes at most 48.
 constexpr unsigned kMaxMatch = 258;
-constexpr unsigned kFastWindowLimit = kWindowSize - 2 - kMaxMatch - 32;
-constexpr unsigned kFastInputBytes = 16;
+constexpr unsigned kFastWindowLimit = kWindowSize - kMaxMatch - 32;
+constexpr unsigned kFastInputBytes = 8;
 // FastSteps starts with a refill of its own, which may take seven bytes before the first step.
 constexpr unsigned kFastEntryBytes = kFastInputBytes + 7;
 
-// The masks of the low n bits, n = 0..16: one load where a shift would take three steps.
-constexpr uint32_t kLowBits[17] = {0x0,   0x1,   0x3,   0x7,   0xF,    0x1F,   0x3F,   0x7F,  0xFF,
-                                   0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+// The masks of the low n bits, n = 0..28 (the most a length or distance entry consumes): one
+// load where a shift would take three steps.
+constexpr uint32_t kLowBits[29] = {0x0,      0x1,       0x3,       0x7,       0xF,      0x1F,
+                                   0x3F,     0x7F,      0xFF,      0x1FF,     0x3FF,    0x7FF,
+                                   0xFFF,    0x1FFF,    0x3FFF,    0x7FFF,    0xFFFF,   0x1FFFF,
+                                   0x3FFFF,  0x7FFFF,   0xFFFFF,   0x1FFFFF,  0x3FFFFF, 0x7FFFFF,
+                                   0xFFFFFF, 0x1FFFFFF, 0x3FFFFFF, 0x7FFFFFF, 0xFFFFFFF};
 
 // An entry as one word: bits in bits 0-7, op in 8-15, value in 16-31, as HuffmanEntry lays it
 // out in memory on a little-endian machine.
@@ -44,6 +47,15 @@ inline unsigned OpOf(uint32_t word) {
 }
 inline unsigned ValueOf(uint32_t word) {
     return word >> 16;
+}
+// A literal's entry is the one whose word is negative (kLiteralFlag).
+inline bool IsLiteral(uint32_t word) {
+    return static_cast<int32_t>(word) < 0;
+}
+// The value of a length or distance entry whose bits were taken from before: its base plus the
+// extra bits that follow its code bits.
+inline unsigned LengthOrDistance(uint32_t word, uint32_t before) {
+    return ValueOf(word) + ((before & kLowBits[BitsOf(word)]) >> OpOf(word));
 }
 
 // The block loop's state, in the locals of whichever step runs.
@@ -93,6 +105,8 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
     uint8_t* out = window + loop.pos;
     uint8_t* const fastOutputEnd = window + kFastWindowLimit;
     const bool wrapped = loop.wrapped;
+    const uintptr_t aheadOffset = wrapped ? kWindowSize : uintptr_t{1} << 30;
+    const uintptr_t sourceLimit = reinterpret_cast<uintptr_t>(window) + kWindowSize - 32;
     StepsEnd end = StepsEnd::kGoOn;
 
     // Only the low byte of count is the count of bits: an entry's bits are taken off by
@@ -108,11 +122,7 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
         in += 7 - ((count >> 3) & 7);
         count |= 56;
     };
-    auto drop = [&](unsigned n) {
-        buffer >>= n;
-        count -= n;
-    };
-    // The code bits of an entry: the shift takes the entry's low byte, which is at most 15.
+    // The bits of an entry: the shift takes the entry's low byte, which is at most 28.
     auto dropCode = [&](uint32_t word) {
         buffer >>= (word & 63);
         count -= word;
@@ -123,29 +133,32 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
     };
 
     // The next code's entry is looked up as soon as its bits are there, so that the load overlaps
-    // the work of the current step (a copy, above all). A refill only adds bits above count, so an
-    // entry looked up before it stays right.
+    // the work of the current step (a copy, above all), and before the refill: after a refill all
+    // 64 bits of buffer are those of the input, and a step takes at most 48 of them, which leaves
+    // more than a first-level width. A refill only adds bits above count, so the entry stays right.
     refill();
     uint32_t entry = lookUpLiteral();
     do {
-        if (OpOf(entry) == kOpLiteral) {
+        // Every entry's bits go at once, before what it is is known: a link's index width, a
+        // literal's code, a length's code and extra bits.
+        auto before = static_cast<uint32_t>(buffer);
+        dropCode(entry);
+        if (IsLiteral(entry)) {
             // Up to two more literals fit in the bits left; a length and distance pair may not.
-            dropCode(entry);
             *out++ = static_cast<uint8_t>(ValueOf(entry));
             entry = lookUpLiteral();
-            if (OpOf(entry) == kOpLiteral) {
+            if (IsLiteral(entry)) {
                 dropCode(entry);
                 *out++ = static_cast<uint8_t>(ValueOf(entry));
                 entry = lookUpLiteral();
-                if (OpOf(entry) == kOpLiteral) {
+                if (IsLiteral(entry)) {
                     dropCode(entry);
                     *out++ = static_cast<uint8_t>(ValueOf(entry));
-                    refill();
                     entry = lookUpLiteral();
-                    continue;
                 }
             }
             refill();
+            continue;
         }
         unsigned op = OpOf(entry);
         while (op > kOpLinkBase) {
@@ -153,14 +166,14 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
                 end = StepsEnd::kFault;
                 goto leave;
             }
-            dropCode(entry);
             entry = EntryWord(literals + ValueOf(entry) + low(op - kOpLinkBase));
+            before = static_cast<uint32_t>(buffer);
+            dropCode(entry);
             op = OpOf(entry);
         }
-        dropCode(entry);
-        if (op < kOpEndOfBlock) {
-            unsigned length = ValueOf(entry) + low(op);
-            drop(op);
+        if (op < kOpLiteral) {
+            // The code and extra bits of the length went in one shift, and so do the distance's.
+            unsigned length = LengthOrDistance(entry, before);
             entry = EntryWord(distances + (static_cast<uint32_t>(buffer) & distanceMask));
             op = OpOf(entry);
             while (op > kOpLinkBase) {
@@ -172,30 +185,35 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
                 entry = EntryWord(distances + ValueOf(entry) + low(op - kOpLinkBase));
                 op = OpOf(entry);
             }
+            before = static_cast<uint32_t>(buffer);
             dropCode(entry);
-            unsigned distance = ValueOf(entry) + low(op);
-            drop(op);
-            refill();
+            unsigned distance = LengthOrDistance(entry, before);
             entry = lookUpLiteral();
-            unsigned pos = static_cast<unsigned>(out - window);
-            if (distance <= pos) {
+            refill();
+            auto pos = static_cast<unsigned>(out - window);
+            auto source = reinterpret_cast<uintptr_t>(out) - distance;
+            // All ones where the source lies before the window's start; no branch, since which
+            // way it goes follows the data.
+            auto early = static_cast<uintptr_t>((static_cast<int64_t>(pos) - distance) >> 63);
+            uintptr_t round = aheadOffset & early;
+            source += round;
+            if (source + length <= sourceLimit) {
                 // The copies may write past the match; the bytes there are put back after, as
                 // they may be the oldest of the window that a later match reaches back to.
                 window_copy::Piece ahead = window_copy::LoadPiece(out + length);
                 window_copy::Piece further = window_copy::LoadPiece(out + length + 16);
-                if (distance >= 16)
-                    CopyPiecesOver(out, out - distance, length);
+                if (distance >= 16 || round != 0)
+                    CopyPiecesOver(out, reinterpret_cast<const uint8_t*>(source), length);
                 else
                     CopyPeriodOver(out, distance, length);
                 window_copy::StorePiece(out + length, ahead);
                 window_copy::StorePiece(out + length + 16, further);
             } else {
-                // Before its first wrap the window ahead of pos holds bytes of earlier streams.
                 if (!wrapped) {
                     end = StepsEnd::kFault;
                     goto leave;
                 }
-                // The source lies ahead, in the round before this one, and may run on from 0.
+                // A source ahead that may run on from 0.
                 unsigned from = pos + kWindowSize - distance;
                 if (from + length + 15 <= kWindowSize)
                     CopyPieces(out, window + from, length);
@@ -205,8 +223,8 @@ __attribute__((noinline)) StepsEnd FastSteps(CodeLoop& loop) {
             out += length;
         } else if (op == kOpLiteral) {
             *out++ = static_cast<uint8_t>(ValueOf(entry));
-            refill();
             entry = lookUpLiteral();
+            refill();
         } else {
             end = op == kOpEndOfBlock ? StepsEnd::kBlockEnd : StepsEnd::kFault;
             goto leave;
@@ -237,8 +255,12 @@ StepsEnd CarefulStep(CodeLoop& loop) {
             entry = EntryWord(table + ValueOf(entry) + bits.Peek(op - kOpLinkBase));
             op = OpOf(entry);
         }
-        bits.Drop(BitsOf(entry));
         return true;
+    };
+    auto take = [&](uint32_t entry) {
+        unsigned taken = LengthOrDistance(entry, bits.Low());
+        bits.Drop(BitsOf(entry));
+        return taken;
     };
 
     if (pos == kWindowSize) {
@@ -255,21 +277,19 @@ StepsEnd CarefulStep(CodeLoop& loop) {
         uint32_t entry;
         if (!lookUp(loop.literalTable, loop.literalMask, entry)) goto leave;
         unsigned op = OpOf(entry);
-        if (op == kOpLiteral) {
-            window[pos++] = static_cast<uint8_t>(ValueOf(entry));
-            end = StepsEnd::kGoOn;
+        if (op >= kOpLiteral) {
+            bits.Drop(BitsOf(entry));
+            if (op == kOpLiteral) {
+                window[pos++] = static_cast<uint8_t>(ValueOf(entry));
+                end = StepsEnd::kGoOn;
+            } else if (!bits.Overrun()) {
+                end = StepsEnd::kBlockEnd;
+            }
             goto leave;
         }
-        if (op == kOpEndOfBlock) {
-            if (!bits.Overrun()) end = StepsEnd::kBlockEnd;
-            goto leave;
-        }
-        unsigned length = ValueOf(entry) + bits.Peek(op);
-        bits.Drop(op);
+        unsigned length = take(entry);
         if (!lookUp(loop.distanceTable, loop.distanceMask, entry)) goto leave;
-        op = OpOf(entry);
-        unsigned distance = ValueOf(entry) + bits.Peek(op);
-        bits.Drop(op);
+        unsigned distance = take(entry);
         if (distance > pos && !loop.wrapped) goto leave;
 
         unsigned from = (pos - distance) & (kWindowSize - 1);

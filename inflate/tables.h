@@ -16,7 +16,7 @@ extern const uint16_t DistanceExtraBits[30];
 extern const uint8_t CodeLengthOrder[19];
 
 // The first-level widths the block routines request.
-constexpr unsigned kLiteralLookupBits = 10;
+constexpr unsigned kLiteralLookupBits = 11; // few literal/length codes need a second lookup
 constexpr unsigned kDistanceLookupBits = 8;
 constexpr unsigned kFixedLiteralLookupBits = 9;
 constexpr unsigned kFixedDistanceLookupBits = 5;

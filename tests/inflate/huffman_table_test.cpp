@@ -87,7 +87,7 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
     Built built = Build({0, 0, 0, 1}, 6);
     ASSERT_EQ(built.result, kTableComplete);
     ASSERT_EQ(built.lookupBits, 1u);
-    EXPECT_EQ(built.table[0].op, 0); // distance symbol 3: base 4, no extra bits
+    EXPECT_EQ(built.table[0].op, 1); // distance symbol 3: one code bit, base 4, no extra bits
     EXPECT_EQ(built.table[0].value, 4);
     EXPECT_EQ(built.table[0].bits, 1);
     EXPECT_EQ(built.table[1].op, kOpInvalid);
@@ -95,8 +95,8 @@ TEST(HuffmanTable, SingleOneBitCodeLeavesOtherPatternInvalid) {
 }
 
 // Every symbol of the fixed literal/length code decodes through the tables, level by level as the
-// block loop follows them, and consumes exactly its code's bits: with sub-tables of one and two
-// bits below a 7-bit table, and in one 9-bit table.
+// block loop follows them, and consumes exactly its code's bits, a length its extra bits too: with
+// sub-tables of one and two bits below a 7-bit table, and in one 9-bit table.
 TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
     std::vector<uint16_t> lengths;
     for (unsigned length : tarvel_test::FixedLiteralLengths())
@@ -115,22 +115,24 @@ TEST(HuffmanTable, FixedLiteralCodeDecodesEverySymbol) {
                 reversed |= ((fixed.codes[symbol] >> (fixed.lengths[symbol] - 1 - i)) & 1) << i;
             const HuffmanEntry* entry = &built.table[reversed & ((1u << width) - 1)];
             unsigned used = 0;
-            while (entry->op > 16 && entry->op != kOpInvalid) {
+            while (entry->op > kOpLinkBase && entry->op != kOpInvalid) {
                 used += entry->bits;
                 entry = built.table + entry->value +
-                        ((reversed >> used) & ((1u << (entry->op - 16)) - 1));
+                        ((reversed >> used) & ((1u << (entry->op - kOpLinkBase)) - 1));
                 ++subTableSteps;
             }
-            used += entry->bits;
             SCOPED_TRACE(symbol);
-            EXPECT_EQ(used, fixed.lengths[symbol]);
             if (symbol < 256) {
+                EXPECT_EQ(used + entry->bits, fixed.lengths[symbol]);
                 EXPECT_EQ(entry->op, kOpLiteral);
-                EXPECT_EQ(entry->value, symbol);
+                EXPECT_EQ(entry->value, symbol | kLiteralFlag);
             } else if (symbol == 256) {
+                EXPECT_EQ(used + entry->bits, fixed.lengths[symbol]);
                 EXPECT_EQ(entry->op, kOpEndOfBlock);
             } else if (symbol < 286) {
-                EXPECT_EQ(entry->op, LengthExtraBits[symbol - 257]);
+                // op: the code bits at its level; bits: those and the extra bits after them.
+                EXPECT_EQ(used + entry->op, fixed.lengths[symbol]);
+                EXPECT_EQ(entry->bits, entry->op + LengthExtraBits[symbol - 257]);
                 EXPECT_EQ(entry->value, LengthBase[symbol - 257]);
             } else {
                 EXPECT_EQ(entry->op, kOpInvalid);
@@ -171,11 +173,17 @@ void ExpectEveryEntryWritten(const HuffmanEntry* tables, unsigned at, unsigned w
         const HuffmanEntry& entry = tables[at + index];
         SCOPED_TRACE(testing::Message() << "entry " << index << " of the table at " << at);
         bool link = entry.op > kOpLinkBase && entry.op <= kOpLinkBase + kMaxCodeLength;
-        ASSERT_TRUE(entry.op <= 13 || entry.op == kOpEndOfBlock || entry.op == kOpLiteral || link ||
+        bool symbol = entry.op >= 1 && entry.op <= kMaxCodeLength;
+        ASSERT_TRUE(symbol || entry.op == kOpEndOfBlock || entry.op == kOpLiteral || link ||
                     entry.op == kOpInvalid)
             << "op " << unsigned{entry.op};
-        ASSERT_GE(entry.bits, 1u);
-        ASSERT_LE(entry.bits, width);
+        // A length or distance symbol consumes its extra bits beyond its code bits (op).
+        unsigned codeBits = symbol ? entry.op : entry.bits;
+        ASSERT_GE(codeBits, 1u);
+        ASSERT_LE(codeBits, width);
+        if (symbol) {
+            ASSERT_LE(entry.bits, codeBits + 13u);
+        }
         if (link) ExpectEveryEntryWritten(tables, entry.value, entry.op - kOpLinkBase);
     }
 }

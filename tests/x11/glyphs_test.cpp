@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "dialog_layout.h"
+#include "e2e/e2e_support.h"
 #include "platform/posix/frontend/x11/builtin_tables.h"
 #include "platform/posix/frontend/x11/glyphs.h"
 
@@ -102,6 +104,58 @@ TEST(Glyphs, AreTheFontsOwnAsTheServerDrawsIt) {
     // A character without a glyph is drawn as the replacement character.
     EXPECT_EQ(BuiltinGlyph(Utf8(0x5D0)), ServerGlyph(probe.display(), font, 0xFFFD)) << "Hebrew";
     XFreeFont(probe.display(), font);
+}
+
+// What the built-in glyphs lack, the server's Japanese font of the same height draws where the
+// server has it: in the dialog, a file name's kanji stand as that font draws them, each its full
+// cell wide, and an emoji, which no core font holds (their characters have 16 bits), as the
+// replacement character.
+TEST(Glyphs, WhatTheBuiltInOnesLackComesFromTheServersFont) {
+    TARVEL_REQUIRE_DESKTOP();
+    ASSERT_TRUE(UnpackBuiltinTables());
+    TempFolder folder;
+    Xvfb server;
+    Probe probe(server);
+    XFontStruct* font = XLoadQueryFont(probe.display(), "*-ja-13-*-iso10646-1");
+    if (font == nullptr) GTEST_SKIP() << "the server has no 13-pixel Japanese font (xfonts-base)";
+    PutFile(folder / "files/readme.txt", "Read me.\n");
+    std::string program =
+        BuildSfx(folder / "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80\xe0\xb8\x81.run", // 日本😀ก
+                 {folder / "files"}, SfxOptions().Folder(folder / "unzipped"));
+    DesktopRun run(program, server.name(), folder, IsolatedEnvironment(folder));
+    Window window = WaitForDialog(probe, run);
+    ASSERT_NE(window, 0u);
+    Image shot = ScreenshotWhen(server, window, folder / "kanji.xwd",
+                                [](const Image& image) { return ShowsText(image); });
+
+    // The introduction's first line: "To unzip all files in 日本😀ก.run ...".
+    DialogLayout layout;
+    tarvel_test::Box intro = layout.Control(6, 6, 162, 19);
+    const char before[] = "To unzip all files in ";
+    int x = intro.left + MeasureText(before, static_cast<int>(strlen(before)));
+    auto shown = [&](int left, int width) {
+        std::vector<std::vector<bool>> ink(kCellHeight, std::vector<bool>(width));
+        for (int y = 0; y < kCellHeight; ++y)
+            for (int column = 0; column < width; ++column)
+                ink[y][column] = shot.At(left + column, intro.top + y) == kBlack;
+        return Cropped(ink);
+    };
+    // Each kanji advances by its width in the font.
+    XCharStruct extents;
+    int direction, ascent, descent;
+    XChar2b sun = {0x65, 0xE5};
+    XTextExtents16(font, &sun, 1, &direction, &ascent, &descent, &extents);
+    int advance = extents.width;
+    ASSERT_GT(advance, 0);
+    EXPECT_EQ(shown(x, advance), ServerGlyph(probe.display(), font, 0x65E5)) << "日";
+    EXPECT_EQ(shown(x + advance, advance), ServerGlyph(probe.display(), font, 0x672C)) << "本";
+    // The replacement character, for the emoji and for the Thai letter that the font lacks.
+    int mark = MeasureText("\xef\xbf\xbd", 3);
+    EXPECT_EQ(shown(x + 2 * advance, mark), BuiltinGlyph(Utf8(0xFFFD))) << "😀";
+    EXPECT_EQ(shown(x + 2 * advance + mark, mark), BuiltinGlyph(Utf8(0xFFFD))) << "ก";
+    XFreeFont(probe.display(), font);
+    Keys(server, "Escape");
+    EXPECT_NE(run.Wait(), -1);
 }
 
 } // namespace

@@ -180,6 +180,7 @@ bool ReadScreen(const uint8_t* setup, unsigned size, int screenNumber, ScreenInf
     unsigned screenCount = setup[kSetupScreenCount];
     unsigned formatCount = setup[kSetupFormatCount];
     screen->msbFirst = setup[kSetupImageByteOrder] != 0;
+    screen->lsbBitmaps = !screen->msbFirst && setup[kSetupBitmapBitOrder] == 0;
     screen->minKeycode = setup[kSetupMinKeycode];
     screen->maxKeycode = setup[kSetupMaxKeycode];
     // Every count below is at most 16 bits wide and size at most 18: no sum can wrap.

@@ -29,6 +29,7 @@ struct ScreenInfo {
     uint8_t bitsPerPixel; // of ZPixmap images at that depth: 8, 16, 24 or 32
     uint8_t scanlinePad;  // bits
     bool msbFirst;        // image byte order
+    bool lsbBitmaps;      // bitmaps with the first pixel in the lowest bit of the first byte
     uint16_t width, height;
     uint16_t widthMm, heightMm;
     uint8_t minKeycode, maxKeycode;

@@ -3,6 +3,7 @@
 #include "platform/posix/frontend/x11/glyphs.h"
 
 #include <bit>
+#include <cstring>
 
 #include "platform/common/utf8.h"
 #include "platform/posix/frontend/x11/builtin_tables.h"
@@ -10,34 +11,48 @@
 namespace win::frontend::x11 {
 namespace {
 
+constexpr unsigned kNoGlyph = ~0u;
+
 unsigned GlyphOf(uint32_t c) {
     unsigned index = 0;
     for (const GlyphRun& run : kGlyphRuns) {
         if (c >= run.first && c - run.first < run.count) return index + (c - run.first);
         index += run.count;
     }
-    return c == utf8::kReplacement ? kGlyphCount - 1 : GlyphOf(utf8::kReplacement);
+    return kNoGlyph;
 }
 
-const uint8_t* RowsOf(unsigned glyph) {
-    return BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;
-}
-
-// Where a glyph is drawn from and how far it advances: its first column of ink, and the ink's
-// width and one blank column. A glyph without ink (a space) advances kBlankAdvance.
-struct Spacing {
-    int left, advance;
+// What is drawn for a character: rows of ink from its first column, and how far it advances. A
+// built-in glyph without ink (a space) advances kBlankAdvance; the rest advance by their ink's
+// width and one blank column.
+struct Shape {
+    uint16_t rows[kGlyphHeight];
+    int advance;
 };
 constexpr int kBlankAdvance = 3;
+static_assert(kGlyphHeight == kFontGlyphHeight);
 
-Spacing SpacingOf(unsigned glyph) {
-    const uint8_t* rows = RowsOf(glyph);
+Shape ShapeOf(uint32_t c) {
+    Shape shape;
+    unsigned glyph = GlyphOf(c);
+    if (glyph == kNoGlyph) {
+        const FontGlyph* font = fontGlyph != nullptr ? fontGlyph(c) : nullptr;
+        if (font != nullptr) {
+            memcpy(shape.rows, font->rows, sizeof shape.rows);
+            shape.advance = font->advance;
+            return shape;
+        }
+        glyph = kGlyphCount - 1; // the replacement character
+    }
+    const uint8_t* rows = BuiltinTables() + kGlyphRowsOffset + glyph * kGlyphHeight;
     unsigned ink = 0;
     for (unsigned row = 0; row < kGlyphHeight; ++row)
         ink |= rows[row];
-    if (ink == 0) return Spacing{0, kBlankAdvance};
-    int left = std::countr_zero(ink);
-    return Spacing{left, static_cast<int>(std::bit_width(ink)) - left + 1};
+    int left = ink != 0 ? std::countr_zero(ink) : 0;
+    for (unsigned row = 0; row < kGlyphHeight; ++row)
+        shape.rows[row] = static_cast<uint16_t>(rows[row] >> left);
+    shape.advance = ink != 0 ? static_cast<int>(std::bit_width(ink)) - left + 1 : kBlankAdvance;
+    return shape;
 }
 
 } // namespace
@@ -46,10 +61,12 @@ int GlyphLineHeight() {
     return kGlyphHeight;
 }
 
+const FontGlyph* (*fontGlyph)(uint32_t c);
+
 int MeasureText(const char* text, int length) {
     int width = 0;
     for (const char* end = text + length; text < end;)
-        width += SpacingOf(GlyphOf(utf8::Decode(text))).advance;
+        width += ShapeOf(utf8::Decode(text)).advance;
     return width;
 }
 
@@ -60,12 +77,10 @@ void DrawText(Canvas* canvas, int x, int y, const char* text, int length, uint8_
     const char* end = text + length;
     while (text < end) {
         bool underlined = text - start == underline;
-        unsigned glyph = GlyphOf(utf8::Decode(text));
-        Spacing spacing = SpacingOf(glyph);
-        int advance = spacing.advance * size;
-        const uint8_t* rows = RowsOf(glyph);
+        Shape shape = ShapeOf(utf8::Decode(text));
+        int advance = shape.advance * size;
         for (unsigned row = 0; row < kGlyphHeight; ++row) {
-            unsigned bits = rows[row] >> spacing.left;
+            unsigned bits = shape.rows[row];
             for (int column = 0; bits != 0; ++column, bits >>= 1) {
                 if (!(bits & 1)) continue;
                 int left = x + column * size, top = y + static_cast<int>(row) * size;

@@ -226,6 +226,11 @@ constexpr unsigned kTranslateCoordinatesTo = 8;
 constexpr unsigned kTranslateReplyX = 12;
 constexpr unsigned kTranslateReplyY = 14;
 
+constexpr uint8_t kQueryTextExtents = 48;
+constexpr unsigned kQueryTextExtentsSize = 12; // odd length in the data byte, the font at 4
+constexpr unsigned kQueryTextExtentsText = 8;  // one CHAR2B: the high byte first
+constexpr unsigned kTextExtentsReplyWidth = 16;
+
 constexpr uint8_t kQueryPointer = 38;
 constexpr unsigned kQueryPointerSize = 8; // the window at 4
 constexpr unsigned kPointerReplySameScreen = 1;
@@ -241,10 +246,19 @@ constexpr unsigned kOpenFontSize = 12; // the name follows, padded
 constexpr unsigned kOpenFontNameLength = 8;
 constexpr uint8_t kCloseFont = 46;
 
+constexpr uint8_t kCreatePixmap = 53;
+constexpr unsigned kCreatePixmapSize = 16; // the depth in the data byte, the pixmap at 4
+constexpr unsigned kCreatePixmapDrawable = 8;
+constexpr unsigned kCreatePixmapWidth = 12;
+constexpr unsigned kCreatePixmapHeight = 14;
+
 constexpr uint8_t kCreateGC = 55;
 constexpr unsigned kCreateGCSize = 16; // the values follow
 constexpr unsigned kCreateGCDrawable = 8;
 constexpr unsigned kCreateGCMask = 12;
+constexpr uint32_t kGcForeground = 0x0004;
+constexpr uint32_t kGcBackground = 0x0008;
+constexpr uint32_t kGcFont = 0x4000;
 constexpr uint32_t kGcGraphicsExposures = 0x10000;
 
 constexpr uint8_t kPutImage = 72;
@@ -256,6 +270,21 @@ constexpr unsigned kPutImageHeight = 14;
 constexpr unsigned kPutImageX = 16;
 constexpr unsigned kPutImageY = 18;
 constexpr unsigned kPutImageDepth = 21;
+
+constexpr uint8_t kGetImage = 73;
+constexpr unsigned kGetImageSize = 20; // the format in the data byte, the drawable at 4
+constexpr uint8_t kXYPixmap = 1;
+constexpr unsigned kGetImageWidth = 12;
+constexpr unsigned kGetImageHeight = 14;
+constexpr unsigned kGetImagePlaneMask = 16;
+constexpr unsigned kImageReplyData = 32;
+
+constexpr uint8_t kImageText16 = 77;
+constexpr unsigned kImageText16Size = 20; // the count in the data byte, the drawable at 4
+constexpr unsigned kImageTextGc = 8;
+constexpr unsigned kImageTextX = 12;
+constexpr unsigned kImageTextY = 14;
+constexpr unsigned kImageTextText = 16; // CHAR2Bs, the high byte first
 
 constexpr uint8_t kAllocColor = 84;
 constexpr unsigned kAllocColorSize = 16;

@@ -95,10 +95,27 @@ void SendEvent(uint32_t destination, const uint8_t* event) {
     memcpy(request + kSendEventEvent, event, kMessageSize);
 }
 
-void CreateGC(uint32_t gc, uint32_t drawable) {
-    uint8_t* request = WithWindow(kCreateGC, 0, kCreateGCSize + 4, gc);
+void CreateGC(uint32_t gc, uint32_t drawable, uint32_t mask, const uint32_t* values, int count) {
+    uint8_t* request = WithWindow(kCreateGC, 0, kCreateGCSize + 4 * count, gc);
     Put32(request + kCreateGCDrawable, drawable);
-    Put32(request + kCreateGCMask, kGcGraphicsExposures); // its value, 0 behind it: off
+    PutValues(request + kCreateGCMask, mask, values, count);
+}
+
+void CreatePixmap(uint32_t pixmap, uint32_t drawable, int depth, int width, int height) {
+    uint8_t* request =
+        WithWindow(kCreatePixmap, static_cast<uint8_t>(depth), kCreatePixmapSize, pixmap);
+    Put32(request + kCreatePixmapDrawable, drawable);
+    Put16(request + kCreatePixmapWidth, static_cast<unsigned>(width));
+    Put16(request + kCreatePixmapHeight, static_cast<unsigned>(height));
+}
+
+void ImageText16(uint32_t drawable, uint32_t gc, int x, int y, unsigned character) {
+    uint8_t* request = WithWindow(kImageText16, 1, kImageText16Size, drawable);
+    Put32(request + kImageTextGc, gc);
+    Put16(request + kImageTextX, static_cast<unsigned>(x));
+    Put16(request + kImageTextY, static_cast<unsigned>(y));
+    request[kImageTextText] = static_cast<uint8_t>(character >> 8);
+    request[kImageTextText + 1] = static_cast<uint8_t>(character);
 }
 
 void OpenFont(uint32_t font, const char* name) {
@@ -183,6 +200,21 @@ uint8_t QueryExtension(const char* name) {
 
 const uint8_t* XineramaQueryScreens(uint8_t opcode) {
     connection::Request(opcode, kXineramaQueryScreens, Words(kXineramaQueryScreensSize));
+    return ReplyNow();
+}
+
+const uint8_t* QueryTextExtents(uint32_t font, unsigned character) {
+    uint8_t* request = WithWindow(kQueryTextExtents, 1, kQueryTextExtentsSize, font);
+    request[kQueryTextExtentsText] = static_cast<uint8_t>(character >> 8);
+    request[kQueryTextExtentsText + 1] = static_cast<uint8_t>(character);
+    return ReplyNow();
+}
+
+const uint8_t* GetImage(uint32_t drawable, int width, int height) {
+    uint8_t* request = WithWindow(kGetImage, kXYPixmap, kGetImageSize, drawable); // x, y: 0
+    Put16(request + kGetImageWidth, static_cast<unsigned>(width));
+    Put16(request + kGetImageHeight, static_cast<unsigned>(height));
+    Put32(request + kGetImagePlaneMask, 1);
     return ReplyNow();
 }
 

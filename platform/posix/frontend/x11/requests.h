@@ -24,7 +24,11 @@ void ConvertSelection(uint32_t requestor, uint32_t selection, uint32_t target, u
                       uint32_t time);
 // Sends the 32 bytes of event to destination's owner, with no event mask.
 void SendEvent(uint32_t destination, const uint8_t* event);
-void CreateGC(uint32_t gc, uint32_t drawable);
+// values holds one 32-bit value for each bit of mask, lowest bit first.
+void CreateGC(uint32_t gc, uint32_t drawable, uint32_t mask, const uint32_t* values, int count);
+void CreatePixmap(uint32_t pixmap, uint32_t drawable, int depth, int width, int height);
+// One 16-bit character, background and all, with its origin at (x, y).
+void ImageText16(uint32_t drawable, uint32_t gc, int x, int y, unsigned character);
 void OpenFont(uint32_t font, const char* name);
 void CloseFont(uint32_t font);
 void CreateGlyphCursor(uint32_t cursor, uint32_t font, unsigned glyph);
@@ -47,6 +51,9 @@ const uint8_t* QueryPointer(uint32_t window);
 uint8_t QueryExtension(const char* name);
 // XINERAMA's monitors; opcode is the extension's.
 const uint8_t* XineramaQueryScreens(uint8_t opcode);
+const uint8_t* QueryTextExtents(uint32_t font, unsigned character);
+// One plane (plane mask 1) of the box at the drawable's origin, as an XYPixmap.
+const uint8_t* GetImage(uint32_t drawable, int width, int height);
 uint16_t AllocColor(uint32_t colormap, uint8_t red, uint8_t green, uint8_t blue);
 
 } // namespace win::frontend::x11::requests

@@ -116,7 +116,9 @@ bool X11FrontEnd::Open() {
     ReadScale();
     SetUpCursors();
     gc_ = connection::NewId();
-    requests::CreateGC(gc_, screen_.root);
+    const uint32_t noExposures = 0;
+    requests::CreateGC(gc_, screen_.root, protocol::kGcGraphicsExposures, &noExposures, 1);
+    SetUpFont();
     LoadKeymap(screen_);
     // A server that broke off while the window was being made ready loses nothing yet: the
     // terminal, where there is one, serves instead.
@@ -175,6 +177,69 @@ void X11FrontEnd::SetUpCursors() {
         requests::CreateGlyphCursor(cursors_[i], font, kCursorGlyphs[i]);
     }
     requests::CloseFont(font);
+}
+
+namespace {
+
+// Japanese, and the Chinese characters it shares, at the built-in glyphs' 13 pixels.
+constexpr char kWideFont[] = "*-ja-13-*-iso10646-1";
+constexpr int kFontGlyphWidth = 16;
+constexpr uint32_t kNeverAGlyph = 0xFFFF; // a noncharacter: no font has it
+uint32_t wideFont, fontPixmap, fontGc;
+// The glyphs asked for so far, those the font lacks too; the oldest gives way.
+constexpr unsigned kCachedGlyphs = 128;
+FontGlyph fontGlyphs[kCachedGlyphs];
+unsigned nextFontGlyph;
+
+// The server draws the character into a bitmap of its own and sends it back, once.
+const FontGlyph* ServerGlyph(uint32_t c) {
+    using namespace protocol;
+    for (const FontGlyph& glyph : fontGlyphs) {
+        if (glyph.character == c) return glyph.advance > 0 ? &glyph : nullptr;
+    }
+    // Core fonts hold 16-bit characters only.
+    if (c > kNeverAGlyph) return nullptr;
+    // What the font draws for a character it lacks (its default character), which the
+    // replacement character stands for instead. Asked for first: it takes a place of its own.
+    const FontGlyph* lacking = c != kNeverAGlyph ? ServerGlyph(kNeverAGlyph) : nullptr;
+    FontGlyph& glyph = fontGlyphs[nextFontGlyph++ % kCachedGlyphs];
+    glyph = FontGlyph{c, 0, {}};
+    // Without the font the first reply fails.
+    const uint8_t* reply = requests::QueryTextExtents(wideFont, c);
+    if (reply == nullptr) return nullptr;
+    auto width = static_cast<int32_t>(Get32(reply + kTextExtentsReplyWidth));
+    if (width <= 0 || width > kFontGlyphWidth) return nullptr;
+    requests::ImageText16(fontPixmap, fontGc, 0, kGlyphAscent, c);
+    reply = requests::GetImage(fontPixmap, kFontGlyphWidth, kFontGlyphHeight);
+    if (reply == nullptr) return nullptr;
+    // Each row padded as the server pads bitmaps: whatever the reply holds, row by row.
+    unsigned rowBytes = (connection::ReplySize(reply) - kImageReplyData) / kFontGlyphHeight;
+    if (rowBytes < 2) return nullptr;
+    for (int row = 0; row < kFontGlyphHeight; ++row)
+        glyph.rows[row] = static_cast<uint16_t>(Get16(reply + kImageReplyData + row * rowBytes) &
+                                                ((1u << width) - 1));
+    if (lacking != nullptr && lacking->advance == width &&
+        memcmp(lacking->rows, glyph.rows, sizeof glyph.rows) == 0) {
+        return nullptr;
+    }
+    glyph.advance = width;
+    return &glyph;
+}
+
+} // namespace
+
+void X11FrontEnd::SetUpFont() {
+    if (!screen_.lsbBitmaps) return;
+    wideFont = connection::NewId();
+    requests::OpenFont(wideFont, kWideFont);
+    fontPixmap = connection::NewId();
+    requests::CreatePixmap(fontPixmap, screen_.root, 1, kFontGlyphWidth, kFontGlyphHeight);
+    fontGc = connection::NewId();
+    const uint32_t values[3] = {1, 0, wideFont};
+    requests::CreateGC(fontGc, fontPixmap,
+                       protocol::kGcForeground | protocol::kGcBackground | protocol::kGcFont,
+                       values, 3);
+    fontGlyph = ServerGlyph;
 }
 
 void X11FrontEnd::FindMonitor() {

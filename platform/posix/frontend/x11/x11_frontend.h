@@ -84,6 +84,8 @@ class X11FrontEnd final : public FrontEnd {
     // x11_frontend.cpp
     bool SetUpInks();
     void SetUpCursors();
+    // The server's font for what the built-in glyphs lack (fontGlyph), where it has one.
+    void SetUpFont();
     void ReadScale();
     // monitor_: the monitor that holds the pointer, else the whole screen.
     void FindMonitor();
