@@ -22,3 +22,7 @@ Work RequestedWork();
 // Not a Windows notion either: whether the builder has made the program a self-extracting file
 // (its header record filled in). The program as built carries no archive at all.
 bool IsSelfExtractingFile();
+// What the program as built says of itself instead, after "tarvel-sfx: " on standard error.
+constexpr const char* kNotSelfExtracting =
+    "this is the program that tarvel-sfx-make puts in front of "
+    "an archive; see tarvel-sfx-make --help";

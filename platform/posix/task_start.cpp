@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     // The program as built, before the builder made a self-extracting file of it, has no archive
     // to show: it says what it is rather than that it is damaged.
     if (!IsSelfExtractingFile()) {
-        Say("this is the program that tarvel-sfx-make puts in front of an archive; see "
-            "tarvel-sfx-make --help");
+        Say(kNotSelfExtracting);
         return kExitFailed;
     }
     if (frontEnd == nullptr && (frontEnd = ChooseFrontEnd()) == nullptr) return kExitFailed;

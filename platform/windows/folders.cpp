@@ -116,10 +116,8 @@ void DiscardFile(HFILE file) {
     native::DropTemporary(file);
 }
 
-// FIXME: Windows' own reasons (access denied, disk full, write-protected) are not told yet; the
-// command line's line is the box's text alone.
 const char* frontend::CreateFailureReason() {
-    return nullptr;
+    return native::CreateFailureReason();
 }
 
 } // namespace win

@@ -2,13 +2,16 @@
 // code (command-line parsing, TLS callbacks, pseudo-relocations, its exception filter) ships in
 // the program, which needs none of it. msvcrt.dll sets itself up when it is loaded, before this
 // runs. The front end comes first (the command line's, with arguments; the script interface, when
-// the environment asks for it), then WinMain, whose result is the exit code.
+// the environment asks for it), then WinMain, whose result is the exit code; the program as built
+// says what it is in WinMain's place.
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/frontend/frontend.h"
 #include "platform/kernel.h"
 #include "platform/task.h"
+#include "platform/user.h"
 #include "platform/windows/native/native.h"
 
 // The linker's list of static constructors: a -1, the constructors, a null. The program has none
@@ -20,6 +23,21 @@ namespace {
 void RunStaticConstructors() {
     for (void (**constructor)() = __CTOR_LIST__ + 1; *constructor != nullptr; ++constructor)
         (*constructor)();
+}
+
+// The program as built has no archive to show, and says what it is rather than that it is
+// damaged: on standard error where it has one (started from a console, or with the stream handed
+// over), else in a box (started from Explorer). The exit code.
+int SayWhatItIs() {
+    if (native::HasStandard(win::STD_ERROR_HANDLE)) {
+        native::WriteStandard(win::STD_ERROR_HANDLE, "tarvel-sfx: ");
+        native::WriteStandard(win::STD_ERROR_HANDLE, kNotSelfExtracting);
+        native::WriteStandard(win::STD_ERROR_HANDLE, "\n");
+    } else {
+        win::MessageBox(0, kNotSelfExtracting, "Tarvel Self-Extractor",
+                        win::MB_OK | win::MB_ICONHAND);
+    }
+    return 2;
 }
 
 } // namespace
@@ -46,7 +64,9 @@ extern "C" [[noreturn]] void TaskStart() {
     }
     Install(frontEnd);
     char noCommandLine[] = "";
-    int code = WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL);
+    int code = IsSelfExtractingFile()
+                   ? WinMain(win::kProgramInstance, 0, noCommandLine, win::SW_SHOWNORMAL)
+                   : SayWhatItIs();
     if (frontEnd != nullptr) {
         code = frontEnd->ExitStatus(code);
         frontEnd->Finish(code);

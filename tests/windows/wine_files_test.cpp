@@ -275,3 +275,47 @@ TEST_F(WindowsFiles, CtrlCOnTheCommandLineEndsWith130AndLeavesNothingHalfWritten
     }
     EXPECT_LT(whole, 48u) << "the run was not interrupted";
 }
+
+// Where Windows said why a folder or file could not be made, the command line's line adds it to
+// the box's words, as on Linux. The file systems are mounted in a mount namespace of the test's
+// own, where the Wine server that makes the files must run too: a server of its own, for a prefix
+// of its own. Wine reports a read-only file system as access denied, as it does a folder that
+// refuses writing.
+TEST_F(WindowsFiles, WhyAFolderOrFileCouldNotBeMadeIsOnTheLine) {
+    if (Shell("unshare -rm true") != 0)
+        GTEST_SKIP() << "unshare -rm fails here: no mount namespace for the file systems";
+    std::string program = BuildWith({{"readme.txt", "Read me first."}});
+    const struct {
+        const char* label;
+        const char* folder; // the Unzip To folder, in the test's folder
+        std::string line;
+    } cases[] = {
+        {"a folder on a read-only file system", "ro\\sub",
+         "Could not create ro\\sub - aborting unzip operation (permission denied)"},
+        {"a file on a read-only file system", "ro",
+         "Can't create output file: ro\\readme.txt (permission denied)"},
+        {"a folder on a file system without room", "full\\sub",
+         "Could not create full\\sub - aborting unzip operation (no space left)"},
+    };
+    std::string script = "mkdir ro full && mount -t tmpfs -o ro none ro && "
+                         "mount -t tmpfs -o nr_inodes=1 none full || exit 3\n"
+                         "wineboot -i >/dev/null 2>&1 || exit 4\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += "wine " + Quoted(program) + " -d " + Quoted(cases[i].folder) + " 2>err" +
+                  std::to_string(i) + " >/dev/null; echo $? >status" + std::to_string(i) + "\n";
+    script += "wineserver -k\n";
+    PutFile(folder / "run.sh", script);
+    std::string settings;
+    for (const auto& [name, value] : Session().Environment())
+        if (name != "WINEPREFIX") settings += name + "=" + Quoted(value) + " ";
+    settings += "WINEPREFIX=" + Quoted(folder / "prefix") + " ";
+    ASSERT_EQ(
+        Shell("cd " + Quoted(folder.path().string()) + " && " + settings + "unshare -rm sh run.sh"),
+        0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(ReadText(folder / ("status" + std::to_string(i))), "2\n");
+        EXPECT_EQ(ReadText(folder / ("err" + std::to_string(i))),
+                  cases[i].line + "\nUnzip Aborted\n");
+    }
+}

@@ -168,3 +168,51 @@ TEST_F(Scenario, ALibraryPlantedBesideTheFileIsNotLoaded) {
     EXPECT_EQ(run.exitCode, 0) << run.Joined();
     EXPECT_FALSE(fs::exists(planted + ".loaded")) << "the planted library was loaded";
 }
+
+// The program as built, with no archive behind it, says what it is, as the Linux program does,
+// wherever it has standard error: started by a console, a script or a build, with or without
+// arguments. Started as Explorer starts it, with no console and no standard handles, it says so in
+// a box. Either way it ends with 2, and unzips nothing.
+TEST_F(UnderWine, TheBareProgramSaysWhatItIsOnStandardErrorOrInABox) {
+    const std::string words = "this is the program that tarvel-sfx-make puts in front of an "
+                              "archive; see tarvel-sfx-make --help";
+    const std::string wine = Session().Windows(TARVEL_SFX_EXE).command[0];
+    const struct {
+        const char* label;
+        std::vector<std::string> command;
+        const char* steps;
+        std::string err;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"with standard error, no arguments",
+         {wine, TARVEL_SFX_EXE},
+         "",
+         "tarvel-sfx: " + words + "\n",
+         {}},
+        {"with standard error, a listing",
+         {wine, TARVEL_SFX_EXE, "--list"},
+         "",
+         "tarvel-sfx: " + words + "\n",
+         {}},
+        {"with standard error, an unzip",
+         {wine, TARVEL_SFX_EXE, "-d", "out"},
+         "",
+         "tarvel-sfx: " + words + "\n",
+         {}},
+        {"as Explorer starts it",
+         {wine, TARVEL_START_DETACHED_EXE, WindowsPath(TARVEL_SFX_EXE)},
+         "wait box\nanswer OK\n",
+         "",
+         {words}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptRun run = RunScript({c.command, Session().Environment()}, c.steps,
+                                  folder.path().string(), {}, 120);
+        ExpectStepsFitted(run);
+        EXPECT_EQ(run.exitCode, 2) << run.Joined();
+        EXPECT_EQ(run.stderrText, c.err);
+        EXPECT_EQ(BoxTexts(run.transcript), c.boxes) << run.Joined();
+        EXPECT_FALSE(fs::exists(folder / "out"));
+    }
+}

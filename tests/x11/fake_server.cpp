@@ -1,5 +1,6 @@
 #include "fake_server.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -69,6 +70,13 @@ std::string ReplyBytes(uint16_t sequence, uint8_t data, const std::string& field
     std::string padded = Padded(extra);
     return std::string{1, static_cast<char>(data)} + Bytes16(sequence) +
            Bytes32(static_cast<uint32_t>(padded.size() / 4)) + fixed + padded;
+}
+
+std::string CaseName(const char* what) {
+    std::string name;
+    for (const char* p = what; *p != 0; ++p)
+        if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
 }
 
 std::string PlausibleAnswer(const FakeRequest& request) {

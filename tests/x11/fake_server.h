@@ -40,6 +40,9 @@ std::string ReplyBytes(uint16_t sequence, uint8_t data, const std::string& field
 // gives it (atoms, attributes, colours, properties none, an empty keymap); "" for the rest.
 std::string PlausibleAnswer(const FakeRequest& request);
 
+// A parameterised case's name for the test's: the letters and digits of its description.
+std::string CaseName(const char* what);
+
 class FakeServer {
   public:
     using Answer = std::function<std::string(const FakeRequest&)>;

@@ -113,10 +113,7 @@ TEST_P(HostileServer, NeitherCrashesNorHoldsUpTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileServer, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<HostileCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p != 0; ++p)
-                                 if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
+                             return CaseName(info.param.what);
                          });
 
 // Without a forced front end, a display that broke off while the window was being made ready

@@ -120,10 +120,7 @@ TEST_P(Monitors, TheDialogIsCentredOnThePointersMonitor) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Monitors, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<MonitorCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p != 0; ++p)
-                                 if (isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
+                             return CaseName(info.param.what);
                          });
 
 } // namespace

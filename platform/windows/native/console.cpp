@@ -45,6 +45,10 @@ void WriteStandard(unsigned long which, const char* text) {
     }
 }
 
+bool HasStandard(unsigned long which) {
+    return Stream(which) != nullptr;
+}
+
 // A console as wide as consoles have always been at the least: asking its width would cost
 // another import for a line that is only cut shorter.
 int StandardColumns(unsigned long which) {

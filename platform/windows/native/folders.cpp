@@ -23,6 +23,16 @@ namespace {
 
 constexpr size_t kWideName = 2 * 256; // a name's 255 units, with room to spare
 
+// Win32's error of the latest call that made, opened or named a file or folder to write into,
+// taken at once (the calls after it, a DeleteFileW or a CloseHandle, would overwrite it); 0 after
+// one that succeeded.
+DWORD createFailure;
+
+bool Noted(bool done) {
+    createFailure = done ? 0 : GetLastError();
+    return done;
+}
+
 // The DOS error codes of the Win32 errors these calls meet.
 unsigned DosError(DWORD error) {
     switch (error) {
@@ -94,7 +104,7 @@ Folder* Hold(const wchar_t* path, DWORD flags) {
     HANDLE handle = CreateFileW(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!Noted(handle != INVALID_HANDLE_VALUE)) return nullptr;
     BY_HANDLE_FILE_INFORMATION info;
     Folder* folder = nullptr;
     if (GetFileInformationByHandle(handle, &info) &&
@@ -145,7 +155,7 @@ bool FindEntry(const char* path, unsigned* attributes) {
 unsigned MakeFolder(const char* path) {
     wchar_t wide[kWidePath];
     if (!FilePath(path, wide)) return 3;
-    return CreateDirectoryW(wide, nullptr) ? 0 : DosError(GetLastError());
+    return Noted(CreateDirectoryW(wide, nullptr) != 0) ? 0 : DosError(createFailure);
 }
 
 unsigned ChangeFolder(const char* path) {
@@ -186,6 +196,25 @@ unsigned LastError() {
     return GetLastError();
 }
 
+// In the POSIX platform's words for the same faults. Too many open files has a message of its own;
+// a missing path says nothing that the line does not (Wine reports a name longer than 255 units
+// as one).
+const char* CreateFailureReason() {
+    switch (createFailure) {
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "no space left";
+    case ERROR_WRITE_PROTECT:
+        return "read-only file system";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "name too long";
+    default:
+        return nullptr;
+    }
+}
+
 // The held handle may only read; a second one writes the attributes, never through a reparse
 // point.
 bool SetFolderTime(Folder* folder, uint64_t write) {
@@ -208,7 +237,7 @@ void CloseFolder(Folder* folder) {
 unsigned MakeSubfolder(Folder* folder, const char* name) {
     wchar_t path[kWidePath];
     if (!JoinName(folder, name, path)) return 3;
-    return CreateDirectoryW(path, nullptr) ? 0 : DosError(GetLastError());
+    return Noted(CreateDirectoryW(path, nullptr) != 0) ? 0 : DosError(createFailure);
 }
 
 bool FindIn(Folder* folder, const char* name, unsigned* attributes) {
@@ -276,6 +305,7 @@ int CreateTemporary(Folder* folder, const char* name) {
         HANDLE handle =
             CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        Noted(handle != INVALID_HANDLE_VALUE);
         // Where the file system cannot mark it, the file is still removed on every ending the
         // program sees.
         slot->marked = handle != INVALID_HANDLE_VALUE && MarkForDeletion(handle, true);
@@ -285,7 +315,7 @@ int CreateTemporary(Folder* folder, const char* name) {
             slot->folder = folder;
             return static_cast<int>(reinterpret_cast<intptr_t>(handle));
         }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+        if (createFailure != ERROR_FILE_EXISTS && createFailure != ERROR_ALREADY_EXISTS) break;
     }
     return -1;
 }
@@ -301,7 +331,7 @@ Named NameTemporary(int file, bool replace) {
     bool closed = CloseHandle(temporary->handle) != 0;
     temporary->handle = nullptr;
     if (kept && closed && Join(temporary->folder, temporary->target, to) &&
-        MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        Noted(MoveFileExW(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0)) {
         ReleaseSRWLockExclusive(&steps);
         return Named::kDone;
     }

@@ -63,6 +63,9 @@ Folder* OpenSubfolder(Folder* folder, const char* name);
 void CloseFolder(Folder* folder);
 // The Win32 error of the last call that failed.
 unsigned LastError();
+// Why the latest file or folder to write into could not be made, opened or named, in words
+// ("permission denied"); null after one that could, or where Windows gave no reason worth saying.
+const char* CreateFailureReason();
 // Sets the folder's last-write time (100-nanosecond ticks since 1601).
 bool SetFolderTime(Folder* folder, uint64_t write);
 // 0, or the DOS error code.
@@ -141,6 +144,8 @@ void ReleaseProgram(Handle process);
 // Text to standard output or error (which: Win32's STD_OUTPUT_HANDLE or STD_ERROR_HANDLE); see
 // platform/console.h.
 void WriteStandard(unsigned long which, const char* text);
+// Whether the stream goes anywhere: handed over by the parent, or to the parent's console.
+bool HasStandard(unsigned long which);
 // The width of the console that the stream shows on; 0 when it is not a console.
 int StandardColumns(unsigned long which);
 // The program's command line split as Windows programs split theirs, the program's name first;

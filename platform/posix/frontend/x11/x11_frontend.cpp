@@ -186,8 +186,10 @@ constexpr char kWideFont[] = "*-ja-13-*-iso10646-1";
 constexpr int kFontGlyphWidth = 16;
 constexpr uint32_t kNeverAGlyph = 0xFFFF; // a noncharacter: no font has it
 uint32_t wideFont, fontPixmap, fontGc;
-// The glyphs asked for so far, those the font lacks too; the oldest gives way.
-constexpr unsigned kCachedGlyphs = 128;
+// The glyphs asked for so far, those the font lacks too; the oldest gives way. Enough for the
+// longest name and folder in distinct characters, so that laying out the dialog's texts, which
+// measures each line many times, asks the server once for each.
+constexpr unsigned kCachedGlyphs = 256;
 FontGlyph fontGlyphs[kCachedGlyphs];
 unsigned nextFontGlyph;
 
