@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
@@ -115,12 +116,18 @@ bool IsLeftBehind(const char* name) {
 }
 
 // Removes the temporary files that runs which were killed left in folder. Looked for once in
-// each folder that the run did not make itself, when its first file is made.
+// each folder that the run did not make itself, when its first file is made; so is whether the
+// folder lies on a tmpfs, which writes nothing out at a rename and frees an older file at once:
+// there a rename over it costs less than an exchange and a removal after.
 int lastSwept = -1;
+bool renameOver;
 
 void SweepLeftBehind(int folder) {
     if (folder == lastSwept) return;
     lastSwept = folder;
+    constexpr long kTmpfs = 0x01021994; // TMPFS_MAGIC
+    struct statfs system;
+    renameOver = fstatfs(folder, &system) == 0 && system.f_type == kTmpfs;
     int list = Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (list < 0) return;
     alignas(8) char entries[8192];
@@ -204,8 +211,9 @@ void NextTemporaryName(OutputFile& file) {
 bool Replace(OutputFile& file) {
 #ifdef SYS_renameat2
     constexpr unsigned kExchange = 1u << 1; // RENAME_EXCHANGE
-    if (file.replacing && syscall(SYS_renameat2, file.folder, file.temporary, file.folder,
-                                  file.name, kExchange) == 0) {
+    if (file.replacing && !renameOver &&
+        syscall(SYS_renameat2, file.folder, file.temporary, file.folder, file.name, kExchange) ==
+            0) {
         KeepReplaced(file.folder, file.temporary);
         return true;
     }

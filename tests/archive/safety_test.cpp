@@ -2,14 +2,17 @@
 // anything but a plain file, or over a file it has not finished; and a file in use is found
 // however its path is spelled.
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -219,29 +222,42 @@ TEST(Targets, InAFolderTheRunMadeOnlyItsOwnFilesAreReplaced) {
 
 // Over an existing tree every file is replaced whole, in as many folders and as many files to a
 // folder as come: the older files' other names keep their contents, and none of the older files
-// is left under a temporary name.
+// is left under a temporary name. In the temporary folder, and on a tmpfs, where the older files
+// are renamed over rather than exchanged.
 TEST(Targets, AnExistingTreeIsReplacedWithNothingLeftBehind) {
-    TempFolder temp;
-    constexpr int kFiles = 300; // more to one folder than are removed together
-    ZipWriter zip;
-    for (int i = 0; i < kFiles; ++i) {
-        std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
-        PutFile(temp / ("out/" + name), "older " + std::to_string(i));
-        zip.Add({.name = name, .data = "new " + std::to_string(i)});
+    std::vector<std::string> places = {""};
+    struct statfs system;
+    if (statfs("/dev/shm", &system) == 0 && system.f_type == 0x01021994) // TMPFS_MAGIC
+        places.push_back("/dev/shm");
+    const char* tmpdir = getenv("TMPDIR");
+    const std::string usual = tmpdir != nullptr ? tmpdir : "";
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place.empty() ? "the temporary folder" : place);
+        if (!place.empty()) setenv("TMPDIR", place.c_str(), 1);
+        TempFolder temp;
+        if (!place.empty() && usual.empty()) unsetenv("TMPDIR");
+        if (!place.empty() && !usual.empty()) setenv("TMPDIR", usual.c_str(), 1);
+        constexpr int kFiles = 300; // more to one folder than are removed together
+        ZipWriter zip;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
+            PutFile(temp / ("out/" + name), "older " + std::to_string(i));
+            zip.Add({.name = name, .data = "new " + std::to_string(i)});
+        }
+        zip.Add({.name = "top", .data = "new top"});
+        WriteFile(temp / "out/top", "older top");
+        ASSERT_EQ(link((temp / "out/a/b/1").c_str(), (temp / "kept").c_str()), 0);
+        SelfExtractor sfx(temp);
+        sfx.Open(zip.Finish());
+        EXPECT_EQ(sfx.Run(temp / "out"), 0);
+        for (int i = 0; i < kFiles; ++i) {
+            std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
+            EXPECT_EQ(ReadText(temp / ("out/" + name)), "new " + std::to_string(i)) << name;
+        }
+        EXPECT_EQ(ReadText(temp / "out/top"), "new top");
+        EXPECT_EQ(ReadText(temp / "kept"), "older 1");
+        ExpectNoTemporaryFiles(temp / "out");
     }
-    zip.Add({.name = "top", .data = "new top"});
-    WriteFile(temp / "out/top", "older top");
-    ASSERT_EQ(link((temp / "out/a/b/1").c_str(), (temp / "kept").c_str()), 0);
-    SelfExtractor sfx(temp);
-    sfx.Open(zip.Finish());
-    EXPECT_EQ(sfx.Run(temp / "out"), 0);
-    for (int i = 0; i < kFiles; ++i) {
-        std::string name = (i % 3 == 0 ? "a/" : "a/b/") + std::to_string(i);
-        EXPECT_EQ(ReadText(temp / ("out/" + name)), "new " + std::to_string(i)) << name;
-    }
-    EXPECT_EQ(ReadText(temp / "out/top"), "new top");
-    EXPECT_EQ(ReadText(temp / "kept"), "older 1");
-    ExpectNoTemporaryFiles(temp / "out");
 }
 
 // A run that was killed may leave its temporary files; the next run that writes in the folder
